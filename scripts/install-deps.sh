@@ -1,0 +1,13 @@
+#!/bin/sh
+# Installs everything accbridge needs to build and test on Debian 12.
+# Usage: scripts/install-deps.sh   (as root, or with sudo available)
+set -eu
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends \
+  ca-certificates cmake ninja-build g++ pkg-config \
+  libcurl4-openssl-dev libexpat1-dev rapidjson-dev \
+  googletest libgtest-dev \
+  python3 openssl

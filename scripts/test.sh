@@ -1,0 +1,8 @@
+#!/bin/sh
+# Installs the dependencies, builds, and runs every test (unit and end-to-end).
+set -eu
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build
+ctest --test-dir build --output-on-failure -j 2

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "api/eracun/request_eracun.h"
+
+namespace accbridge::eracun {
+
+class MethodPing : public ERACUN_REQUEST {
+ public:
+  explicit MethodPing(platform::HttpClient& http) : ERACUN_REQUEST(http) {
+    name = "Ping";
+    path = "apis/v2/ping";
+    method = "GET";
+  }
+};
+
+}  // namespace accbridge::eracun

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "api/eracun/request_eracun.h"
+
+namespace accbridge::eracun {
+
+class MethodReceive : public ERACUN_REQUEST {
+ public:
+  explicit MethodReceive(platform::HttpClient& http) : ERACUN_REQUEST(http) {
+    name = "Receive";
+    path = "apis/v2/receive";
+    method = "POST";
+  }
+  std::vector<std::string> getRequiredParams() const override {
+    return credentialsAnd({"ElectronicId"});
+  }
+  std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
+};
+
+}  // namespace accbridge::eracun

@@ -1,0 +1,82 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace accbridge::platform {
+
+namespace {
+
+FileError failure(const char* action, const std::filesystem::path& path, int error) {
+  return FileError(std::string("cannot ") + action + " '" + pathToUtf8(path) +
+                   "': " + std::strerror(error));
+}
+
+}  // namespace
+
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+  // u8path is the one portable way in C++17 to say "these bytes are UTF-8".
+  return std::filesystem::u8path(utf8.begin(), utf8.end());
+}
+
+std::string pathToUtf8(const std::filesystem::path& path) { return path.u8string(); }
+
+OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {
+  errno = 0;
+  file_.reset(openForWriting(path));
+  if (!file_) throw failure("open for writing", path, errno != 0 ? errno : EIO);
+}
+
+void OutputFile::write(std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (!file_) throw FileError("write to a closed file '" + pathToUtf8(path_) + "'");
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
+    throw failure("write", path_, errno != 0 ? errno : EIO);
+  }
+}
+
+void OutputFile::close() {
+  if (!file_) return;
+  errno = 0;
+  const int result = std::fclose(file_.release());
+  if (result != 0) throw failure("close", path_, errno != 0 ? errno : EIO);
+}
+
+std::string withCrLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size() + text.size() / 32);
+  std::size_t start = 0;
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+       lf = text.find('\n', start)) {
+    result.append(text, start, lf - start);
+    result += "\r\n";
+    start = lf + 1;
+  }
+  result.append(text, start, std::string_view::npos);
+  return result;
+}
+
+std::string readBinaryFile(const std::filesystem::path& path) {
+  errno = 0;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(path), &std::fclose);
+  if (!file) throw failure("open", path, errno != 0 ? errno : EIO);
+  std::string content;
+  char buffer[1 << 16];
+  std::size_t count = 0;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, count);
+  if (std::ferror(file.get()) != 0) throw failure("read", path, errno != 0 ? errno : EIO);
+  return content;
+}
+
+void writeTextFile(const std::filesystem::path& path, std::string_view text) {
+  writeBinaryFile(path, withCrLf(text));
+}
+
+void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) {
+  OutputFile file(path);
+  file.write(bytes);
+  file.close();
+}
+
+}  // namespace accbridge::platform

@@ -1,0 +1,181 @@
+#include "platform/http_client_curl.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "platform/environment.h"
+
+namespace accbridge::platform {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kDefaultStallSeconds = 300;
+
+struct EasyCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
+
+// Where a URL goes, without its query: links may carry access tokens, and a
+// diagnostic must never show a secret.
+std::string describe(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+
+long stallSeconds() {
+  if (auto value = environmentValue("ACCBRIDGE_STALL_TIMEOUT")) {
+    try {
+      const long seconds = std::stol(*value);
+      if (seconds > 0) return seconds;
+    } catch (const std::exception&) {
+      // An unusable value leaves the default in force.
+    }
+  }
+  return kDefaultStallSeconds;
+}
+
+bool hasHeader(const Headers& headers, const std::string& name) {
+  for (const auto& header : headers) {
+    if (header.first.size() == name.size() &&
+        std::equal(name.begin(), name.end(), header.first.begin(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Body bytes reach the sink; the sink learns the status first.
+struct Transfer {
+  CURL* handle;
+  BodySink* sink;
+  bool started = false;
+  std::string sinkError;
+
+  void startIfNeeded() {
+    if (started) return;
+    started = true;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    const char* type = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+    sink->start(static_cast<int>(status), type != nullptr ? type : "");
+  }
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  try {
+    transfer->startIfNeeded();
+    transfer->sink->append(std::string_view(data, bytes));
+  } catch (const std::exception& error) {
+    transfer->sinkError = error.what();
+    return 0;  // makes libcurl abort the transfer
+  }
+  return bytes;
+}
+
+class MemorySink : public BodySink {
+ public:
+  explicit MemorySink(HttpResponse& response) : response_(response) {}
+  void start(int status, std::string_view contentType) override {
+    response_.status = status;
+    response_.contentType = std::string(contentType);
+  }
+  void append(std::string_view bytes) override { response_.body.append(bytes); }
+
+ private:
+  HttpResponse& response_;
+};
+
+}  // namespace
+
+CurlHttpClient::~CurlHttpClient() {
+  if (initialised_) curl_global_cleanup();
+}
+
+HttpResponse CurlHttpClient::send(const HttpRequest& request) {
+  HttpResponse response;
+  MemorySink sink(response);
+  response.status = stream(request, sink);
+  return response;
+}
+
+int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
+  if (!initialised_) {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      throw TransferError("the HTTPS client could not be initialised");
+    }
+    initialised_ = true;
+  }
+  EasyHandle easy(curl_easy_init());
+  if (!easy) throw TransferError("the HTTPS client could not be initialised");
+  CURL* handle = easy.get();
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request.allowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (auto bundle = environmentValue("ACCBRIDGE_CA_BUNDLE")) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
+  }
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds());
+
+  HeaderList headers;
+  const auto addHeader = [&headers](const std::string& line) {
+    curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+    if (extended == nullptr) throw TransferError("out of memory while preparing a request");
+    headers.release();
+    headers.reset(extended);
+  };
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is libcurl's spelling of a header with an empty value.
+    addHeader(value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (request.verb == "POST") {
+    if (!hasHeader(request.headers, "Content-Type")) addHeader("Content-Type: application/json");
+    addHeader("Expect:");  // send the body at once; no 100-continue round trip
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+
+  Transfer transfer{handle, &sink, false, {}};
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+  const CURLcode result = curl_easy_perform(handle);
+  if (result != CURLE_OK) {
+    std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
+                         : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
+                                                     : curl_easy_strerror(result);
+    if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
+    throw TransferError(request.verb + " " + describe(request.url) + " failed: " + reason);
+  }
+  transfer.startIfNeeded();  // an empty body never reached the write callback
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return static_cast<int>(status);
+}
+
+}  // namespace accbridge::platform

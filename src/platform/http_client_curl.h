@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/http_client.h"
+
+namespace accbridge::platform {
+
+// libcurl backend. Construction does no work, so a run that never talks to a
+// server pays nothing for it. It verifies every server's identity, takes the
+// trusted authorities from ACCBRIDGE_CA_BUNDLE when that is set, honours the
+// standard proxy variables, undoes content codings, and gives up when a
+// connection cannot be made in 30 s or a transfer stalls (no bytes at all) for
+// ACCBRIDGE_STALL_TIMEOUT seconds, 300 by default.
+class CurlHttpClient : public HttpClient {
+ public:
+  CurlHttpClient() = default;
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  HttpResponse send(const HttpRequest& request) override;
+  int stream(const HttpRequest& request, BodySink& sink) override;
+
+ private:
+  bool initialised_ = false;
+};
+
+}  // namespace accbridge::platform

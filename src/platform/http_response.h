@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "json/json.h"
+
+namespace accbridge::platform {
+
+// A response with any status is a response; only a failed exchange throws.
+struct HttpResponse {
+  int status = 0;
+  std::string body;         // the content, as the server sent it (content codings undone)
+  std::string contentType;  // the Content-Type header, empty when absent
+
+  // The charset the response declares, lower case; empty when none.
+  std::string charset() const;
+  // The body decoded by its charset (UTF-8 when none is declared). Bytes that
+  // do not decode become U+FFFD, so the text is always valid UTF-8.
+  std::string text() const;
+  // The body decoded strictly and parsed as JSON. Throws json::ParseError,
+  // a decoding failure included. The document may point into this response,
+  // so it must not outlive it.
+  json::Document json() const;
+};
+
+}  // namespace accbridge::platform

@@ -1,0 +1,80 @@
+#include "registry.h"
+
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "api/eracun/api_eracun.h"
+#include "api/exception/exceptions.h"
+#include "platform/console.h"
+
+namespace accbridge {
+
+namespace {
+
+// The line for an outcome exception, or nothing for any other failure.
+template <typename First, typename... Rest>
+std::optional<std::string> outcomeLine(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const First& outcome) {
+    return outcome.outcomeLine();
+  } catch (...) {
+    if constexpr (sizeof...(Rest) > 0) {
+      return outcomeLine<Rest...>(error);
+    } else {
+      return std::nullopt;
+    }
+  }
+}
+
+std::optional<std::string> outcomeLineFor(const std::exception_ptr& error) {
+  return outcomeLine<MethodNotFoundException, MethodNotSupportedException,
+                     OutputNotFoundException, OutputFilepathNotFoundException,
+                     ParameterNotProvidedException, HeaderNotProvidedException,
+                     ExtraArgumentNotProvidedException, RequestFailed,
+                     RequestCompletedWithEmptyResponse, ResponseCouldNotBeParsedToJSON,
+                     ResponseCouldNotBeParsedToXML, ResponseWriterFailed, DownloadFailed>(error);
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& http) {
+  std::vector<std::unique_ptr<API_BASE>> apis;
+  apis.push_back(std::make_unique<API_ERACUN>(http));
+  return apis;
+}
+
+void runApi(API_BASE& api, Arguments& args) {
+  platform::printLine("Running " + api.identifier() + " ");
+  try {
+    api.handleRequest(args);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    if (auto line = outcomeLineFor(error)) {
+      platform::printLine(*line);
+      return;
+    }
+    throw;
+  }
+}
+
+int runMain(Arguments args, platform::HttpClient& http) {
+  try {
+    auto supported_apis = makeSupportedApis(http);
+    for (auto& api : supported_apis) {
+      if (hasFlag(args, api->identifier())) {
+        runApi(*api, args);
+        break;
+      }
+    }
+    return 0;
+  } catch (const std::exception& error) {
+    platform::printDiagnostic(std::string("accbridge: error: ") + error.what());
+  } catch (...) {
+    platform::printDiagnostic("accbridge: error: an unknown failure ended the run");
+  }
+  return 1;
+}
+
+}  // namespace accbridge

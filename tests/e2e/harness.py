@@ -1,0 +1,262 @@
+"""End-to-end harness: runs the real accbridge binary as its caller does, against
+a local HTTPS server whose certificates come from a test CA made at test time.
+
+The binary comes from ACCBRIDGE_TEST_BINARY; ACCBRIDGE_TEST_EMULATOR, when set,
+is a command put in front of it (the Windows build runs under wine).
+"""
+
+import http.server
+import json
+import os
+import shlex
+import shutil
+import socket
+import ssl
+import subprocess
+import tempfile
+import threading
+import unittest
+from dataclasses import dataclass, field
+
+_CERTS = None
+
+
+class Certificates:
+    """A trusted CA with a localhost server certificate, plus an untrusted CA
+    with its own localhost certificate, made once per test process."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="accbridge-certs-")
+        self.ca = self._make_ca("trusted")
+        self.server_cert, self.server_key = self._make_leaf("trusted", "localhost")
+        self.untrusted_ca = self._make_ca("untrusted")
+        self.untrusted_cert, self.untrusted_key = self._make_leaf("untrusted", "localhost")
+        self.wrong_host_cert, self.wrong_host_key = self._make_leaf("trusted", "elsewhere.test")
+
+    def _openssl(self, *args):
+        subprocess.run(["openssl", *args], check=True, cwd=self.dir,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _make_ca(self, name):
+        self._openssl("req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                      "-keyout", f"{name}-ca.key", "-out", f"{name}-ca.pem",
+                      "-subj", f"/CN=accbridge test {name} CA",
+                      "-addext", "basicConstraints=critical,CA:TRUE",
+                      "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        return os.path.join(self.dir, f"{name}-ca.pem")
+
+    def _make_leaf(self, ca, host):
+        stem = f"{ca}-{host}"
+        self._openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{stem}.key",
+                      "-out", f"{stem}.csr", "-subj", f"/CN={host}")
+        with open(os.path.join(self.dir, f"{stem}.ext"), "w") as ext:
+            ext.write(f"subjectAltName=DNS:{host}\nbasicConstraints=CA:FALSE\n"
+                      "extendedKeyUsage=serverAuth\n")
+        self._openssl("x509", "-req", "-in", f"{stem}.csr", "-CA", f"{ca}-ca.pem",
+                      "-CAkey", f"{ca}-ca.key", "-CAcreateserial", "-days", "2",
+                      "-extfile", f"{stem}.ext", "-out", f"{stem}.pem")
+        return os.path.join(self.dir, f"{stem}.pem"), os.path.join(self.dir, f"{stem}.key")
+
+
+def certificates():
+    global _CERTS
+    if _CERTS is None:
+        _CERTS = Certificates()
+    return _CERTS
+
+
+@dataclass
+class Reply:
+    status: int = 200
+    body: bytes = b""
+    headers: dict = field(default_factory=dict)
+
+
+@dataclass
+class Received:
+    method: str
+    path: str
+    headers: list  # (name, value) pairs in the order sent
+    body: bytes
+
+    def header(self, name):
+        for key, value in self.headers:
+            if key.lower() == name.lower():
+                return value
+        return None
+
+    def json(self):
+        # object_pairs_hook keeps member order and duplicates for the asserts
+        return json.loads(self.body.decode("utf-8"), object_pairs_hook=list)
+
+
+class _Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def _serve(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        received = Received(self.command, self.path, list(self.headers.items()), body)
+        server = self.server
+        with server.lock:
+            server.received.append(received)
+            route = server.routes.get(self.path)
+            if isinstance(route, list):
+                reply = route.pop(0) if len(route) > 1 else route[0]
+            else:
+                reply = route
+        if reply is None:
+            reply = Reply(404, b"no route")
+        if callable(reply):
+            reply(self, received)
+            return
+        self.send_response(reply.status)
+        headers = {"Content-Length": str(len(reply.body)), **reply.headers}
+        for name, value in headers.items():
+            if value is not None:
+                self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(reply.body)
+
+    do_GET = _serve
+    do_POST = _serve
+
+
+class _Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def handle_error(self, request, client_address):
+        pass  # a client that drops a connection is part of some tests
+
+
+class HttpsServer:
+    """A local HTTPS server on an ephemeral port. Routes map a request path
+    (with query) to a Reply, a list of Replies (served in turn, the last one
+    repeating), or a callable(handler, received) that answers by itself."""
+
+    def __init__(self, cert=None, key=None, plain=False):
+        certs = certificates()
+        self.server = _Server(("127.0.0.1", 0), _Handler)
+        self.server.routes = {}
+        self.server.received = []
+        self.server.lock = threading.Lock()
+        if not plain:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(cert or certs.server_cert, key or certs.server_key)
+            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+        self.port = self.server.server_address[1]
+        self.origin = f"{'http' if plain else 'https'}://localhost:{self.port}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def route(self, path, reply):
+        with self.server.lock:
+            self.server.routes[path] = reply
+
+    def json_route(self, path, value, status=200):
+        self.route(path, Reply(status, json.dumps(value).encode(),
+                               {"Content-Type": "application/json; charset=utf-8"}))
+
+    @property
+    def received(self):
+        with self.server.lock:
+            return list(self.server.received)
+
+    def reset(self):
+        with self.server.lock:
+            self.server.routes.clear()
+            self.server.received.clear()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+@dataclass
+class Result:
+    stdout: bytes
+    stderr: bytes
+    returncode: int
+
+
+def binary_command():
+    binary = os.environ.get("ACCBRIDGE_TEST_BINARY")
+    if not binary:
+        raise RuntimeError("ACCBRIDGE_TEST_BINARY is not set")
+    emulator = shlex.split(os.environ.get("ACCBRIDGE_TEST_EMULATOR", ""))
+    return emulator + [binary]
+
+
+def running_under_emulator():
+    return bool(os.environ.get("ACCBRIDGE_TEST_EMULATOR", "").strip())
+
+
+class E2ETestCase(unittest.TestCase):
+    """Starts one HTTPS server per test class; each test gets a fresh routes
+    table and a scratch folder (self.tmp)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = HttpsServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.close()
+
+    def setUp(self):
+        self.server.reset()
+        self.tmp = tempfile.mkdtemp(prefix="accbridge-e2e-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def path(self, *parts):
+        return os.path.join(self.tmp, *parts)
+
+    def env(self, **overrides):
+        env = {key: value for key, value in os.environ.items()
+               if key.lower() not in ("http_proxy", "https_proxy", "all_proxy", "no_proxy")}
+        env.update({
+            "ACCBRIDGE_CA_BUNDLE": certificates().ca,
+            "ACCBRIDGE_ERACUN_ORIGIN": self.server.origin,
+            "ACCBRIDGE_EPLATI_ORIGIN": self.server.origin,
+            "ACCBRIDGE_VELMORA_ORIGIN": self.server.origin,
+        })
+        env.update(overrides)
+        return env
+
+    def run_bridge(self, *args, env=None, cwd=None, timeout=120):
+        completed = subprocess.run(binary_command() + list(args), capture_output=True,
+                                   env=env or self.env(), cwd=cwd or self.tmp, timeout=timeout)
+        return Result(completed.stdout, completed.stderr, completed.returncode)
+
+    def read(self, *parts):
+        with open(self.path(*parts), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        path = self.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+        return path
+
+    def assertOutcome(self, result, *lines, returncode=0):
+        """Exact stdout (each line ending in CR LF) and exit status."""
+        expected = b"".join(line.encode("ascii") + b"\r\n" for line in lines)
+        self.assertEqual(result.stdout, expected, result.stderr.decode(errors="replace"))
+        self.assertEqual(result.returncode, returncode, result.stderr.decode(errors="replace"))
+
+    def assertGeneralFailure(self, result, service):
+        """The general failure path: the Running line only, a diagnostic, status 1."""
+        self.assertEqual(result.stdout, f"Running {service} \r\n".encode("ascii"))
+        self.assertEqual(result.returncode, 1)
+        self.assertTrue(result.stderr.strip(), "a diagnostic is expected on stderr")
+
+
+def unused_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]

@@ -1,0 +1,71 @@
+"""Selection of the service, the method and the output path, and the outcome lines."""
+
+import unittest
+
+from harness import E2ETestCase, Reply
+
+ERACUN = "-api_eracun"
+
+
+class SelectionTest(E2ETestCase):
+    def test_no_service_prints_nothing(self):
+        for args in ([], ["-API_ERACUN", "-method", "Ping", "-o", "x"], ["-api_eracun2"]):
+            with self.subTest(args=args):
+                self.assertOutcome(self.run_bridge(*args))
+
+    def test_selection_failures(self):
+        cases = [
+            ([ERACUN], "Method argument missing"),
+            ([ERACUN, "-o", "out.txt"], "Method argument missing"),
+            ([ERACUN, "-o", "out.txt", "-method"], "Method argument missing"),
+            ([ERACUN, "-method", "ping", "-o", "out.txt"], "Method not supported"),
+            ([ERACUN, "-method", "Nope"], "Method not supported"),
+            ([ERACUN, "-method", "Nope", "-method", "Ping", "-o", "out.txt"], "Method not supported"),
+            ([ERACUN, "-method", "Ping"], "Output argument missing"),
+            ([ERACUN, "-method", "Ping", "-o"], "Output file path is missing"),
+        ]
+        for args, line in cases:
+            with self.subTest(args=args):
+                result = self.run_bridge(*args)
+                self.assertOutcome(result, f"Running {ERACUN} ", line)
+        self.assertEqual(self.server.received, [])
+        self.assertFalse(self.path("out.txt") in __import__("glob").glob(self.path("*")))
+
+    def test_identifier_as_a_value_still_selects(self):
+        self.server.route("/apis/v2/ping", Reply(200, b"pong"))
+        result = self.run_bridge("-method", "Ping", "-o", "out.txt", "-Password", ERACUN)
+        self.assertOutcome(result, f"Running {ERACUN} ")
+        self.assertEqual(self.read("out.txt"), b"pong")
+
+    def test_output_path_is_taken_unchanged(self):
+        self.server.route("/apis/v2/ping", Reply(200, b"pong"))
+        result = self.run_bridge(ERACUN, "-method", "Ping", "-o", "-Username")
+        self.assertOutcome(result, f"Running {ERACUN} ")
+        self.assertEqual(self.read("-Username"), b"pong")
+
+    def test_missing_parameter_names_the_first_in_declared_order(self):
+        result = self.run_bridge(ERACUN, "-method", "QueryInbox", "-o", "out.txt",
+                                 "-SoftwareId", "s", "-Username", "u")
+        self.assertOutcome(result, f"Running {ERACUN} ", "Missing input argument: Password")
+        self.assertEqual(self.server.received, [])
+
+    def test_unreachable_server_takes_the_general_failure_path(self):
+        from harness import unused_port
+        env = self.env(ACCBRIDGE_ERACUN_ORIGIN=f"https://localhost:{unused_port()}")
+        result = self.run_bridge(ERACUN, "-method", "Ping", "-o", "out.txt", env=env)
+        self.assertGeneralFailure(result, ERACUN)
+        self.assertEqual(self.read_dir(), [])
+
+    def test_plain_http_origin_is_refused_before_any_request(self):
+        env = self.env(ACCBRIDGE_ERACUN_ORIGIN=self.server.origin.replace("https", "http"))
+        result = self.run_bridge(ERACUN, "-method", "Ping", "-o", "out.txt", env=env)
+        self.assertGeneralFailure(result, ERACUN)
+        self.assertEqual(self.server.received, [])
+
+    def read_dir(self):
+        import os
+        return sorted(os.listdir(self.tmp))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,78 @@
+#include "json/json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace accbridge::json {
+namespace {
+
+TEST(JsonReader, KeepsMemberOrderDuplicatesAndRawNumbers) {
+  const std::string text =
+      R"({"z": 1, "a": 123456789012345678901234567890, "m": -0.50e+3, "a": "dup"})";
+  const Document document = Document::parse(text);
+  const Value& root = document.root();
+  ASSERT_TRUE(root.isObject());
+  ASSERT_EQ(root.size(), 4u);
+  EXPECT_EQ(root.children()[0].name(), "z");
+  EXPECT_EQ(root.children()[1].name(), "a");
+  EXPECT_EQ(root.children()[1].text(), "123456789012345678901234567890");
+  EXPECT_TRUE(root.children()[1].isInteger());
+  EXPECT_EQ(root.children()[2].text(), "-0.50e+3");
+  EXPECT_FALSE(root.children()[2].isInteger());
+  EXPECT_EQ(root.find("a")->text(), "123456789012345678901234567890");
+  EXPECT_EQ(root.find("missing"), nullptr);
+}
+
+TEST(JsonReader, DecodesEscapesAndPointsIntoSourceOtherwise) {
+  const std::string text = R"(["plain", "tab\there", "\u010d\"q\"", "", "a\\"])";
+  const Document document = Document::parse(text);
+  const auto& items = document.root().children();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].text(), "plain");
+  EXPECT_GE(items[0].text().data(), text.data());
+  EXPECT_LT(items[0].text().data(), text.data() + text.size());
+  EXPECT_EQ(items[1].text(), "tab\there");
+  EXPECT_EQ(items[2].text(), "\xC4\x8D\"q\"");
+  EXPECT_EQ(items[3].text(), "");
+  EXPECT_EQ(items[4].text(), "a\\");
+}
+
+TEST(JsonReader, ScalarsAndNesting) {
+  const Document document = Document::parse(R"({"a": [null, true, false, {"b": []}]})");
+  const Value& array = document.root().children()[0];
+  ASSERT_TRUE(array.isArray());
+  EXPECT_TRUE(array.children()[0].isNull());
+  EXPECT_EQ(array.children()[1].kind(), Kind::True);
+  EXPECT_EQ(array.children()[2].kind(), Kind::False);
+  EXPECT_EQ(array.children()[3].children()[0].name(), "b");
+  EXPECT_TRUE(array.children()[3].children()[0].isArray());
+}
+
+TEST(JsonReader, RejectsWhatIsNotOneValidDocument) {
+  const std::string cases[] = {
+      "",
+      "   ",
+      "[1,]",
+      "{\"a\":1} x",
+      "\"\xC3\"",           // truncated UTF-8
+      "\"\xED\xA0\x80\"",   // surrogate
+      "NaN",
+      "\xEF\xBB\xBF{}",     // byte-order mark
+      std::string(kMaxDepth + 1, '['),
+  };
+  for (const std::string& text : cases) {
+    EXPECT_THROW(Document::parse(text), ParseError) << text;
+  }
+  EXPECT_THROW(Document::parse(std::string("[1]\0[2]", 7)), ParseError);
+}
+
+TEST(JsonReader, OwnedSourceOutlivesTheCaller) {
+  Document document = Document::parseOwned(std::string(R"({"key": "value"})"));
+  Document moved = std::move(document);
+  EXPECT_EQ(moved.root().children()[0].name(), "key");
+  EXPECT_EQ(moved.root().children()[0].text(), "value");
+}
+
+}  // namespace
+}  // namespace accbridge::json
