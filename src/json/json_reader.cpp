@@ -152,26 +152,52 @@ class TreeBuilder {
   bool tooDeep_ = false;
 };
 
+namespace {
+
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
+                                 rapidjson::kParseValidateEncodingFlag |
+                                 rapidjson::kParseIterativeFlag;
+
+// RapidJSON refuses numbers beyond the double range (a 400-digit integer,
+// 1e400) even when asked only for their text. We take every number's text
+// from the original anyway, so such a number is masked in a working copy with
+// a harmless number of the same length (keeping every offset) and the text is
+// parsed again. Each refusal costs one more pass, so their count is bounded.
+constexpr int kMaxMaskedNumbers = 64;
+
+bool maskNumberAt(std::string& text, std::size_t offset) {
+  std::size_t end = offset;
+  while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) != nullptr) ++end;
+  const std::size_t length = end - offset;
+  if (length < 3) return false;
+  text.replace(offset, length, "0." + std::string(length - 2, '0'));
+  return true;
+}
+
+}  // namespace
+
 Document Document::parse(std::string_view text) {
   // The reader stops at a NUL as if the text ended there, which would accept
   // whatever follows it; a raw NUL is never valid JSON, so refuse it here.
   if (text.find('\0') != std::string_view::npos) {
     throw ParseError("JSON text contains a NUL byte");
   }
-  Document document;
-  ViewStream stream(text);
-  TreeBuilder builder(document, text, stream);
-  rapidjson::Reader reader;
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseValidateEncodingFlag |
-                              rapidjson::kParseIterativeFlag;
-  const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-  if (!result) {
+  std::string masked;  // made only when a number has to be masked
+  for (int attempt = 0;; ++attempt) {
+    Document document;
+    ViewStream stream(masked.empty() ? text : std::string_view(masked));
+    TreeBuilder builder(document, text, stream);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
+    if (result) return document;
     if (builder.tooDeep()) throw ParseError("JSON nesting is deeper than the supported limit");
+    if (result.Code() == rapidjson::kParseErrorNumberTooBig && attempt < kMaxMaskedNumbers) {
+      if (masked.empty()) masked = std::string(text);
+      if (maskNumberAt(masked, result.Offset())) continue;
+    }
     throw ParseError(std::string(rapidjson::GetParseError_En(result.Code())) + " (at byte " +
                      std::to_string(result.Offset()) + ")");
   }
-  return document;
 }
 
 }  // namespace accbridge::json

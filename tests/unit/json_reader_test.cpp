@@ -67,6 +67,19 @@ TEST(JsonReader, RejectsWhatIsNotOneValidDocument) {
   EXPECT_THROW(Document::parse(std::string("[1]\0[2]", 7)), ParseError);
 }
 
+TEST(JsonReader, NumbersBeyondTheDoubleRangeKeepTheirText) {
+  const std::string huge = "9" + std::string(400, '7');
+  const std::string text = "[1e400, " + huge + ", {\"n\": -2.5E+999}, 1]";
+  const Document document = Document::parse(text);
+  const auto& items = document.root().children();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].text(), "1e400");
+  EXPECT_EQ(items[1].text(), huge);
+  EXPECT_TRUE(items[1].isInteger());
+  EXPECT_EQ(items[2].find("n")->text(), "-2.5E+999");
+  EXPECT_EQ(items[3].text(), "1");
+}
+
 TEST(JsonReader, OwnedSourceOutlivesTheCaller) {
   Document document = Document::parseOwned(std::string(R"({"key": "value"})"));
   Document moved = std::move(document);

@@ -1,0 +1,57 @@
+#pragma once
+
+// Writes a table in the semicolon CSV format the accounting application reads:
+// UTF-8, ";" between fields, CR LF after every record, a field quoted only when
+// it holds ";", a double quote, CR or LF. Records are written whole or not at
+// all, and records already written stay when a later one fails.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/json.h"
+#include "platform/files.h"
+
+namespace accbridge {
+
+// A row built by the caller: label -> text, or no value (an empty cell).
+using TextRow = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Every failure of the writer; the message describes the cause.
+class CsvWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class CsvTableWriter {
+ public:
+  // Creates the file, or empties it when it exists.
+  explicit CsvTableWriter(const std::filesystem::path& path);
+
+  // Keeps the column list (a label may repeat) and writes the header record.
+  void writeHeader(std::vector<std::string> columns);
+  // One data record; a label the columns lack fails before anything is written.
+  void writeRow(const TextRow& row);
+  // One data record from a JSON object, each cell in the CSV cell form. A
+  // member name that occurs twice counts with its last value, as a map would.
+  void writeRow(const json::Value& object);
+  // Flushes and closes; the destructor closes too, ignoring errors.
+  void close();
+
+  // The text of one record, CR LF included, for the given fields.
+  static std::string formatRecord(const std::vector<std::string_view>& fields);
+
+ private:
+  void writeRecord(const std::vector<std::string_view>& fields);
+  std::optional<std::size_t> columnIndex(std::string_view label) const;
+  std::vector<std::string_view> fieldsFor(const std::vector<const std::string*>& cells) const;
+
+  platform::OutputFile file_;
+  std::vector<std::string> columns_;
+};
+
+}  // namespace accbridge

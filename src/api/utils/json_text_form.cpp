@@ -1,0 +1,166 @@
+#include "api/utils/json_text_form.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace accbridge {
+
+namespace {
+
+// Formats a finite double from its shortest digits: positional when the first
+// significant digit's power of ten lies in [-4, 15], scientific otherwise.
+std::string shortestDoubleText(double value) {
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  // scientific is "[-]d[.ddd]e(+|-)XX"
+  const bool negative = scientific.front() == '-';
+  const std::size_t ePos = scientific.find('e');
+  std::string digits;
+  for (char c : scientific.substr(negative ? 1 : 0, ePos - (negative ? 1 : 0))) {
+    if (c != '.') digits += c;
+  }
+  const int exponent = std::atoi(std::string(scientific.substr(ePos + 1)).c_str());
+
+  std::string text = negative ? "-" : "";
+  if (exponent >= -4 && exponent <= 15) {
+    if (exponent < 0) {
+      text += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+      const auto integerDigits = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= integerDigits) {
+        text += digits + std::string(integerDigits - digits.size(), '0') + ".0";
+      } else {
+        text += digits.substr(0, integerDigits) + "." + digits.substr(integerDigits);
+      }
+    }
+    return text;
+  }
+  text += digits.substr(0, 1);
+  if (digits.size() > 1) text += "." + digits.substr(1);
+  char exponentText[16];
+  std::snprintf(exponentText, sizeof exponentText, "e%c%02d", exponent < 0 ? '-' : '+',
+                std::abs(exponent));
+  return text + exponentText;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+  const bool hasSingle = text.find('\'') != std::string_view::npos;
+  const bool hasDouble = text.find('"') != std::string_view::npos;
+  const char quote = hasSingle && !hasDouble ? '"' : '\'';
+  out += quote;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\\' || c == static_cast<unsigned char>(quote)) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x20 || c == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      out += escape;
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      // C1 control characters (U+0080..U+009F) are not printable either.
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[i + 1]));
+      out += escape;
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += quote;
+}
+
+void appendNested(std::string& out, const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::String:
+      appendQuoted(out, value.text());
+      return;
+    case json::Kind::Array: {
+      out += '[';
+      bool first = true;
+      for (const json::Value& element : value.children()) {
+        if (!first) out += ", ";
+        first = false;
+        appendNested(out, element);
+      }
+      out += ']';
+      return;
+    }
+    case json::Kind::Object: {
+      out += '{';
+      bool first = true;
+      for (const json::Value& member : value.children()) {
+        if (!first) out += ", ";
+        first = false;
+        appendQuoted(out, member.name());
+        out += ": ";
+        appendNested(out, member);
+      }
+      out += '}';
+      return;
+    }
+    default:
+      out += jsonValueText(value);
+  }
+}
+
+}  // namespace
+
+std::string jsonNumberText(std::string_view number) {
+  if (number.find_first_of(".eE") == std::string_view::npos) {
+    return number == "-0" ? "0" : std::string(number);
+  }
+  // strtod rounds correctly, gives +-HUGE_VAL past the double range and a
+  // signed zero below it; the program runs in the "C" locale.
+  const std::string terminated(number);
+  return shortestDoubleText(std::strtod(terminated.c_str(), nullptr));
+}
+
+std::string jsonValueText(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::Null:
+      return "None";
+    case json::Kind::True:
+      return "True";
+    case json::Kind::False:
+      return "False";
+    case json::Kind::Number:
+      return jsonNumberText(value.text());
+    case json::Kind::String:
+      return std::string(value.text());
+    case json::Kind::Array:
+    case json::Kind::Object:
+      break;
+  }
+  std::string out;
+  appendNested(out, value);
+  return out;
+}
+
+std::string jsonNestedText(const json::Value& value) {
+  std::string out;
+  appendNested(out, value);
+  return out;
+}
+
+std::string csvCellText(const json::Value& value) {
+  return value.isNull() ? std::string() : jsonValueText(value);
+}
+
+}  // namespace accbridge

@@ -1,0 +1,28 @@
+#pragma once
+
+// How a JSON value becomes text in our output files. Strings stand as they
+// are; numbers keep every digit of an integer and give other numbers in the
+// shortest form that reads back as the same double; true, false and null read
+// True, False and None; arrays and objects are written in a bracketed form in
+// which strings are quoted and escaped, e.g. {'x': [1, None, True, 'q']}.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace accbridge {
+
+// The text form of a value at top level.
+std::string jsonValueText(const json::Value& value);
+// The form of a value inside an array or an object (strings quoted).
+std::string jsonNestedText(const json::Value& value);
+// A CSV cell: the text form, except that null gives an empty cell.
+std::string csvCellText(const json::Value& value);
+
+// A JSON number's text as we write it: integers digit for digit, others as
+// the shortest round-tripping double (100.0, 1e-05, 1e+16, inf).
+std::string jsonNumberText(std::string_view number);
+
+}  // namespace accbridge

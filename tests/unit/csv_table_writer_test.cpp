@@ -1,0 +1,95 @@
+#include "api/utils/csv_table_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace accbridge {
+namespace {
+
+std::string readAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CsvTableWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("accbridge-csv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path file() const { return dir_ / "out.csv"; }
+  std::filesystem::path dir_;
+};
+
+TEST(CsvRecord, QuotesOnlyWhatMustBeQuoted) {
+  struct Case {
+    std::vector<std::string_view> fields;
+    std::string record;
+  };
+  const Case cases[] = {
+      {{"a", "b"}, "a;b\r\n"},
+      {{" spaced ", ""}, " spaced ;\r\n"},
+      {{"x;y"}, "\"x;y\"\r\n"},
+      {{"\""}, "\"\"\"\"\r\n"},
+      {{"line\nbreak", "cr\r"}, "\"line\nbreak\";\"cr\r\"\r\n"},
+      {{""}, "\"\"\r\n"},
+      {{}, "\r\n"},
+      {{"", ""}, ";\r\n"},
+      {{"", "", ""}, ";;\r\n"},
+      {{"Količina", "Šifra"}, "Količina;Šifra\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvTableWriter::formatRecord(c.fields), c.record);
+}
+
+TEST_F(CsvTableWriterTest, RepeatedLabelCarriesTheRowValueInEachColumn) {
+  CsvTableWriter writer(file());
+  writer.writeHeader({"A", "Iznos", "B", "Iznos"});
+  writer.writeRow(TextRow{{"A", "1"}, {"Iznos", "9.50"}, {"B", std::nullopt}});
+  writer.close();
+  EXPECT_EQ(readAll(file()), "A;Iznos;B;Iznos\r\n1;9.50;;9.50\r\n");
+}
+
+TEST_F(CsvTableWriterTest, FailingRowWritesNothingAndEarlierRecordsStay) {
+  {
+    CsvTableWriter writer(file());
+    writer.writeHeader({"a"});
+    writer.writeRow(TextRow{{"a", "first"}});
+    EXPECT_THROW(writer.writeRow(TextRow{{"a", "x"}, {"z", "y"}}), CsvWriteError);
+    EXPECT_THROW(writer.writeRow(TextRow{{"a", std::string("bad\xC4")}}), CsvWriteError);
+  }  // destroyed without close(): the records must still be there
+  EXPECT_EQ(readAll(file()), "a\r\nfirst\r\n");
+}
+
+TEST_F(CsvTableWriterTest, HeaderAloneWhenThereAreNoRows) {
+  CsvTableWriter writer(file());
+  writer.writeHeader({"x", "y"});
+  writer.close();
+  EXPECT_EQ(readAll(file()), "x;y\r\n");
+}
+
+TEST_F(CsvTableWriterTest, JsonRowUsesCellFormAndLastDuplicate) {
+  const std::string text = R"({"a": null, "b": true, "c": 1.0, "d": 1e-05, "e": 1e16, "f": 7,
+                               "g": {"x": [1, null, true, "q"]}, "f": 8})";
+  const json::Document document = json::Document::parse(text);
+  CsvTableWriter writer(file());
+  writer.writeHeader({"a", "b", "c", "d", "e", "f", "g"});
+  writer.writeRow(document.root());
+  writer.close();
+  EXPECT_EQ(readAll(file()),
+            "a;b;c;d;e;f;g\r\n;True;1.0;1e-05;1e+16;8;{'x': [1, None, True, 'q']}\r\n");
+}
+
+TEST_F(CsvTableWriterTest, UnwritablePathFailsOnConstruction) {
+  EXPECT_THROW(CsvTableWriter(dir_ / "missing" / "out.csv"), CsvWriteError);
+  EXPECT_THROW(CsvTableWriter{dir_}, CsvWriteError);
+}
+
+}  // namespace
+}  // namespace accbridge
