@@ -1,0 +1,75 @@
+#include "api/parser/api_parser.h"
+
+#include <typeindex>
+
+#include "api/parser/exceptions/exceptions.h"
+#include "platform/files.h"
+
+namespace accbridge {
+
+const API_PARSER::ErrorCode API_PARSER::ERROR_CODE_MAP[3] = {
+    {&typeid(InputFileException), 100, "Input error - "},
+    {&typeid(OutputFileException), 200, "Output error - "},
+    {&typeid(ProcessingException), 300, "Processing error - "},
+};
+const API_PARSER::ErrorCode API_PARSER::UNKNOWN_ERROR = {nullptr, 999, "Unknown error - "};
+
+MethodParseEracun API_PARSER::METHOD_PARSE_ERACUN;
+MethodParseFolder API_PARSER::METHOD_PARSE_FOLDER;
+
+namespace {
+
+std::string messageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
+
+}  // namespace
+
+API_PARSER::API_PARSER() { identifier_ = "-api_parser"; }
+
+std::vector<MethodBase*> API_PARSER::getSupportedMethods() {
+  return {&METHOD_PARSE_ERACUN, &METHOD_PARSE_FOLDER};
+}
+
+void API_PARSER::handleRequest(Arguments& args) {
+  const auto& selected = static_cast<const MethodParseEracunBase&>(getMethod(args));
+  const std::string outputPath = getOutputPath(args);
+  try {
+    selected.run(args);
+    handleOutput("OK", outputPath);
+  } catch (...) {
+    handleError(std::current_exception(), outputPath);
+  }
+}
+
+const API_PARSER::ErrorCode& API_PARSER::errorCodeFor(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    for (const ErrorCode& entry : ERROR_CODE_MAP) {
+      if (std::type_index(typeid(failure)) == std::type_index(*entry.failure)) return entry;
+    }
+  } catch (...) {
+  }
+  return UNKNOWN_ERROR;
+}
+
+void API_PARSER::handleError(const std::exception_ptr& error,
+                             const std::string& output_path) const {
+  const ErrorCode& code = errorCodeFor(error);
+  handleOutput("error_code: " + std::to_string(code.error_code) + "\ndescription: " +
+                   code.description_prefix + messageOf(error),
+               output_path);
+}
+
+void API_PARSER::handleOutput(const std::string& output, const std::string& outputPath) const {
+  platform::writeTextFile(platform::pathFromUtf8(outputPath), output);
+}
+
+}  // namespace accbridge

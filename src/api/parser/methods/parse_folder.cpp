@@ -1,0 +1,176 @@
+#include "api/parser/methods/parse_folder.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "api/parser/exceptions/exceptions.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+namespace accbridge {
+
+namespace {
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  return platform::pathToUtf8(platform::pathFromUtf8(folder) / platform::pathFromUtf8(name));
+}
+
+bool endsWith(const std::string& text, const char* suffix) {
+  const std::string_view tail(suffix);
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string messageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
+
+OutputFileException prepareFailure(const std::string& output_dir, const std::string& cause) {
+  return OutputFileException("Failed to prepare output directory '" + output_dir + "': " + cause);
+}
+
+}  // namespace
+
+std::string subfolderName(const std::string& fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos) return fileName;
+  const bool onlyDotsBefore =
+      std::all_of(fileName.begin(), fileName.begin() + static_cast<std::ptrdiff_t>(dot),
+                  [](char c) { return c == '.'; });
+  return onlyDotsBefore ? fileName : fileName.substr(0, dot);
+}
+
+void MethodParseFolder::run(const Arguments& args) const {
+  const auto input_folder = get_arg_value(args, ARGS_INPUT);
+  const auto output_dir = get_arg_value(args, ARGS_DIR);
+  if (!input_folder || input_folder->empty() || !output_dir || output_dir->empty()) {
+    throw InputFileException(
+        "Input folder path and output folder path/name must be provided with -i and -dir flags.");
+  }
+  if (!platform::pathExists(platform::pathFromUtf8(*input_folder))) {
+    throw InputFileException("Input folder '" + *input_folder + "' does not exist.");
+  }
+  ensure_output_apart_from_input(*input_folder, *output_dir);
+  prepare_output_dir(*output_dir);
+  const std::vector<std::string> files = get_files_in_folder(*input_folder);
+  const std::vector<std::string> xml_files = filter_xml_files(files, *input_folder);
+  const std::vector<std::string> converted = process_xml_files(xml_files, *input_folder, *output_dir);
+  write_input_file_list(converted, *output_dir);
+}
+
+void MethodParseFolder::ensure_output_apart_from_input(const std::string& input_folder,
+                                                       const std::string& output_dir) const {
+  bool holds = false;
+  try {
+    holds = platform::containsPath(platform::resolvedPath(platform::pathFromUtf8(output_dir)),
+                                   platform::resolvedPath(platform::pathFromUtf8(input_folder)));
+  } catch (const std::exception& error) {
+    throw prepareFailure(output_dir, error.what());
+  }
+  if (holds) throw prepareFailure(output_dir, "the output folder holds the input folder.");
+}
+
+void MethodParseFolder::prepare_output_dir(const std::string& output_dir) const {
+  try {
+    const auto folder = platform::pathFromUtf8(output_dir);
+    if (platform::entryKind(folder) == platform::EntryKind::missing) {
+      platform::createFolders(folder);
+      return;
+    }
+    for (const std::string& name : platform::listFolder(folder)) {
+      const auto entry = folder / platform::pathFromUtf8(name);
+      switch (platform::entryKind(entry)) {
+        case platform::EntryKind::file:
+        case platform::EntryKind::link:
+          platform::removeEntry(entry);
+          break;
+        case platform::EntryKind::folder:
+          platform::removeTree(entry);
+          break;
+        case platform::EntryKind::missing:  // gone meanwhile
+        case platform::EntryKind::other:    // sockets, devices and the like stay
+          break;
+      }
+    }
+  } catch (const std::exception& error) {
+    throw prepareFailure(output_dir, error.what());
+  }
+}
+
+std::vector<std::string> MethodParseFolder::get_files_in_folder(
+    const std::string& input_folder) const {
+  std::vector<std::string> names = platform::listFolder(platform::pathFromUtf8(input_folder));
+  if (names.empty()) {
+    throw InputFileException("No files found in input folder '" + input_folder + "'.");
+  }
+  return names;
+}
+
+std::vector<std::string> MethodParseFolder::filter_xml_files(
+    const std::vector<std::string>& files, const std::string& input_folder) const {
+  std::string others;
+  for (const std::string& name : files) {
+    if (endsWith(name, ".xml") || endsWith(name, ".XML")) continue;
+    if (!others.empty()) others += ", ";
+    others += name;
+  }
+  if (!others.empty()) {
+    throw InputFileException("Non-XML files found in input folder '" + input_folder +
+                             "': " + others);
+  }
+  return files;
+}
+
+std::vector<std::string> MethodParseFolder::process_xml_files(
+    const std::vector<std::string>& xml_files, const std::string& input_folder,
+    const std::string& output_dir) const {
+  std::vector<std::string> converted;
+  converted.reserve(xml_files.size());
+  for (const std::string& name : xml_files) {
+    const std::string file_path = joinPath(input_folder, name);
+    const std::string subfolder = joinPath(output_dir, subfolderName(name));
+    try {
+      platform::createFolders(platform::pathFromUtf8(subfolder));
+    } catch (const std::exception& error) {
+      throw ProcessingException("Skipping file '" + name +
+                                "' due to folder creation error: " + error.what());
+    }
+    try {
+      MethodParseEracunBase::run({ARGS_INPUT, file_path, ARGS_DIR, subfolder});
+    } catch (...) {
+      const std::string message = messageOf(std::current_exception());
+      // A failed deletion replaces the report on the file and passes on as is.
+      const auto folder = platform::pathFromUtf8(subfolder);
+      if (platform::entryKind(folder) != platform::EntryKind::missing) {
+        platform::removeTree(folder);
+      }
+      throw ProcessingException("Error processing file " + name + ": " + message);
+    }
+    converted.push_back(
+        platform::pathToUtf8(platform::absoluteNormal(platform::pathFromUtf8(file_path))));
+  }
+  return converted;
+}
+
+void MethodParseFolder::write_input_file_list(const std::vector<std::string>& successful_xml_paths,
+                                              const std::string& output_dir) const {
+  const std::string list_path = joinPath(output_dir, "inputFileList.txt");
+  std::string text;
+  for (const std::string& path : successful_xml_paths) {
+    text += path;
+    text += '\n';
+  }
+  try {
+    platform::writeTextFile(platform::pathFromUtf8(list_path), text);
+  } catch (const std::exception& error) {
+    throw OutputFileException("Failed to write input file list to '" + list_path +
+                              "': " + error.what());
+  }
+}
+
+}  // namespace accbridge

@@ -1,0 +1,95 @@
+#include "api/parser/methods/parse_main.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "api/parser/exceptions/exceptions.h"
+#include "api/parser/field_extraction.h"
+#include "api/utils/csv_table_writer.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+#include "xml/xml_reader.h"
+
+namespace accbridge {
+
+namespace {
+
+// A missing file and a document that is not well-formed are the caller's
+// input; any other failure to read (access denied, a folder) passes on as it
+// is.
+xml::Document readInvoice(const std::string& xml_path) {
+  try {
+    return xml::readFile(platform::pathFromUtf8(xml_path));
+  } catch (const xml::FileNotFound& error) {
+    throw InputFileException(std::string("Error reading or parsing XML file: ") + error.what());
+  } catch (const xml::NotWellFormed& error) {
+    throw InputFileException(std::string("Error reading or parsing XML file: ") + error.what());
+  }
+}
+
+std::vector<TextRow> buildRows(const parser::FieldMap& map, const xml::Document& document) {
+  try {
+    return parser::extractRows(map, document);
+  } catch (const std::exception& error) {
+    throw ProcessingException(std::string("Error processing XML fields: ") + error.what());
+  }
+}
+
+// The writer closes the file in its destructor when a step fails, so the file
+// keeps what was written before the failure.
+void writeRows(const parser::FieldMap& map, const std::vector<TextRow>& rows,
+               const std::string& csv_path) {
+  try {
+    CsvTableWriter writer(platform::pathFromUtf8(csv_path));
+    writer.writeHeader(parser::columnLabels(map));
+    for (const TextRow& row : rows) writer.writeRow(row);
+    writer.close();
+  } catch (const std::exception& error) {
+    throw OutputFileException(std::string("Error writing to CSV file: ") + error.what());
+  }
+}
+
+std::string joinPath(const std::string& folder, const char* name) {
+  return platform::pathToUtf8(platform::pathFromUtf8(folder) / name);
+}
+
+}  // namespace
+
+std::optional<std::string> MethodParseEracunBase::get_arg_value(const Arguments& args,
+                                                                const std::string& flag) const {
+  return flagValue(args, flag);
+}
+
+parser::FieldMap MethodParseEracunBase::get_field_map(const std::string& type) {
+  if (type == "header") return parser::headerFieldMap();
+  if (type == "body") return parser::bodyFieldMap();
+  throw std::invalid_argument("Unsupported type");
+}
+
+void MethodParseEracunBase::parseXmlFileToCsv(const parser::FieldMap& field_map_obj,
+                                              const std::string& xml_path,
+                                              const std::string& csv_path) const {
+  const xml::Document document = readInvoice(xml_path);
+  writeRows(field_map_obj, buildRows(field_map_obj, document), csv_path);
+}
+
+// The document is read once and both maps are taken from the same tree; as
+// with two separate passes, header.csv is complete before body.csv is begun,
+// and a failure of the body leaves header.csv in place.
+void MethodParseEracunBase::run(const Arguments& args) const {
+  const auto xml_path = get_arg_value(args, ARGS_INPUT);
+  const auto output_dir = get_arg_value(args, ARGS_DIR);
+  if (!xml_path || !output_dir) throw std::invalid_argument("-i and -dir must have values");
+
+  platform::createFolders(platform::pathFromUtf8(*output_dir));
+  const std::string header_path = joinPath(*output_dir, "header.csv");
+  const std::string body_path = joinPath(*output_dir, "body.csv");
+
+  const xml::Document document = readInvoice(*xml_path);
+  const parser::FieldMap header = get_field_map("header");
+  writeRows(header, buildRows(header, document), header_path);
+  const parser::FieldMap body = get_field_map("body");
+  writeRows(body, buildRows(body, document), body_path);
+}
+
+}  // namespace accbridge

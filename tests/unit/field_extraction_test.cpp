@@ -1,0 +1,198 @@
+#include "api/parser/field_extraction.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "api/parser/methods/parse_main.h"
+#include "xml/xml_reader.h"
+
+namespace accbridge::parser {
+namespace {
+
+constexpr const char* kCac = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr const char* kCbc = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+
+// An invoice body with the usual prefixes; `prefixes` replaces the namespace
+// declarations so that the same content can be bound in other ways.
+std::string invoice(const std::string& content,
+                    const std::string& prefixes = std::string(" xmlns:cac='") + kCac +
+                                                  "' xmlns:cbc='" + kCbc + "'") {
+  return "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2'" + prefixes +
+         ">" + content + "</Invoice>";
+}
+
+std::vector<TextRow> rows(const std::string& type, const std::string& xml) {
+  return extractRows(MethodParseEracunBase::get_field_map(type), xml::parseText(xml));
+}
+
+// label -> value, "<none>" for no value; the header row has 20 distinct labels.
+std::map<std::string, std::string> cells(const TextRow& row) {
+  std::map<std::string, std::string> result;
+  for (const auto& [label, value] : row) result[label] = value ? *value : "<none>";
+  return result;
+}
+
+const std::string kTotals =
+    "<cac:TaxTotal><cbc:TaxAmount>25.00</cbc:TaxAmount>"
+    "<cac:TaxSubtotal><cbc:TaxableAmount>80.00</cbc:TaxableAmount>"
+    "<cac:TaxCategory><cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
+    "<cac:TaxSubtotal><cbc:TaxableAmount>20.00</cbc:TaxableAmount><cbc:TaxAmount>1.00</cbc:TaxAmount>"
+    "<cac:TaxCategory><cbc:Percent>5</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal>"
+    "</cac:TaxTotal>";
+
+TEST(FieldMaps, HaveTheirFixedShape) {
+  const FieldMap header = MethodParseEracunBase::get_field_map("header");
+  const FieldMap body = MethodParseEracunBase::get_field_map("body");
+  EXPECT_FALSE(header.root);
+  EXPECT_EQ(body.root, "cac:InvoiceLine");
+  ASSERT_EQ(columnLabels(header).size(), 21U);
+  ASSERT_EQ(columnLabels(body).size(), 16U);
+  EXPECT_EQ(columnLabels(header)[12], "Iznos bez poreza");
+  EXPECT_EQ(columnLabels(header)[16], "Iznos bez poreza");
+  EXPECT_EQ(columnLabels(body)[10], "Šifra artikla (dobavljačeva)");
+  try {
+    MethodParseEracunBase::get_field_map("Header");
+    FAIL();
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "Unsupported type");
+  }
+}
+
+TEST(HeaderRow, FirstMatchAtAnyDepthEachFieldOnItsOwn) {
+  const auto header = rows("header", invoice(
+      "<cac:OrderReference><cbc:ID>ORDER-1</cbc:ID></cac:OrderReference>"
+      "<cbc:ID>INV-1</cbc:ID><cbc:IssueDate>2025-03-01</cbc:IssueDate>" + kTotals +
+      "<cbc:LineExtensionAmount>100.00</cbc:LineExtensionAmount>"));
+  ASSERT_EQ(header.size(), 1U);
+  auto values = cells(header[0]);
+  EXPECT_EQ(values["Broj računa"], "ORDER-1");  // the first cbc:ID of the document
+  EXPECT_EQ(values["Datum računa"], "2025-03-01");
+  EXPECT_EQ(values["Ukupni iznos poreza"], "25.00");
+  EXPECT_EQ(values["Iznos poreza"], "1.00");   // from the first subtotal that has one
+  EXPECT_EQ(values["Stopa poreza"], "5");
+  EXPECT_EQ(values["Iznos bez poreza"], "");   // no TaxExclusiveAmount: the later field wins
+  EXPECT_EQ(values["Datum plaćanja"], "");     // missing element: empty text
+  EXPECT_EQ(values["Neto bez poreza i rabata"], "100.00");
+  EXPECT_EQ(header[0].size(), 20U);
+  EXPECT_EQ(header[0][12].first, "Iznos bez poreza");  // keeps its first position
+}
+
+TEST(HeaderRow, SharedLabelTakesTheTaxExclusiveAmount) {
+  const auto header =
+      rows("header", invoice(kTotals + "<cbc:TaxExclusiveAmount>99.00</cbc:TaxExclusiveAmount>"));
+  EXPECT_EQ(cells(header[0])["Iznos bez poreza"], "99.00");
+}
+
+TEST(HeaderRow, TheDocumentElementIsNeverACandidate) {
+  const auto header = rows("header", std::string("<cbc:ID xmlns:cbc='") + kCbc + "'>1</cbc:ID>");
+  EXPECT_EQ(cells(header[0])["Broj računa"], "");
+}
+
+TEST(Matching, OnlyNamespaceNamesDecide) {
+  const std::string content =
+      "<cbc:ID>7</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>";
+  struct Case {
+    std::string xml;
+    std::string id;
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {invoice(content), "7", 1},
+      {invoice("<b:ID>7</b:ID><a:InvoiceLine><b:ID>1</b:ID></a:InvoiceLine>",
+               std::string(" xmlns:a='") + kCac + "' xmlns:b='" + kCbc + "'"),
+       "7", 1},
+      {std::string("<Invoice xmlns='") + kCbc + "'><ID>7</ID><InvoiceLine xmlns='" + kCac +
+           "'><ID xmlns='" + kCbc + "'>1</ID></InvoiceLine></Invoice>",
+       "7", 1},
+      {invoice(content, " xmlns:cac='urn:other:cac' xmlns:cbc='urn:other:cbc'"), "", 0},
+      {"<Invoice><ID>7</ID><InvoiceLine><ID>1</ID></InvoiceLine></Invoice>", "", 0},
+      {invoice("<cbc:id>7</cbc:id><cac:invoiceLine/>"), "", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cells(rows("header", c.xml)[0])["Broj računa"], c.id) << c.xml;
+    const auto body = rows("body", c.xml);
+    ASSERT_EQ(body.size(), c.lines) << c.xml;
+    if (c.lines == 1) EXPECT_EQ(cells(body[0])["Redni broj stavke"], "1");
+  }
+}
+
+TEST(BodyRows, NestedLinesGiveRowsInDocumentOrderFromTheirOwnChildren) {
+  const auto body = rows("body", invoice(
+      "<cac:InvoiceLine>"
+      "<cac:Item><cbc:Name>outer</cbc:Name></cac:Item>"
+      "<cac:SubInvoiceLine><cac:InvoiceLine><cbc:ID>1.1</cbc:ID></cac:InvoiceLine>"
+      "</cac:SubInvoiceLine>"
+      "<cac:InvoiceLine><cbc:ID>1.2</cbc:ID></cac:InvoiceLine>"
+      "</cac:InvoiceLine>"
+      "<cac:InvoiceLine><cbc:ID>2</cbc:ID></cac:InvoiceLine>"));
+  ASSERT_EQ(body.size(), 4U);
+  EXPECT_EQ(cells(body[0])["Redni broj stavke"], "");  // its IDs are not its children
+  EXPECT_EQ(cells(body[0])["Naziv"], "outer");
+  EXPECT_EQ(cells(body[1])["Redni broj stavke"], "1.1");
+  EXPECT_EQ(cells(body[2])["Redni broj stavke"], "1.2");
+  EXPECT_EQ(cells(body[3])["Redni broj stavke"], "2");
+}
+
+TEST(BodyRows, AllowanceFieldsComeFromTheFirstBlockHoldingEach) {
+  const auto body = rows("body", invoice(
+      "<cac:InvoiceLine><cbc:ID>1</cbc:ID>"
+      "<cac:AllowanceCharge><cbc:AllowanceChargeReason>Rabat</cbc:AllowanceChargeReason>"
+      "<cbc:MultiplierFactorNumeric>10</cbc:MultiplierFactorNumeric></cac:AllowanceCharge>"
+      "<cac:AllowanceCharge><cbc:AllowanceChargeReason>Drugi</cbc:AllowanceChargeReason>"
+      "<cbc:Amount currencyID='EUR'>5.00</cbc:Amount><cbc:BaseAmount>50.00</cbc:BaseAmount>"
+      "</cac:AllowanceCharge></cac:InvoiceLine>"));
+  auto values = cells(body[0]);
+  EXPECT_EQ(values["Razlog popusta"], "Rabat");
+  EXPECT_EQ(values["Postotak"], "10");
+  EXPECT_EQ(values["Iznos popusta"], "5.00");
+  EXPECT_EQ(values["Osnovica za izračun"], "50.00");
+}
+
+TEST(BodyRows, AttributesAndTextRules) {
+  const auto body = rows("body", invoice(
+      "<cac:InvoiceLine xmlns:x='urn:x'>"
+      "<cbc:ID>  1 </cbc:ID>"
+      "<cbc:InvoicedQuantity unitCode='H87'>3</cbc:InvoicedQuantity>"
+      "<cbc:LineExtensionAmount/>"
+      "<cac:Item><cbc:Description><![CDATA[a;b \"c\"]]>&#13;&#10;x&amp;y</cbc:Description>"
+      "<cbc:Name>Šećer &amp; čaj\r\nđak</cbc:Name>"
+      "<cac:SellersItemIdentification><cbc:ID><x:Wrapped>9</x:Wrapped></cbc:ID>"
+      "</cac:SellersItemIdentification></cac:Item>"
+      "<cac:Price><cbc:PriceAmount>2.50</cbc:PriceAmount>"
+      "<cbc:BaseQuantity x:unitCode='KGM'>1</cbc:BaseQuantity></cac:Price>"
+      "</cac:InvoiceLine>"));
+  auto values = cells(body[0]);
+  EXPECT_EQ(values["Redni broj stavke"], "  1 ");
+  EXPECT_EQ(values["Jedinica mjere u stavci količina"], "H87");
+  EXPECT_EQ(values["Ukupan iznos stavke računa uključujući popust, ali bez poreza"], "<none>");
+  EXPECT_EQ(values["Opis stavke"], "a;b \"c\"\r\nx&y");
+  EXPECT_EQ(values["Naziv"], "Šećer & čaj\nđak");
+  EXPECT_EQ(values["Šifra artikla (dobavljačeva)"], "<none>");  // starts with a child
+  EXPECT_EQ(values["Osnovna količina"], "1");
+  EXPECT_EQ(values["Jedinica mjere u stavci osnovna količina"], "");  // only x:unitCode
+  EXPECT_EQ(values["Porezna stopa"], "");
+}
+
+TEST(CustomMaps, AttributeIsNamedAfterTheLastAtAndUnknownPrefixesFail) {
+  const xml::Document document = xml::parseText(invoice(
+      "<cac:A><cbc:B at='1' a='2'>t</cbc:B></cac:A>"));
+  const FieldMap map{std::nullopt,
+                     {{"cac:A/cbc:B@at", "at"}, {"cac:A/cbc:B", "text"}, {"cac:A@x@a", "none"}}};
+  auto values = cells(extractRows(map, document)[0]);
+  EXPECT_EQ(values["at"], "1");
+  EXPECT_EQ(values["text"], "t");
+  EXPECT_EQ(values["none"], "");  // element path "cac:A@x" matches nothing
+
+  EXPECT_THROW(extractRows(FieldMap{std::nullopt, {{"foo:A", "a"}}}, document), std::runtime_error);
+  EXPECT_THROW(extractRows(FieldMap{std::string("B"), {}}, document), std::runtime_error);
+}
+
+TEST(BodyRows, DocumentWithoutLinesGivesNoRows) {
+  EXPECT_TRUE(rows("body", invoice("<cbc:ID>1</cbc:ID>")).empty());
+}
+
+}  // namespace
+}  // namespace accbridge::parser
