@@ -1,0 +1,213 @@
+"""The parser service with ParseFolder: every invoice file of a folder, each
+into a subfolder of its own, and the list of converted files."""
+
+import os
+import unittest
+
+from harness import running_under_emulator
+from parser_support import ParserTestCase, body_csv, header_csv, invoice, result_error
+
+MISSING_ARGS = ("Input folder path and output folder path/name must be provided with -i and "
+                "-dir flags.")
+
+
+def needs_links(test):
+    return unittest.skipIf(running_under_emulator() or not hasattr(os, "symlink"),
+                           "needs POSIX symbolic links")(test)
+
+
+class ParseFolderTest(ParserTestCase):
+    def make_input(self, names, folder="in"):
+        """Invoice files whose number is their name; gives the names in the
+        folder's own listing order, which the run must follow."""
+        os.makedirs(self.path(folder), exist_ok=True)
+        for name in names:
+            self.write(os.path.join(folder, name), invoice(name, [("1", name)]))
+        return self.listing(folder)
+
+    def assertConverted(self, name, subfolder):
+        self.assertEqual(self.read("out", subfolder, "header.csv"), header_csv(name))
+        self.assertEqual(self.read("out", subfolder, "body.csv"), body_csv(("1", name)))
+
+    def file_list(self, folder, names):
+        return "".join(os.path.join(self.tmp, folder, n) + "\r\n" for n in names).encode("utf-8")
+
+    def test_converts_every_file_in_listing_order(self):
+        order = self.make_input(["b.xml", "a.b.xml", "C.XML", ".xml", "račun.xml"])
+        result = self.run_parser("ParseFolder", "-i", "in", "-dir", "out")
+        self.assertRan(result)
+        self.assertResult(b"OK")
+        for name, subfolder in [("b.xml", "b"), ("a.b.xml", "a.b"), ("C.XML", "C"),
+                                (".xml", ".xml"), ("račun.xml", "račun")]:
+            self.assertConverted(name, subfolder)
+        self.assertEqual(sorted(self.listing("out")),
+                         sorted(["b", "a.b", "C", ".xml", "račun", "inputFileList.txt"]))
+        # Relative -i, absolute normalised paths, in the order of conversion.
+        self.assertEqual(self.read("out", "inputFileList.txt"), self.file_list("in", order))
+
+    def test_paths_in_the_list_are_normalised(self):
+        self.make_input(["a.xml"], folder="deep/in")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "deep/./in/../in/", "-dir", "out"))
+        self.assertResult(b"OK")
+        self.assertEqual(self.read("out", "inputFileList.txt"),
+                         self.file_list(os.path.join("deep", "in"), ["a.xml"]))
+
+    @unittest.skipIf(running_under_emulator(), "needs a case-sensitive file system")
+    def test_names_differing_in_extension_case_share_a_subfolder(self):
+        order = self.make_input(["x.xml", "x.XML"])
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResult(b"OK")
+        self.assertConverted(order[-1], "x")  # the later file's CSV files win
+        self.assertEqual(self.read("out", "inputFileList.txt"), self.file_list("in", order))
+
+    def test_missing_or_empty_arguments(self):
+        self.make_input(["a.xml"])
+        for args in ([], ["-i", "in"], ["-dir", "out"], ["-i", "in", "-dir"],
+                     ["-i", "", "-dir", "out"], ["-i", "in", "-dir", ""]):
+            with self.subTest(args=args):
+                self.assertRan(self.run_parser("ParseFolder", *args))
+                self.assertResult(result_error(100, "Input error - " + MISSING_ARGS))
+                self.assertFalse(os.path.exists(self.path("out")))
+
+    def test_missing_input_folder(self):
+        self.write("out/old.txt", "kept")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "no/such", "-dir", "out"))
+        self.assertResult(result_error(100, "Input error - Input folder 'no/such' does not exist."))
+        self.assertEqual(self.read("out", "old.txt"), b"kept")
+
+    def test_empty_input_folder_after_emptying_the_output(self):
+        os.mkdir(self.path("in"))
+        self.write("out/old/header.csv", "old")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResult(result_error(100, "Input error - No files found in input folder 'in'."))
+        self.assertEqual(self.listing("out"), [])
+
+    def test_non_xml_names_fail_the_whole_folder(self):
+        self.make_input(["a.xml", "b.txt", "c.Xml", "d.xml.bak", "e.XML"])
+        os.mkdir(self.path("in", "sub"))
+        os.mkdir(self.path("in", "folder.xml"))
+        self.write("out/old.txt", "old")
+        order = self.listing("in")
+        others = [n for n in order if n in ("b.txt", "c.Xml", "d.xml.bak", "sub")]
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResult(result_error(
+            100, "Input error - Non-XML files found in input folder 'in': " + ", ".join(others)))
+        self.assertEqual(self.listing("out"), [])
+
+    def test_input_path_naming_a_file_fails_when_listed(self):
+        self.write("single.xml", invoice("1"))
+        self.write("out/old.txt", "old")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "single.xml", "-dir", "out"))
+        self.assertResultStartsWith(999, "Unknown error - ")
+        self.assertEqual(self.listing("out"), [])
+
+    def test_output_path_naming_a_file(self):
+        self.make_input(["a.xml"])
+        self.write("out", "a file")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResultStartsWith(200, "Output error - Failed to prepare output directory 'out': ")
+        self.assertEqual(self.read("out"), b"a file")
+
+    def test_a_failing_file_ends_the_run_and_loses_its_subfolder(self):
+        order = self.make_input(["one.xml", "two.xml", "three.xml"])
+        first, second, third = order
+        self.write(os.path.join("in", second), "<Invoice><unclosed></Invoice>")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResultStartsWith(
+            300, f"Processing error - Error processing file {second}: "
+                 "Error reading or parsing XML file: ")
+        self.assertConverted(first, first[:-4])
+        self.assertEqual(self.listing("out"), [first[:-4]])
+
+    def test_a_folder_named_like_an_invoice_fails_on_reading(self):
+        self.make_input(["a.xml"])
+        os.mkdir(self.path("in", "sub.xml"))
+        order = self.listing("in")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResultStartsWith(300, "Processing error - Error processing file sub.xml: ")
+        self.assertNotIn("sub", self.listing("out"))
+        self.assertNotIn("inputFileList.txt", self.listing("out"))
+        self.assertEqual(self.listing("out"), ["a"] if order[0] == "a.xml" else [])
+
+    def test_subfolder_that_cannot_be_created(self):
+        # A path beyond the file system's limit: the output folder itself can
+        # be made, its subfolder for a long file name cannot.
+        long_stem = "s" * 250
+        self.make_input([long_stem + ".xml"])
+        output_dir = os.path.join(*(["o" * 250] * 16))
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", output_dir))
+        self.assertResultStartsWith(
+            300, f"Processing error - Skipping file '{long_stem}.xml' due to folder creation "
+                 "error: ")
+        self.assertEqual(os.listdir(self.path(output_dir)), [])
+
+    @needs_links
+    def test_output_folder_is_emptied_without_following_links(self):
+        self.make_input(["a.xml"])
+        self.write("keep/file.txt", "target file")
+        self.write("keep/folder/inner.txt", "target folder")
+        self.write("out/old.txt", "old")
+        self.write("out/tree/deeper/old.csv", "old")
+        os.symlink(self.path("keep", "folder"), self.path("out", "tree", "link-inside"))
+        os.symlink(self.path("keep", "file.txt"), self.path("out", "file-link"))
+        os.symlink(self.path("keep", "folder"), self.path("out", "folder-link"))
+        os.symlink(self.path("keep", "nowhere"), self.path("out", "dangling"))
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResult(b"OK")
+        self.assertEqual(sorted(self.listing("out")), ["a", "inputFileList.txt"])
+        self.assertEqual(self.read("keep", "file.txt"), b"target file")
+        self.assertEqual(self.read("keep", "folder", "inner.txt"), b"target folder")
+
+    def test_output_folder_that_holds_the_input_is_refused(self):
+        work = self.path("work")
+        cases = [
+            ("in", "in"),
+            ("in", "."),
+            ("in", work),
+            ("in", "in/../in/"),
+            ("parent/in", "parent"),
+            ("single.xml", "."),
+        ]
+        for input_folder, output_dir in cases:
+            with self.subTest(input=input_folder, output=output_dir):
+                invoice_path = (os.path.join("work", input_folder, "a.xml")
+                                if input_folder != "single.xml" else "work/single.xml")
+                self.write(invoice_path, invoice("1"))
+                before = sorted(os.walk(work))
+                self.assertRan(self.run_parser("ParseFolder", "-i", input_folder, "-dir",
+                                               output_dir, result="../result.txt", cwd=work))
+                self.assertResult(result_error(
+                    200, f"Output error - Failed to prepare output directory '{output_dir}': "
+                         "the output folder holds the input folder."))
+                self.assertEqual(sorted(os.walk(work)), before)
+
+    @needs_links
+    def test_links_do_not_hide_that_the_output_holds_the_input(self):
+        self.make_input(["a.xml"], folder="real/in")
+        os.symlink(self.path("real"), self.path("alias"))
+        for input_folder, output_dir in [("alias/in", "real"), ("real/in", "alias"),
+                                         ("alias/in", "alias/in")]:
+            with self.subTest(input=input_folder, output=output_dir):
+                self.assertRan(self.run_parser("ParseFolder", "-i", input_folder, "-dir",
+                                               output_dir))
+                self.assertResultStartsWith(200, "Output error - Failed to prepare output "
+                                                 f"directory '{output_dir}': ")
+                self.assertEqual(self.listing("real", "in"), ["a.xml"])
+
+    def test_output_beside_the_input_is_fine(self):
+        self.make_input(["a.xml"], folder="work/in")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "work/in", "-dir", "work/in-out"))
+        self.assertResult(b"OK")
+
+    def test_unwritable_file_list(self):
+        self.make_input(["a.xml", "inputFileList.txt.xml"])
+        # The subfolder of "inputFileList.txt.xml" is "inputFileList.txt":
+        # a folder where the list should go.
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResultStartsWith(
+            200, "Output error - Failed to write input file list to "
+                 f"'{os.path.join('out', 'inputFileList.txt')}': ")
+
+
+if __name__ == "__main__":
+    unittest.main()
