@@ -94,12 +94,23 @@ bool pathExists(const std::filesystem::path& path) {
   throw failure("inspect", path, errno);
 }
 
+// One mkdir in the usual case; parents are only looked at when missing.
 void createFolders(const std::filesystem::path& path) {
-  std::error_code error;
-  std::filesystem::create_directories(path, error);
-  if (error) {
-    throw FileError("cannot create folder '" + pathToUtf8(path) + "': " + error.message());
+  if (mkdir(path.c_str(), 0777) == 0) return;
+  int error = errno;
+  if (error == ENOENT) {
+    const std::filesystem::path parent = path.parent_path();
+    if (!parent.empty() && parent != path) {
+      createFolders(parent);
+      if (mkdir(path.c_str(), 0777) == 0) return;
+      error = errno;
+    }
   }
+  if (error == EEXIST) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
+  }
+  throw failure("create folder", path, error);
 }
 
 std::vector<std::string> listFolder(const std::filesystem::path& path) {
@@ -121,9 +132,7 @@ void removeEntry(const std::filesystem::path& path) {
   if (unlink(path.c_str()) != 0) throw failure("delete", path, errno);
 }
 
-void removeTree(const std::filesystem::path& path) {
-  removeTreeAt(AT_FDCWD, path.c_str(), path);
-}
+void removeTree(const std::filesystem::path& path) { removeTreeAt(AT_FDCWD, path.c_str(), path); }
 
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   std::error_code error;

@@ -68,8 +68,8 @@ bool isLink(DWORD attributes, DWORD reparseTag) {
 
 // Attributes and reparse tag of the entry itself, a link not followed.
 bool findEntry(const std::filesystem::path& path, WIN32_FIND_DATAW& data) {
-  FindHandle find(FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, 0));
+  FindHandle find(
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
   if (find.get() == INVALID_HANDLE_VALUE) {
     find.release();
     const DWORD error = GetLastError();
@@ -83,7 +83,7 @@ bool findEntry(const std::filesystem::path& path, WIN32_FIND_DATAW& data) {
 // is deleted with RemoveDirectory, which removes the link and not its target.
 void removeLinkOrFile(const std::filesystem::path& path, DWORD attributes) {
   const BOOL done = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path.c_str())
-                                                                : DeleteFileW(path.c_str());
+                                                                 : DeleteFileW(path.c_str());
   if (!done) throw failure("delete", path, GetLastError());
 }
 
@@ -91,8 +91,8 @@ template <typename Visit>
 void forEachEntry(const std::filesystem::path& folder, Visit visit) {
   WIN32_FIND_DATAW data;
   const std::filesystem::path pattern = folder / L"*";
-  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (find.get() == INVALID_HANDLE_VALUE) {
     find.release();
     const DWORD error = GetLastError();
@@ -131,9 +131,9 @@ std::filesystem::path finalPath(const std::filesystem::path& path) {
   }
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), buffer.data(),
-                                                   static_cast<DWORD>(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD length =
+        GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (length == 0) throw failure("resolve", path, GetLastError());
     if (length < buffer.size()) {
       buffer.resize(length);

@@ -4,79 +4,54 @@
 
 namespace accbridge::xml {
 
-// ---- ElementRange -----------------------------------------------------------
+namespace {
 
-ElementRange::iterator ElementRange::begin() const {
-  return iterator(document_, first_, siblings_);
+// Offsets and counts are 32-bit; a document beyond that is refused whole.
+constexpr std::size_t kLimit = 0xFFFFFFF0U;
+
+void checkLimit(std::size_t size) {
+  if (size >= kLimit) throw std::length_error("the document is too large to be read");
 }
 
-ElementRange::iterator ElementRange::end() const { return iterator(document_, last_, siblings_); }
-
-ElementRange::iterator& ElementRange::iterator::operator++() {
-  if (siblings_) {
-    const std::size_t next = document_->elements_[position_].nextSibling;
-    position_ = next == Document::kNone ? Document::kNone : next;
-  } else {
-    ++position_;
-  }
-  return *this;
-}
+}  // namespace
 
 // ---- Element ----------------------------------------------------------------
 
-std::string_view Element::namespaceName() const { return document_->name(namespaceId()); }
-
-std::string_view Element::localName() const { return document_->name(localNameId()); }
-
-NameId Element::namespaceId() const { return document_->elements_[index_].namespaceId; }
-
-NameId Element::localNameId() const { return document_->elements_[index_].localNameId; }
-
-std::optional<std::string_view> Element::text() const {
-  const auto& node = document_->elements_[index_];
-  if (!node.hasText) return std::nullopt;
-  return std::string_view(document_->characters_).substr(node.textOffset, node.textLength);
-}
-
 std::vector<AttributeView> Element::attributes() const {
-  const auto& node = document_->elements_[index_];
+  const auto& own = node();
   std::vector<AttributeView> result;
-  result.reserve(node.attributeCount);
-  const std::string_view characters(document_->characters_);
-  for (std::size_t i = 0; i < node.attributeCount; ++i) {
-    const auto& attribute = document_->attributes_[node.firstAttribute + i];
+  result.reserve(own.attributeCount);
+  for (std::uint32_t i = 0; i < own.attributeCount; ++i) {
+    const auto& attribute = document_->attributes_[own.firstAttribute + i];
     result.push_back({document_->name(attribute.namespaceId),
                       document_->name(attribute.localNameId),
-                      characters.substr(attribute.valueOffset, attribute.valueLength)});
+                      document_->characters(attribute.valueOffset, attribute.valueLength)});
   }
   return result;
 }
 
 std::optional<std::string_view> Element::attribute(std::string_view localName) const {
-  const auto& node = document_->elements_[index_];
-  for (std::size_t i = 0; i < node.attributeCount; ++i) {
-    const auto& attribute = document_->attributes_[node.firstAttribute + i];
+  const auto& own = node();
+  for (std::uint32_t i = 0; i < own.attributeCount; ++i) {
+    const auto& attribute = document_->attributes_[own.firstAttribute + i];
     if (attribute.namespaceId == Document::kNoNamespace &&
         document_->name(attribute.localNameId) == localName) {
-      return std::string_view(document_->characters_)
-          .substr(attribute.valueOffset, attribute.valueLength);
+      return document_->characters(attribute.valueOffset, attribute.valueLength);
     }
   }
   return std::nullopt;
 }
 
-ElementRange Element::children() const {
-  const auto& node = document_->elements_[index_];
-  return ElementRange(document_, node.firstChild, Document::kNone, true);
-}
-
-ElementRange Element::descendants() const {
-  return ElementRange(document_, index_ + 1, document_->elements_[index_].end, false);
-}
-
 // ---- Document ---------------------------------------------------------------
 
-Document::Document() {
+Document::Document() { clear(); }
+
+void Document::clear() {
+  elements_.clear();
+  attributes_.clear();
+  characters_.clear();
+  ids_.clear();
+  names_.clear();
   names_.emplace_back();
   ids_.emplace(names_.back(), kNoNamespace);
 }
@@ -100,63 +75,82 @@ NameId DocumentBuilder::intern(std::string_view name) {
   return id;
 }
 
-void DocumentBuilder::startElement(std::string_view namespaceName, std::string_view localName) {
+std::uint32_t DocumentBuilder::appendCharacters(std::string_view data) {
+  const std::size_t offset = document_.characters_.size();
+  checkLimit(offset + data.size());
+  document_.characters_.append(data);
+  return static_cast<std::uint32_t>(offset);
+}
+
+void DocumentBuilder::startElement(NameId namespaceId, NameId localNameId) {
   if (open_.empty() && !document_.elements_.empty()) {
     throw std::logic_error("a document has one document element");
   }
-  const std::size_t index = document_.elements_.size();
+  checkLimit(document_.elements_.size() + 1);
+  const auto index = static_cast<std::uint32_t>(document_.elements_.size());
   if (!open_.empty()) {
     Open& parent = open_.back();
-    if (parent.hadChild) {
+    if (parent.lastChild != Document::kNoNode) {
       document_.elements_[parent.lastChild].nextSibling = index;
     } else {
       document_.elements_[parent.index].firstChild = index;
-      parent.hadChild = true;
     }
     parent.lastChild = index;
   }
   Document::Node node{};
-  node.namespaceId = intern(namespaceName);
-  node.localNameId = intern(localName);
-  node.firstAttribute = document_.attributes_.size();
-  node.firstChild = Document::kNone;
-  node.nextSibling = Document::kNone;
-  node.end = Document::kNone;
+  node.namespaceId = namespaceId;
+  node.localNameId = localNameId;
+  node.firstAttribute = static_cast<std::uint32_t>(document_.attributes_.size());
+  node.firstChild = Document::kNoNode;
+  node.nextSibling = Document::kNoNode;
+  node.end = Document::kNoNode;
   document_.elements_.push_back(node);
-  open_.push_back({index, Document::kNone, false});
+  open_.push_back({index, Document::kNoNode});
 }
 
-void DocumentBuilder::addAttribute(std::string_view namespaceName, std::string_view localName,
-                                   std::string_view value) {
-  auto& node = document_.elements_[open_.back().index];
-  document_.attributes_.push_back({intern(namespaceName), intern(localName),
-                                   document_.characters_.size(), value.size()});
-  document_.characters_.append(value);
-  ++node.attributeCount;
+void DocumentBuilder::addAttribute(NameId namespaceId, NameId localNameId, std::string_view value) {
+  checkLimit(document_.attributes_.size() + 1);
+  const std::uint32_t offset = appendCharacters(value);
+  document_.attributes_.push_back(
+      {namespaceId, localNameId, offset, static_cast<std::uint32_t>(value.size())});
+  ++document_.elements_[open_.back().index].attributeCount;
 }
 
 // Only the text before the first child element is kept. Until that child
 // arrives nothing else is appended to the character store, so the pieces of
 // one element's text always lie next to each other there.
 void DocumentBuilder::characters(std::string_view data) {
-  if (open_.empty() || open_.back().hadChild || data.empty()) return;
+  if (open_.empty() || open_.back().lastChild != Document::kNoNode || data.empty()) return;
   auto& node = document_.elements_[open_.back().index];
+  const std::uint32_t offset = appendCharacters(data);
   if (!node.hasText) {
     node.hasText = true;
-    node.textOffset = document_.characters_.size();
+    node.textOffset = offset;
   }
-  document_.characters_.append(data);
-  node.textLength += data.size();
+  node.textLength += static_cast<std::uint32_t>(data.size());
 }
 
 void DocumentBuilder::endElement() {
-  document_.elements_[open_.back().index].end = document_.elements_.size();
+  document_.elements_[open_.back().index].end =
+      static_cast<std::uint32_t>(document_.elements_.size());
   open_.pop_back();
 }
 
-Document DocumentBuilder::finish() {
+const Document& DocumentBuilder::document() const {
   if (!complete()) throw std::logic_error("the document is not complete");
-  return std::move(document_);
+  return document_;
+}
+
+Document DocumentBuilder::finish() {
+  document();
+  Document finished = std::move(document_);
+  reset();
+  return finished;
+}
+
+void DocumentBuilder::reset() {
+  document_.clear();
+  open_.clear();
 }
 
 }  // namespace accbridge::xml

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +22,20 @@
 
 namespace accbridge::xml {
 
-class Document;
-class DocumentBuilder;
-
 using NameId = std::uint32_t;
 
+class Document;
+class DocumentBuilder;
 class Element;
 
-// The elements of a range of the document array, in document order. With a
-// sibling step the range visits children only; without, every element in it.
+struct AttributeView {
+  std::string_view namespaceName;  // empty for an attribute in no namespace
+  std::string_view localName;
+  std::string_view value;
+};
+
+// The elements of a stretch of the document array, in document order: either
+// every element in it (descendants) or a chain of siblings (children).
 class ElementRange {
  public:
   class iterator;
@@ -39,52 +45,114 @@ class ElementRange {
 
  private:
   friend class Element;
-  ElementRange(const Document* document, std::size_t first, std::size_t last, bool siblings)
+  ElementRange(const Document* document, std::uint32_t first, std::uint32_t last, bool siblings)
       : document_(document), first_(first), last_(last), siblings_(siblings) {}
   const Document* document_;
-  std::size_t first_;
-  std::size_t last_;
+  std::uint32_t first_;
+  std::uint32_t last_;
   bool siblings_;
 };
 
-struct AttributeView {
-  std::string_view namespaceName;  // empty for an attribute in no namespace
-  std::string_view localName;
-  std::string_view value;
+class Document {
+ public:
+  // The id of the empty name, which is the namespace name of every element
+  // and attribute in no namespace.
+  static constexpr NameId kNoNamespace = 0;
+
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+  Document(Document&&) = default;
+  Document& operator=(Document&&) = default;
+  ~Document() = default;
+
+  Element root() const;
+  std::size_t elementCount() const { return elements_.size(); }
+
+  // The id of a name that occurs in the document, or nothing: a name that the
+  // document never uses matches none of its elements.
+  std::optional<NameId> findName(std::string_view name) const;
+  std::string_view name(NameId id) const { return names_[id]; }
+
+ private:
+  friend class DocumentBuilder;
+  friend class Element;
+  friend class ElementRange;
+  friend class ElementRange::iterator;
+
+  static constexpr std::uint32_t kNoNode = 0xFFFFFFFFU;
+
+  // 32-bit fields keep a node small and the tree cheap to build; the builder
+  // refuses documents too large for them.
+  struct Node {
+    NameId namespaceId;
+    NameId localNameId;
+    std::uint32_t firstAttribute;
+    std::uint32_t attributeCount;
+    std::uint32_t textOffset;
+    std::uint32_t textLength;
+    std::uint32_t firstChild;
+    std::uint32_t nextSibling;
+    std::uint32_t end;  // one past the last element of the subtree
+    bool hasText;
+  };
+  struct Attribute {
+    NameId namespaceId;
+    NameId localNameId;
+    std::uint32_t valueOffset;
+    std::uint32_t valueLength;
+  };
+
+  Document();
+  void clear();
+
+  std::string_view characters(std::uint32_t offset, std::uint32_t length) const {
+    return std::string_view(characters_.data() + offset, length);
+  }
+
+  std::vector<Node> elements_;
+  std::vector<Attribute> attributes_;
+  std::string characters_;         // every text and attribute value, back to back
+  std::deque<std::string> names_;  // a deque never moves its strings: ids_ views them
+  std::unordered_map<std::string_view, NameId> ids_;
 };
 
 // A handle to one element of a Document; valid as long as the document lives.
 class Element {
  public:
-  Element(const Document& document, std::size_t index) : document_(&document), index_(index) {}
+  Element(const Document& document, std::uint32_t index) : document_(&document), index_(index) {}
 
-  std::string_view namespaceName() const;  // empty for an element in no namespace
-  std::string_view localName() const;
-  NameId namespaceId() const;
-  NameId localNameId() const;
+  std::string_view namespaceName() const { return document_->name(namespaceId()); }
+  std::string_view localName() const { return document_->name(localNameId()); }
+  NameId namespaceId() const { return node().namespaceId; }
+  NameId localNameId() const { return node().localNameId; }
 
   // The character data directly inside the element before its first child
   // element, references resolved, CDATA included, white space kept; nothing
   // when there is none.
-  std::optional<std::string_view> text() const;
+  std::optional<std::string_view> text() const {
+    if (!node().hasText) return std::nullopt;
+    return document_->characters(node().textOffset, node().textLength);
+  }
 
   std::vector<AttributeView> attributes() const;
   // The value of the attribute of that name in no namespace, if present.
   std::optional<std::string_view> attribute(std::string_view localName) const;
 
-  ElementRange children() const;
-  // Every element inside this one at any depth, in document order.
-  ElementRange descendants() const;
-
-  std::size_t index() const { return index_; }
-  bool operator==(const Element& other) const {
-    return document_ == other.document_ && index_ == other.index_;
+  ElementRange children() const {
+    return ElementRange(document_, node().firstChild, Document::kNoNode, true);
   }
-  bool operator!=(const Element& other) const { return !(*this == other); }
+  // Every element inside this one at any depth, in document order.
+  ElementRange descendants() const {
+    return ElementRange(document_, index_ + 1, node().end, false);
+  }
+
+  std::uint32_t index() const { return index_; }
 
  private:
+  const Document::Node& node() const { return document_->elements_[index_]; }
+
   const Document* document_;
-  std::size_t index_;
+  std::uint32_t index_;
 };
 
 class ElementRange::iterator {
@@ -96,95 +164,56 @@ class ElementRange::iterator {
   using iterator_category = std::forward_iterator_tag;
 
   Element operator*() const { return Element(*document_, position_); }
-  iterator& operator++();
+  iterator& operator++() {
+    position_ = siblings_ ? document_->elements_[position_].nextSibling : position_ + 1;
+    return *this;
+  }
   bool operator==(const iterator& other) const { return position_ == other.position_; }
   bool operator!=(const iterator& other) const { return position_ != other.position_; }
 
  private:
   friend class ElementRange;
-  iterator(const Document* document, std::size_t position, bool siblings)
+  iterator(const Document* document, std::uint32_t position, bool siblings)
       : document_(document), position_(position), siblings_(siblings) {}
   const Document* document_;
-  std::size_t position_;
+  std::uint32_t position_;
   bool siblings_;
 };
 
-class Document {
- public:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  // The id of the empty name, which is the namespace name of every element
-  // and attribute in no namespace.
-  static constexpr NameId kNoNamespace = 0;
+inline ElementRange::iterator ElementRange::begin() const {
+  return iterator(document_, first_, siblings_);
+}
+inline ElementRange::iterator ElementRange::end() const {
+  return iterator(document_, last_, siblings_);
+}
+inline Element Document::root() const { return Element(*this, 0); }
 
-  Document(const Document&) = delete;
-  Document& operator=(const Document&) = delete;
-  Document(Document&&) = default;
-  Document& operator=(Document&&) = default;
-
-  Element root() const { return Element(*this, 0); }
-  std::size_t elementCount() const { return elements_.size(); }
-
-  // The id of a name that occurs in the document, or nothing: a name that the
-  // document never uses matches none of its elements.
-  std::optional<NameId> findName(std::string_view name) const;
-  std::string_view name(NameId id) const { return names_[id]; }
-
- private:
-  friend class DocumentBuilder;
-  friend class Element;
-  friend class ElementRange::iterator;
-
-  struct Node {
-    NameId namespaceId;
-    NameId localNameId;
-    std::size_t firstAttribute;
-    std::size_t attributeCount;
-    std::size_t textOffset;
-    std::size_t textLength;
-    bool hasText;
-    std::size_t firstChild;
-    std::size_t nextSibling;
-    std::size_t end;  // one past the last element of the subtree
-  };
-  struct Attribute {
-    NameId namespaceId;
-    NameId localNameId;
-    std::size_t valueOffset;
-    std::size_t valueLength;
-  };
-
-  Document();
-
-  std::vector<Node> elements_;
-  std::vector<Attribute> attributes_;
-  std::string characters_;  // every text and attribute value, back to back
-  std::deque<std::string> names_;  // a deque never moves its strings: ids_ views them
-  std::unordered_map<std::string_view, NameId> ids_;
-};
-
-// Builds a Document from parser events, in document order. The reader
-// drives it; the extraction only ever sees the finished Document.
+// Builds a Document from parser events, in document order. The reader drives
+// it; the extraction only ever sees the finished Document.
 class DocumentBuilder {
  public:
   DocumentBuilder();
 
-  void startElement(std::string_view namespaceName, std::string_view localName);
-  void addAttribute(std::string_view namespaceName, std::string_view localName,
-                    std::string_view value);
+  NameId intern(std::string_view name);
+  void startElement(NameId namespaceId, NameId localNameId);
+  void addAttribute(NameId namespaceId, NameId localNameId, std::string_view value);
   void characters(std::string_view data);
   void endElement();
 
   bool complete() const { return open_.empty() && !document_.elements_.empty(); }
+  // The finished document; throws std::logic_error when it is not complete.
+  const Document& document() const;
   Document finish();
+  // Empties the document for the next one, keeping the storage.
+  void reset();
 
  private:
   struct Open {
-    std::size_t index;
-    std::size_t lastChild;
-    bool hadChild;
+    std::uint32_t index;
+    std::uint32_t lastChild;
   };
 
-  NameId intern(std::string_view name);
+  std::uint32_t appendCharacters(std::string_view data);
 
   Document document_;
   std::vector<Open> open_;

@@ -9,6 +9,7 @@
 // declare is refused instead of being read with text silently missing.
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 
@@ -35,8 +36,29 @@ class NotWellFormed : public ReadError {
   using ReadError::ReadError;
 };
 
-// The character encoding is the document's own: its declaration or byte-order
-// mark, UTF-8 by default.
+// Reads documents one after another. The parser and the storage of the
+// previous document are reused, so that a run over many files neither
+// allocates nor returns memory for each of them. A document read stays valid
+// until the next read. The character encoding is the document's own: its
+// declaration or byte-order mark, UTF-8 by default.
+class Reader {
+ public:
+  Reader();
+  ~Reader();
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  const Document& readFile(const std::filesystem::path& path);
+  const Document& parseText(std::string_view bytes);
+
+ private:
+  class Session;
+  friend Document readFile(const std::filesystem::path& path);
+  friend Document parseText(std::string_view bytes);
+  std::unique_ptr<Session> session_;
+};
+
+// One document, read by a reader of its own.
 Document readFile(const std::filesystem::path& path);
 Document parseText(std::string_view bytes);
 

@@ -5,13 +5,17 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/charset.h"
 #include "platform/files.h"
@@ -38,12 +42,63 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-std::pair<std::string_view, std::string_view> splitName(const XML_Char* name) {
-  const std::string_view whole(name);
-  const auto separator = whole.find(kSeparator);
-  if (separator == std::string_view::npos) return {std::string_view(), whole};
-  return {whole.substr(0, separator), whole.substr(separator + 1)};
-}
+// Element names repeat all through a document, and in their expanded form
+// they are long (a namespace name of some 70 characters, then the local name).
+// Hashing their length and their last 16 bytes is enough to tell them apart:
+// the tail holds the local name and the end of the namespace name.
+struct NameTailHash {
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (name.size() >= 16) {
+      std::memcpy(&head, name.data() + name.size() - 16, 8);
+      std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+      std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
+      if (name.size() > 8) std::memcpy(&tail, name.data() + 8, name.size() - 8);
+    }
+    std::uint64_t hash =
+        (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ name.size()) * 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 32;
+    return static_cast<std::size_t>(hash);
+  }
+};
+
+struct QualifiedName {
+  NameId namespaceId;
+  NameId localNameId;
+};
+
+// Maps the names expat reports ("namespace<separator>local", or "local" alone)
+// to the document's name ids, splitting each distinct name only once.
+class NameCache {
+ public:
+  explicit NameCache(DocumentBuilder& builder) : builder_(builder) {}
+
+  QualifiedName resolve(const XML_Char* reported) {
+    const std::string_view whole(reported);
+    const auto found = names_.find(whole);
+    if (found != names_.end()) return found->second;
+    const auto separator = whole.find(kSeparator);
+    const QualifiedName name = separator == std::string_view::npos
+                                   ? QualifiedName{Document::kNoNamespace, builder_.intern(whole)}
+                                   : QualifiedName{builder_.intern(whole.substr(0, separator)),
+                                                   builder_.intern(whole.substr(separator + 1))};
+    keys_.emplace_back(whole);
+    names_.emplace(keys_.back(), name);
+    return name;
+  }
+
+  void clear() {
+    names_.clear();
+    keys_.clear();
+  }
+
+ private:
+  DocumentBuilder& builder_;
+  std::deque<std::string> keys_;  // a deque never moves its strings: names_ views them
+  std::unordered_map<std::string_view, QualifiedName, NameTailHash> names_;
+};
 
 // A single-byte encoding that expat does not know itself (windows-1250,
 // ISO-8859-2 and the like) is read through the platform's character sets,
@@ -84,36 +139,53 @@ int XMLCALL onUnknownEncoding(void* /*data*/, const XML_Char* name, XML_Encoding
   return XML_STATUS_OK;
 }
 
-class ExpatReader {
+}  // namespace
+
+// One expat parser, reset between documents, and the builder of the current
+// document.
+class Reader::Session {
  public:
-  ExpatReader() : parser_(XML_ParserCreateNS(nullptr, kSeparator)) {
+  Session() : parser_(XML_ParserCreateNS(nullptr, kSeparator)), names_(builder_) {
     if (!parser_) throw std::bad_alloc();
+  }
+
+  // Makes the parser and the builder ready for the next document. Expat's
+  // reset keeps its buffers but forgets every handler and setting.
+  void begin() {
     XML_Parser parser = parser_.get();
+    if (used_ && XML_ParserReset(parser, nullptr) == XML_FALSE) throw std::bad_alloc();
+    used_ = true;
+    builder_.reset();
+    names_.clear();
+    failure_ = nullptr;
+    refusal_.clear();
     XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &ExpatReader::onStart, &ExpatReader::onEnd);
-    XML_SetCharacterDataHandler(parser, &ExpatReader::onCharacters);
+    XML_SetElementHandler(parser, &Session::onStart, &Session::onEnd);
+    XML_SetCharacterDataHandler(parser, &Session::onCharacters);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
-    XML_SetExternalEntityRefHandler(parser, &ExpatReader::onExternalEntity);
-    XML_SetSkippedEntityHandler(parser, &ExpatReader::onSkippedEntity);
+    XML_SetExternalEntityRefHandler(parser, &Session::onExternalEntity);
+    XML_SetSkippedEntityHandler(parser, &Session::onSkippedEntity);
     XML_SetUnknownEncodingHandler(parser, &onUnknownEncoding, nullptr);
   }
 
-  // Feeds one piece (the last one with final set). Throws on the first error.
-  void feed(const char* bytes, int length, bool final) {
-    void* buffer = XML_GetBuffer(parser_.get(), length > 0 ? length : 1);
-    if (buffer == nullptr) throw std::bad_alloc();
-    if (length > 0) std::memcpy(buffer, bytes, static_cast<std::size_t>(length));
-    parseBuffer(length, final);
-  }
-
-  // Reads straight into expat's own buffer, saving a copy per chunk.
-  void feedFrom(std::FILE* file, const std::string& pathText) {
+  void readFile(const std::filesystem::path& path) {
+    const std::string pathText = platform::pathToUtf8(path);
+    errno = 0;
+    const std::unique_ptr<std::FILE, FileClose> file(platform::openForReading(path));
+    if (!file) {
+      const int error = errno != 0 ? errno : EIO;
+      const std::string message = "cannot open '" + pathText + "': " + std::strerror(error);
+      if (error == ENOENT || error == ENOTDIR) throw FileNotFound(message);
+      throw ReadError(message);
+    }
+    begin();
+    // Read straight into expat's own buffer, saving a copy per chunk.
     for (;;) {
       void* buffer = XML_GetBuffer(parser_.get(), kChunkSize);
       if (buffer == nullptr) throw std::bad_alloc();
       errno = 0;
-      const std::size_t count = std::fread(buffer, 1, kChunkSize, file);
-      if (count < static_cast<std::size_t>(kChunkSize) && std::ferror(file) != 0) {
+      const std::size_t count = std::fread(buffer, 1, kChunkSize, file.get());
+      if (count < static_cast<std::size_t>(kChunkSize) && std::ferror(file.get()) != 0) {
         const int error = errno != 0 ? errno : EIO;
         throw ReadError("cannot read '" + pathText + "': " + std::strerror(error));
       }
@@ -123,6 +195,20 @@ class ExpatReader {
     }
   }
 
+  void parseText(std::string_view bytes) {
+    begin();
+    for (;;) {
+      const std::size_t length = std::min<std::size_t>(bytes.size(), kChunkSize);
+      void* buffer = XML_GetBuffer(parser_.get(), kChunkSize);
+      if (buffer == nullptr) throw std::bad_alloc();
+      std::memcpy(buffer, bytes.data(), length);
+      bytes.remove_prefix(length);
+      parseBuffer(static_cast<int>(length), length == 0);
+      if (length == 0) return;
+    }
+  }
+
+  const Document& document() const { return builder_.document(); }
   Document finish() { return builder_.finish(); }
 
  private:
@@ -152,26 +238,27 @@ class ExpatReader {
   }
 
   static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto* self = static_cast<ExpatReader*>(data);
+    auto* self = static_cast<Session*>(data);
     self->guarded([&] {
-      const auto [namespaceName, localName] = splitName(name);
-      self->builder_.startElement(namespaceName, localName);
+      const QualifiedName element = self->names_.resolve(name);
+      self->builder_.startElement(element.namespaceId, element.localNameId);
       for (const XML_Char** pair = attributes; *pair != nullptr; pair += 2) {
-        const auto [attributeNamespace, attributeName] = splitName(pair[0]);
-        self->builder_.addAttribute(attributeNamespace, attributeName, pair[1]);
+        const QualifiedName attribute = self->names_.resolve(pair[0]);
+        self->builder_.addAttribute(attribute.namespaceId, attribute.localNameId, pair[1]);
       }
     });
   }
 
   static void XMLCALL onEnd(void* data, const XML_Char* /*name*/) {
-    auto* self = static_cast<ExpatReader*>(data);
+    auto* self = static_cast<Session*>(data);
     self->guarded([&] { self->builder_.endElement(); });
   }
 
   static void XMLCALL onCharacters(void* data, const XML_Char* text, int length) {
-    auto* self = static_cast<ExpatReader*>(data);
-    self->guarded(
-        [&] { self->builder_.characters(std::string_view(text, static_cast<std::size_t>(length))); });
+    auto* self = static_cast<Session*>(data);
+    self->guarded([&] {
+      self->builder_.characters(std::string_view(text, static_cast<std::size_t>(length)));
+    });
   }
 
   // Returning an error makes expat fail the document with its own message.
@@ -184,46 +271,46 @@ class ExpatReader {
   // An entity whose declaration expat has not read (it would stand in an
   // external DTD): its text cannot be known, so the document is refused.
   static void XMLCALL onSkippedEntity(void* data, const XML_Char* name, int parameterEntity) {
-    auto* self = static_cast<ExpatReader*>(data);
+    auto* self = static_cast<Session*>(data);
     if (parameterEntity != 0) return;  // never expanded, changes no text
     if (self->refusal_.empty()) {
-      self->refusal_ = std::string("reference to entity '") + name +
-                       "', which is not declared in the document";
+      self->refusal_ =
+          std::string("reference to entity '") + name + "', which is not declared in the document";
     }
     XML_StopParser(self->parser_.get(), XML_FALSE);
   }
 
   ParserHandle parser_;
   DocumentBuilder builder_;
+  NameCache names_;
+  bool used_ = false;
   std::exception_ptr failure_;
   std::string refusal_;
 };
 
-}  // namespace
+Reader::Reader() : session_(std::make_unique<Session>()) {}
+Reader::~Reader() = default;
+
+const Document& Reader::readFile(const std::filesystem::path& path) {
+  session_->readFile(path);
+  return session_->document();
+}
+
+const Document& Reader::parseText(std::string_view bytes) {
+  session_->parseText(bytes);
+  return session_->document();
+}
 
 Document readFile(const std::filesystem::path& path) {
-  const std::string pathText = platform::pathToUtf8(path);
-  errno = 0;
-  const std::unique_ptr<std::FILE, FileClose> file(platform::openForReading(path));
-  if (!file) {
-    const int error = errno != 0 ? errno : EIO;
-    const std::string message = "cannot open '" + pathText + "': " + std::strerror(error);
-    if (error == ENOENT || error == ENOTDIR) throw FileNotFound(message);
-    throw ReadError(message);
-  }
-  ExpatReader reader;
-  reader.feedFrom(file.get(), pathText);
-  return reader.finish();
+  Reader::Session session;
+  session.readFile(path);
+  return session.finish();
 }
 
 Document parseText(std::string_view bytes) {
-  ExpatReader reader;
-  while (bytes.size() > static_cast<std::size_t>(kChunkSize)) {
-    reader.feed(bytes.data(), kChunkSize, false);
-    bytes.remove_prefix(kChunkSize);
-  }
-  reader.feed(bytes.data(), static_cast<int>(bytes.size()), true);
-  return reader.finish();
+  Reader::Session session;
+  session.parseText(bytes);
+  return session.finish();
 }
 
 }  // namespace accbridge::xml

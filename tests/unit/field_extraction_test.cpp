@@ -12,7 +12,8 @@
 namespace accbridge::parser {
 namespace {
 
-constexpr const char* kCac = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr const char* kCac =
+    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
 constexpr const char* kCbc = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
 
 // An invoice body with the usual prefixes; `prefixes` replaces the namespace
@@ -24,22 +25,37 @@ std::string invoice(const std::string& content,
          ">" + content + "</Invoice>";
 }
 
-std::vector<TextRow> rows(const std::string& type, const std::string& xml) {
-  return extractRows(MethodParseEracunBase::get_field_map(type), xml::parseText(xml));
+// The extracted rows as label -> value maps, "<none>" standing for no value.
+struct Rows {
+  std::vector<std::string> labels;
+  std::vector<std::map<std::string, std::string>> cells;
+  std::size_t size() const { return cells.size(); }
+  bool empty() const { return cells.empty(); }
+};
+
+Rows rowsOf(const FieldMap& map, const xml::Document& document) {
+  const ExtractedRows extracted = extractRows(map, document);
+  Rows result{extracted.labels, {}};
+  for (const RowValues& values : extracted.rows) {
+    std::map<std::string, std::string> row;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      row[extracted.labels[i]] = values[i] ? std::string(*values[i]) : "<none>";
+    }
+    result.cells.push_back(row);
+  }
+  return result;
 }
 
-// label -> value, "<none>" for no value; the header row has 20 distinct labels.
-std::map<std::string, std::string> cells(const TextRow& row) {
-  std::map<std::string, std::string> result;
-  for (const auto& [label, value] : row) result[label] = value ? *value : "<none>";
-  return result;
+Rows rows(const std::string& type, const std::string& xml) {
+  return rowsOf(MethodParseEracunBase::get_field_map(type), xml::parseText(xml));
 }
 
 const std::string kTotals =
     "<cac:TaxTotal><cbc:TaxAmount>25.00</cbc:TaxAmount>"
     "<cac:TaxSubtotal><cbc:TaxableAmount>80.00</cbc:TaxableAmount>"
     "<cac:TaxCategory><cbc:ID>S</cbc:ID></cac:TaxCategory></cac:TaxSubtotal>"
-    "<cac:TaxSubtotal><cbc:TaxableAmount>20.00</cbc:TaxableAmount><cbc:TaxAmount>1.00</cbc:TaxAmount>"
+    "<cac:TaxSubtotal><cbc:TaxableAmount>20.00</cbc:TaxableAmount><cbc:TaxAmount>1.00</"
+    "cbc:TaxAmount>"
     "<cac:TaxCategory><cbc:Percent>5</cbc:Percent></cac:TaxCategory></cac:TaxSubtotal>"
     "</cac:TaxTotal>";
 
@@ -62,33 +78,33 @@ TEST(FieldMaps, HaveTheirFixedShape) {
 }
 
 TEST(HeaderRow, FirstMatchAtAnyDepthEachFieldOnItsOwn) {
-  const auto header = rows("header", invoice(
-      "<cac:OrderReference><cbc:ID>ORDER-1</cbc:ID></cac:OrderReference>"
-      "<cbc:ID>INV-1</cbc:ID><cbc:IssueDate>2025-03-01</cbc:IssueDate>" + kTotals +
-      "<cbc:LineExtensionAmount>100.00</cbc:LineExtensionAmount>"));
+  auto header = rows(
+      "header", invoice("<cac:OrderReference><cbc:ID>ORDER-1</cbc:ID></cac:OrderReference>"
+                        "<cbc:ID>INV-1</cbc:ID><cbc:IssueDate>2025-03-01</cbc:IssueDate>" +
+                        kTotals + "<cbc:LineExtensionAmount>100.00</cbc:LineExtensionAmount>"));
   ASSERT_EQ(header.size(), 1U);
-  auto values = cells(header[0]);
+  auto values = header.cells[0];
   EXPECT_EQ(values["Broj računa"], "ORDER-1");  // the first cbc:ID of the document
   EXPECT_EQ(values["Datum računa"], "2025-03-01");
   EXPECT_EQ(values["Ukupni iznos poreza"], "25.00");
-  EXPECT_EQ(values["Iznos poreza"], "1.00");   // from the first subtotal that has one
+  EXPECT_EQ(values["Iznos poreza"], "1.00");  // from the first subtotal that has one
   EXPECT_EQ(values["Stopa poreza"], "5");
-  EXPECT_EQ(values["Iznos bez poreza"], "");   // no TaxExclusiveAmount: the later field wins
-  EXPECT_EQ(values["Datum plaćanja"], "");     // missing element: empty text
+  EXPECT_EQ(values["Iznos bez poreza"], "");  // no TaxExclusiveAmount: the later field wins
+  EXPECT_EQ(values["Datum plaćanja"], "");    // missing element: empty text
   EXPECT_EQ(values["Neto bez poreza i rabata"], "100.00");
-  EXPECT_EQ(header[0].size(), 20U);
-  EXPECT_EQ(header[0][12].first, "Iznos bez poreza");  // keeps its first position
+  EXPECT_EQ(header.labels.size(), 20U);
+  EXPECT_EQ(header.labels[12], "Iznos bez poreza");  // keeps its first position
 }
 
 TEST(HeaderRow, SharedLabelTakesTheTaxExclusiveAmount) {
-  const auto header =
+  auto header =
       rows("header", invoice(kTotals + "<cbc:TaxExclusiveAmount>99.00</cbc:TaxExclusiveAmount>"));
-  EXPECT_EQ(cells(header[0])["Iznos bez poreza"], "99.00");
+  EXPECT_EQ(header.cells[0]["Iznos bez poreza"], "99.00");
 }
 
 TEST(HeaderRow, TheDocumentElementIsNeverACandidate) {
-  const auto header = rows("header", std::string("<cbc:ID xmlns:cbc='") + kCbc + "'>1</cbc:ID>");
-  EXPECT_EQ(cells(header[0])["Broj računa"], "");
+  auto header = rows("header", std::string("<cbc:ID xmlns:cbc='") + kCbc + "'>1</cbc:ID>");
+  EXPECT_EQ(header.cells[0]["Broj računa"], "");
 }
 
 TEST(Matching, OnlyNamespaceNamesDecide) {
@@ -112,39 +128,40 @@ TEST(Matching, OnlyNamespaceNamesDecide) {
       {invoice("<cbc:id>7</cbc:id><cac:invoiceLine/>"), "", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(cells(rows("header", c.xml)[0])["Broj računa"], c.id) << c.xml;
-    const auto body = rows("body", c.xml);
+    EXPECT_EQ(rows("header", c.xml).cells[0]["Broj računa"], c.id) << c.xml;
+    auto body = rows("body", c.xml);
     ASSERT_EQ(body.size(), c.lines) << c.xml;
-    if (c.lines == 1) EXPECT_EQ(cells(body[0])["Redni broj stavke"], "1");
+    if (c.lines == 1) EXPECT_EQ(body.cells[0]["Redni broj stavke"], "1");
   }
 }
 
 TEST(BodyRows, NestedLinesGiveRowsInDocumentOrderFromTheirOwnChildren) {
-  const auto body = rows("body", invoice(
-      "<cac:InvoiceLine>"
-      "<cac:Item><cbc:Name>outer</cbc:Name></cac:Item>"
-      "<cac:SubInvoiceLine><cac:InvoiceLine><cbc:ID>1.1</cbc:ID></cac:InvoiceLine>"
-      "</cac:SubInvoiceLine>"
-      "<cac:InvoiceLine><cbc:ID>1.2</cbc:ID></cac:InvoiceLine>"
-      "</cac:InvoiceLine>"
-      "<cac:InvoiceLine><cbc:ID>2</cbc:ID></cac:InvoiceLine>"));
+  auto body = rows(
+      "body", invoice("<cac:InvoiceLine>"
+                      "<cac:Item><cbc:Name>outer</cbc:Name></cac:Item>"
+                      "<cac:SubInvoiceLine><cac:InvoiceLine><cbc:ID>1.1</cbc:ID></cac:InvoiceLine>"
+                      "</cac:SubInvoiceLine>"
+                      "<cac:InvoiceLine><cbc:ID>1.2</cbc:ID></cac:InvoiceLine>"
+                      "</cac:InvoiceLine>"
+                      "<cac:InvoiceLine><cbc:ID>2</cbc:ID></cac:InvoiceLine>"));
   ASSERT_EQ(body.size(), 4U);
-  EXPECT_EQ(cells(body[0])["Redni broj stavke"], "");  // its IDs are not its children
-  EXPECT_EQ(cells(body[0])["Naziv"], "outer");
-  EXPECT_EQ(cells(body[1])["Redni broj stavke"], "1.1");
-  EXPECT_EQ(cells(body[2])["Redni broj stavke"], "1.2");
-  EXPECT_EQ(cells(body[3])["Redni broj stavke"], "2");
+  EXPECT_EQ(body.cells[0]["Redni broj stavke"], "");  // its IDs are not its children
+  EXPECT_EQ(body.cells[0]["Naziv"], "outer");
+  EXPECT_EQ(body.cells[1]["Redni broj stavke"], "1.1");
+  EXPECT_EQ(body.cells[2]["Redni broj stavke"], "1.2");
+  EXPECT_EQ(body.cells[3]["Redni broj stavke"], "2");
 }
 
 TEST(BodyRows, AllowanceFieldsComeFromTheFirstBlockHoldingEach) {
-  const auto body = rows("body", invoice(
-      "<cac:InvoiceLine><cbc:ID>1</cbc:ID>"
-      "<cac:AllowanceCharge><cbc:AllowanceChargeReason>Rabat</cbc:AllowanceChargeReason>"
-      "<cbc:MultiplierFactorNumeric>10</cbc:MultiplierFactorNumeric></cac:AllowanceCharge>"
-      "<cac:AllowanceCharge><cbc:AllowanceChargeReason>Drugi</cbc:AllowanceChargeReason>"
-      "<cbc:Amount currencyID='EUR'>5.00</cbc:Amount><cbc:BaseAmount>50.00</cbc:BaseAmount>"
-      "</cac:AllowanceCharge></cac:InvoiceLine>"));
-  auto values = cells(body[0]);
+  auto body = rows(
+      "body",
+      invoice("<cac:InvoiceLine><cbc:ID>1</cbc:ID>"
+              "<cac:AllowanceCharge><cbc:AllowanceChargeReason>Rabat</cbc:AllowanceChargeReason>"
+              "<cbc:MultiplierFactorNumeric>10</cbc:MultiplierFactorNumeric></cac:AllowanceCharge>"
+              "<cac:AllowanceCharge><cbc:AllowanceChargeReason>Drugi</cbc:AllowanceChargeReason>"
+              "<cbc:Amount currencyID='EUR'>5.00</cbc:Amount><cbc:BaseAmount>50.00</cbc:BaseAmount>"
+              "</cac:AllowanceCharge></cac:InvoiceLine>"));
+  auto values = body.cells[0];
   EXPECT_EQ(values["Razlog popusta"], "Rabat");
   EXPECT_EQ(values["Postotak"], "10");
   EXPECT_EQ(values["Iznos popusta"], "5.00");
@@ -152,19 +169,20 @@ TEST(BodyRows, AllowanceFieldsComeFromTheFirstBlockHoldingEach) {
 }
 
 TEST(BodyRows, AttributesAndTextRules) {
-  const auto body = rows("body", invoice(
-      "<cac:InvoiceLine xmlns:x='urn:x'>"
-      "<cbc:ID>  1 </cbc:ID>"
-      "<cbc:InvoicedQuantity unitCode='H87'>3</cbc:InvoicedQuantity>"
-      "<cbc:LineExtensionAmount/>"
-      "<cac:Item><cbc:Description><![CDATA[a;b \"c\"]]>&#13;&#10;x&amp;y</cbc:Description>"
-      "<cbc:Name>Šećer &amp; čaj\r\nđak</cbc:Name>"
-      "<cac:SellersItemIdentification><cbc:ID><x:Wrapped>9</x:Wrapped></cbc:ID>"
-      "</cac:SellersItemIdentification></cac:Item>"
-      "<cac:Price><cbc:PriceAmount>2.50</cbc:PriceAmount>"
-      "<cbc:BaseQuantity x:unitCode='KGM'>1</cbc:BaseQuantity></cac:Price>"
-      "</cac:InvoiceLine>"));
-  auto values = cells(body[0]);
+  auto body = rows(
+      "body",
+      invoice("<cac:InvoiceLine xmlns:x='urn:x'>"
+              "<cbc:ID>  1 </cbc:ID>"
+              "<cbc:InvoicedQuantity unitCode='H87'>3</cbc:InvoicedQuantity>"
+              "<cbc:LineExtensionAmount/>"
+              "<cac:Item><cbc:Description><![CDATA[a;b \"c\"]]>&#13;&#10;x&amp;y</cbc:Description>"
+              "<cbc:Name>Šećer &amp; čaj\r\nđak</cbc:Name>"
+              "<cac:SellersItemIdentification><cbc:ID><x:Wrapped>9</x:Wrapped></cbc:ID>"
+              "</cac:SellersItemIdentification></cac:Item>"
+              "<cac:Price><cbc:PriceAmount>2.50</cbc:PriceAmount>"
+              "<cbc:BaseQuantity x:unitCode='KGM'>1</cbc:BaseQuantity></cac:Price>"
+              "</cac:InvoiceLine>"));
+  auto values = body.cells[0];
   EXPECT_EQ(values["Redni broj stavke"], "  1 ");
   EXPECT_EQ(values["Jedinica mjere u stavci količina"], "H87");
   EXPECT_EQ(values["Ukupan iznos stavke računa uključujući popust, ali bez poreza"], "<none>");
@@ -177,11 +195,11 @@ TEST(BodyRows, AttributesAndTextRules) {
 }
 
 TEST(CustomMaps, AttributeIsNamedAfterTheLastAtAndUnknownPrefixesFail) {
-  const xml::Document document = xml::parseText(invoice(
-      "<cac:A><cbc:B at='1' a='2'>t</cbc:B></cac:A>"));
+  const xml::Document document =
+      xml::parseText(invoice("<cac:A><cbc:B at='1' a='2'>t</cbc:B></cac:A>"));
   const FieldMap map{std::nullopt,
                      {{"cac:A/cbc:B@at", "at"}, {"cac:A/cbc:B", "text"}, {"cac:A@x@a", "none"}}};
-  auto values = cells(extractRows(map, document)[0]);
+  auto values = rowsOf(map, document).cells[0];
   EXPECT_EQ(values["at"], "1");
   EXPECT_EQ(values["text"], "t");
   EXPECT_EQ(values["none"], "");  // element path "cac:A@x" matches nothing

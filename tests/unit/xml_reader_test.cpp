@@ -87,8 +87,8 @@ TEST(XmlTree, TextIsTheCharacterDataBeforeTheFirstChildElement) {
       {"&ent; and &ent;", "entity value and entity value"},
   };
   for (const Case& c : cases) {
-    const std::string xml = std::string("<!DOCTYPE e [<!ENTITY ent 'entity value'>]><e>") +
-                            c.content + "</e>";
+    const std::string xml =
+        std::string("<!DOCTYPE e [<!ENTITY ent 'entity value'>]><e>") + c.content + "</e>";
     EXPECT_EQ(textOf(parseText(xml).root()), c.text) << c.content;
   }
 }
@@ -105,9 +105,9 @@ TEST(XmlTree, AttributeValuesAreResolved) {
 TEST(XmlTree, DeclaredEncodingsAreHonoured) {
   const std::string utf16le("\xFF\xFE<\0e\0>\0\x0D\x01<\0/\0e\0>\0", 18);
   EXPECT_EQ(textOf(parseText(utf16le).root()), "č");
-  EXPECT_EQ(textOf(parseText("<?xml version='1.0' encoding='windows-1250'?><e>\xE8\x8A</e>")
-                       .root()),
-            "čŠ");
+  EXPECT_EQ(
+      textOf(parseText("<?xml version='1.0' encoding='windows-1250'?><e>\xE8\x8A</e>").root()),
+      "čŠ");
   EXPECT_EQ(textOf(parseText("<?xml version='1.0' encoding='ISO-8859-2'?><e>\xE6\xB9</e>").root()),
             "ćš");
   EXPECT_EQ(textOf(parseText("<?xml version='1.0' encoding='ISO-8859-1'?><e>\xE9</e>").root()),
@@ -200,6 +200,25 @@ TEST_F(TempFolder, HostileDocumentsAreRefusedWithoutLeaking) {
       EXPECT_EQ(std::string(error.what()).find("TOP-SECRET"), std::string::npos);
     }
   }
+}
+
+// A reader used for many documents starts each one afresh: nothing of an
+// earlier document or of an earlier failure carries over, and its safety
+// settings hold for every document, not only the first.
+TEST(XmlReader, EachDocumentStartsAfresh) {
+  Reader reader;
+  const Document& first = reader.parseText("<a xmlns='urn:first'><only-here>1</only-here></a>");
+  EXPECT_TRUE(first.findName("only-here"));
+  EXPECT_THROW(reader.parseText("<a><b></a>"), NotWellFormed);
+  EXPECT_THROW(
+      reader.parseText("<!DOCTYPE a [<!ENTITY x SYSTEM 'file:///etc/hostname'>]><a>&x;</a>"),
+      NotWellFormed);
+  const Document& next = reader.parseText("<n:b xmlns:n='urn:next'>text</n:b>");
+  EXPECT_FALSE(next.findName("only-here"));
+  EXPECT_FALSE(next.findName("urn:first"));
+  EXPECT_EQ(next.root().namespaceName(), "urn:next");
+  EXPECT_EQ(textOf(next.root()), "text");
+  EXPECT_EQ(next.elementCount(), 1U);
 }
 
 TEST(XmlRead, UnloadedExternalSubsetChangesNothingElse) {

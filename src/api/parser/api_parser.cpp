@@ -63,8 +63,8 @@ const API_PARSER::ErrorCode& API_PARSER::errorCodeFor(const std::exception_ptr& 
 void API_PARSER::handleError(const std::exception_ptr& error,
                              const std::string& output_path) const {
   const ErrorCode& code = errorCodeFor(error);
-  handleOutput("error_code: " + std::to_string(code.error_code) + "\ndescription: " +
-                   code.description_prefix + messageOf(error),
+  handleOutput("error_code: " + std::to_string(code.error_code) +
+                   "\ndescription: " + code.description_prefix + messageOf(error),
                output_path);
 }
 

@@ -1,8 +1,7 @@
 #include "api/parser/field_extraction.h"
 
-#include <optional>
+#include <array>
 #include <stdexcept>
-#include <string_view>
 
 namespace accbridge::parser {
 
@@ -24,27 +23,47 @@ struct ResolvedPath {
   bool matchable = true;
 };
 
-std::string_view namespaceOf(std::string_view prefix, std::string_view path) {
-  for (const auto& [known, namespaceName] : namespacePrefixes()) {
-    if (known == prefix) return namespaceName;
-  }
-  throw std::runtime_error("unknown prefix '" + std::string(prefix) + "' in field path '" +
-                           std::string(path) + "'");
-}
+// The document's ids of the prefix table's namespace names, looked up once
+// per document rather than once per step.
+class NamespaceIds {
+ public:
+  explicit NamespaceIds(const xml::Document& document) : document_(document) {}
 
-ResolvedPath resolveElementPath(std::string_view path, const xml::Document& document) {
+  std::optional<NameId> forPrefix(std::string_view prefix, std::string_view path) {
+    const auto& prefixes = namespacePrefixes();
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+      if (prefixes[i].first != prefix) continue;
+      if (!looked_[i]) {
+        ids_[i] = document_.findName(prefixes[i].second);
+        looked_[i] = true;
+      }
+      return ids_[i];
+    }
+    throw std::runtime_error("unknown prefix '" + std::string(prefix) + "' in field path '" +
+                             std::string(path) + "'");
+  }
+
+ private:
+  static constexpr std::size_t kPrefixes = 6;
+  const xml::Document& document_;
+  std::array<std::optional<NameId>, kPrefixes> ids_{};
+  std::array<bool, kPrefixes> looked_{};
+};
+
+ResolvedPath resolveElementPath(std::string_view path, const xml::Document& document,
+                                NamespaceIds& namespaces) {
   ResolvedPath resolved;
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view step =
-        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::string_view step = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     const std::size_t colon = step.find(':');
-    if (step.empty() || colon == std::string_view::npos) {
+    if (colon == std::string_view::npos) {
       throw std::runtime_error("field path '" + std::string(path) +
                                "' has a step without a prefix");
     }
-    const auto namespaceId = document.findName(namespaceOf(step.substr(0, colon), path));
+    const auto namespaceId = namespaces.forPrefix(step.substr(0, colon), path);
     const auto localNameId = document.findName(step.substr(colon + 1));
     if (namespaceId && localNameId) {
       resolved.steps.push_back({*namespaceId, *localNameId});
@@ -58,17 +77,17 @@ ResolvedPath resolveElementPath(std::string_view path, const xml::Document& docu
 }
 
 // An attribute is named after the last "@".
-ResolvedPath resolveFieldPath(std::string_view path, const xml::Document& document) {
+ResolvedPath resolveFieldPath(std::string_view path, const xml::Document& document,
+                              NamespaceIds& namespaces) {
   const std::size_t at = path.rfind('@');
-  if (at == std::string_view::npos) return resolveElementPath(path, document);
-  ResolvedPath resolved = resolveElementPath(path.substr(0, at), document);
+  if (at == std::string_view::npos) return resolveElementPath(path, document, namespaces);
+  ResolvedPath resolved = resolveElementPath(path.substr(0, at), document, namespaces);
   resolved.attribute = std::string(path.substr(at + 1));
   return resolved;
 }
 
 bool matches(const Element& element, const Step& step) {
-  return element.localNameId() == step.localNameId &&
-         element.namespaceId() == step.namespaceId;
+  return element.localNameId() == step.localNameId && element.namespaceId() == step.namespaceId;
 }
 
 // Visits the matches of steps [step, end) among the children of `parent`, in
@@ -100,59 +119,64 @@ void visitMatches(const Element& context, Scope scope, const ResolvedPath& path,
   }
 }
 
-std::optional<std::string> fieldValue(const Element& context, Scope scope,
-                                      const ResolvedPath& path) {
+std::optional<std::string_view> fieldValue(const Element& context, Scope scope,
+                                           const ResolvedPath& path) {
   std::optional<Element> found;
   visitMatches(context, scope, path, [&](const Element& element) {
     found = element;
     return true;
   });
-  if (!found) return std::string();
-  if (path.attribute) return std::string(found->attribute(*path.attribute).value_or(""));
-  const auto text = found->text();
-  if (!text) return std::nullopt;
-  return std::string(*text);
+  if (!found) return std::string_view();
+  if (path.attribute) return found->attribute(*path.attribute).value_or(std::string_view());
+  return found->text();
 }
 
-void store(TextRow& row, const std::string& label, std::optional<std::string> value) {
-  for (auto& [existing, held] : row) {
-    if (existing == label) {
-      held = std::move(value);
-      return;
-    }
+// Where each field's value goes: the slot of its label, the first field with
+// that label having made the slot.
+std::vector<std::size_t> labelSlots(const FieldMap& map, std::vector<std::string>& labels) {
+  std::vector<std::size_t> slots;
+  slots.reserve(map.fields.size());
+  for (const Field& field : map.fields) {
+    std::size_t slot = 0;
+    while (slot < labels.size() && labels[slot] != field.label) ++slot;
+    if (slot == labels.size()) labels.push_back(field.label);
+    slots.push_back(slot);
   }
-  row.emplace_back(label, std::move(value));
-}
-
-TextRow buildRow(const Element& context, Scope scope, const FieldMap& map,
-                 const std::vector<ResolvedPath>& paths) {
-  TextRow row;
-  row.reserve(map.fields.size());
-  for (std::size_t i = 0; i < map.fields.size(); ++i) {
-    store(row, map.fields[i].label, fieldValue(context, scope, paths[i]));
-  }
-  return row;
+  return slots;
 }
 
 }  // namespace
 
-std::vector<TextRow> extractRows(const FieldMap& map, const xml::Document& document) {
+ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
+  NamespaceIds namespaces(document);
   std::vector<ResolvedPath> paths;
   paths.reserve(map.fields.size());
-  for (const Field& field : map.fields) paths.push_back(resolveFieldPath(field.path, document));
+  for (const Field& field : map.fields) {
+    paths.push_back(resolveFieldPath(field.path, document, namespaces));
+  }
+
+  ExtractedRows extracted;
+  const std::vector<std::size_t> slots = labelSlots(map, extracted.labels);
+  // Fields in map order, so that a later field with a shared label wins.
+  const auto buildRow = [&](const Element& context, Scope scope) {
+    RowValues row(extracted.labels.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      row[slots[i]] = fieldValue(context, scope, paths[i]);
+    }
+    extracted.rows.push_back(std::move(row));
+  };
 
   const Element top = document.root();
-  std::vector<TextRow> rows;
   if (!map.root) {
-    rows.push_back(buildRow(top, Scope::anyDepth, map, paths));
-    return rows;
+    buildRow(top, Scope::anyDepth);
+  } else {
+    visitMatches(top, Scope::anyDepth, resolveElementPath(*map.root, document, namespaces),
+                 [&](const Element& rowElement) {
+                   buildRow(rowElement, Scope::fromElement);
+                   return false;
+                 });
   }
-  visitMatches(top, Scope::anyDepth, resolveElementPath(*map.root, document),
-               [&](const Element& rowElement) {
-                 rows.push_back(buildRow(rowElement, Scope::fromElement, map, paths));
-                 return false;
-               });
-  return rows;
+  return extracted;
 }
 
 std::vector<std::string> columnLabels(const FieldMap& map) {

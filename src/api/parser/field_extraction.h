@@ -8,21 +8,33 @@
 // children only. Every further step goes to children, in order. A field takes
 // its first match; a map's root takes all of them.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/parser/field_map.h"
-#include "api/utils/csv_table_writer.h"
 #include "xml/xml_document.h"
 
 namespace accbridge::parser {
 
-// The rows that the map describes, in document order. A row holds each label
-// once; a later field with a label already present replaces its value. Values:
-// the element's text (nothing when it has none), an attribute's value, or the
-// empty text when nothing matches. Throws std::runtime_error for a field path
-// that cannot be read (an unknown prefix, an empty step).
-std::vector<TextRow> extractRows(const FieldMap& map, const xml::Document& document);
+// A row holds each label once. Its values are views into the document, which
+// must outlive them: a text, or nothing (an element without text).
+using RowValues = std::vector<std::optional<std::string_view>>;
+
+struct ExtractedRows {
+  // The map's labels without repeats, in the order they first appear; each
+  // row has one value per label, in this order.
+  std::vector<std::string> labels;
+  std::vector<RowValues> rows;
+};
+
+// The rows that the map describes, in document order. A field whose label an
+// earlier field already has replaces that field's value. Values: the element's
+// text (nothing when it has none), an attribute's value, or the empty text when
+// nothing matches. Throws std::runtime_error for a field path that cannot be
+// read (an unknown prefix, a step without a prefix).
+ExtractedRows extractRows(const FieldMap& map, const xml::Document& document);
 
 // The column list: the labels of the fields in map order, repeats included.
 std::vector<std::string> columnLabels(const FieldMap& map);

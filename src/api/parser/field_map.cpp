@@ -17,32 +17,32 @@ const std::vector<std::pair<std::string_view, std::string_view>>& namespacePrefi
 // "Iznos bez poreza" stands twice on purpose: rows are keyed by label, so the
 // later field (the document's tax-exclusive amount) fills both columns.
 FieldMap headerFieldMap() {
-  return {std::nullopt,
-          {
-              {"cbc:ID", "Broj računa"},
-              {"cbc:IssueDate", "Datum računa"},
-              {"cbc:TaxPointDate", "Datum porezni"},
-              {"cbc:DueDate", "Datum plaćanja"},
-              {"cac:AccountingSupplierParty/cac:Party/cac:PartyLegalEntity/cbc:CompanyID",
-               "OIB dobavljača"},
-              {"cac:AccountingSupplierParty/cac:Party/cac:PostalAddress/cbc:StreetName", "Ulica"},
-              {"cac:AccountingSupplierParty/cac:Party/cac:PostalAddress/cbc:PostalZone", "Pošta"},
-              {"cac:AccountingSupplierParty/cac:Party/cac:PostalAddress/cbc:CityName", "Mjesto"},
-              {"cac:PaymentMeans/cac:PayeeFinancialAccount/cbc:ID", "IBAN"},
-              {"cac:PaymentMeans/cbc:PaymentID", "Poziv na broj"},
-              {"cac:AccountingCustomerParty/cac:Party/cac:PartyLegalEntity/cbc:CompanyID",
-               "OIB kupca"},
-              {"cac:TaxTotal/cbc:TaxAmount", "Ukupni iznos poreza"},
-              {"cac:TaxTotal/cac:TaxSubtotal/cbc:TaxableAmount", "Iznos bez poreza"},
-              {"cac:TaxTotal/cac:TaxSubtotal/cbc:TaxAmount", "Iznos poreza"},
-              {"cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent", "Stopa poreza"},
-              {"cbc:LineExtensionAmount", "Neto bez poreza i rabata"},
-              {"cbc:TaxExclusiveAmount", "Iznos bez poreza"},
-              {"cbc:TaxInclusiveAmount", "Ukupan iznos s porezom"},
-              {"cbc:AllowanceTotalAmount", "Iznos popusta"},
-              {"cbc:PrepaidAmount", "Iznos avansa"},
-              {"cbc:PayableAmount", "Za platiti"},
-          }};
+  return {
+      std::nullopt,
+      {
+          {"cbc:ID", "Broj računa"},
+          {"cbc:IssueDate", "Datum računa"},
+          {"cbc:TaxPointDate", "Datum porezni"},
+          {"cbc:DueDate", "Datum plaćanja"},
+          {"cac:AccountingSupplierParty/cac:Party/cac:PartyLegalEntity/cbc:CompanyID",
+           "OIB dobavljača"},
+          {"cac:AccountingSupplierParty/cac:Party/cac:PostalAddress/cbc:StreetName", "Ulica"},
+          {"cac:AccountingSupplierParty/cac:Party/cac:PostalAddress/cbc:PostalZone", "Pošta"},
+          {"cac:AccountingSupplierParty/cac:Party/cac:PostalAddress/cbc:CityName", "Mjesto"},
+          {"cac:PaymentMeans/cac:PayeeFinancialAccount/cbc:ID", "IBAN"},
+          {"cac:PaymentMeans/cbc:PaymentID", "Poziv na broj"},
+          {"cac:AccountingCustomerParty/cac:Party/cac:PartyLegalEntity/cbc:CompanyID", "OIB kupca"},
+          {"cac:TaxTotal/cbc:TaxAmount", "Ukupni iznos poreza"},
+          {"cac:TaxTotal/cac:TaxSubtotal/cbc:TaxableAmount", "Iznos bez poreza"},
+          {"cac:TaxTotal/cac:TaxSubtotal/cbc:TaxAmount", "Iznos poreza"},
+          {"cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory/cbc:Percent", "Stopa poreza"},
+          {"cbc:LineExtensionAmount", "Neto bez poreza i rabata"},
+          {"cbc:TaxExclusiveAmount", "Iznos bez poreza"},
+          {"cbc:TaxInclusiveAmount", "Ukupan iznos s porezom"},
+          {"cbc:AllowanceTotalAmount", "Iznos popusta"},
+          {"cbc:PrepaidAmount", "Iznos avansa"},
+          {"cbc:PayableAmount", "Za platiti"},
+      }};
 }
 
 FieldMap bodyFieldMap() {

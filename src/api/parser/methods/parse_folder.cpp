@@ -17,7 +17,8 @@ std::string joinPath(const std::string& folder, const std::string& name) {
 
 bool endsWith(const std::string& text, const char* suffix) {
   const std::string_view tail(suffix);
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string messageOf(const std::exception_ptr& error) {
@@ -59,7 +60,8 @@ void MethodParseFolder::run(const Arguments& args) const {
   prepare_output_dir(*output_dir);
   const std::vector<std::string> files = get_files_in_folder(*input_folder);
   const std::vector<std::string> xml_files = filter_xml_files(files, *input_folder);
-  const std::vector<std::string> converted = process_xml_files(xml_files, *input_folder, *output_dir);
+  const std::vector<std::string> converted =
+      process_xml_files(xml_files, *input_folder, *output_dir);
   write_input_file_list(converted, *output_dir);
 }
 
@@ -131,6 +133,7 @@ std::vector<std::string> MethodParseFolder::process_xml_files(
     const std::string& output_dir) const {
   std::vector<std::string> converted;
   converted.reserve(xml_files.size());
+  xml::Reader reader;
   for (const std::string& name : xml_files) {
     const std::string file_path = joinPath(input_folder, name);
     const std::string subfolder = joinPath(output_dir, subfolderName(name));
@@ -141,7 +144,7 @@ std::vector<std::string> MethodParseFolder::process_xml_files(
                                 "' due to folder creation error: " + error.what());
     }
     try {
-      MethodParseEracunBase::run({ARGS_INPUT, file_path, ARGS_DIR, subfolder});
+      runWith({ARGS_INPUT, file_path, ARGS_DIR, subfolder}, reader);
     } catch (...) {
       const std::string message = messageOf(std::current_exception());
       // A failed deletion replaces the report on the file and passes on as is.

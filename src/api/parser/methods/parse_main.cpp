@@ -8,7 +8,6 @@
 #include "api/utils/csv_table_writer.h"
 #include "platform/files.h"
 #include "platform/folders.h"
-#include "xml/xml_reader.h"
 
 namespace accbridge {
 
@@ -17,9 +16,9 @@ namespace {
 // A missing file and a document that is not well-formed are the caller's
 // input; any other failure to read (access denied, a folder) passes on as it
 // is.
-xml::Document readInvoice(const std::string& xml_path) {
+const xml::Document& readInvoice(const std::string& xml_path, xml::Reader& reader) {
   try {
-    return xml::readFile(platform::pathFromUtf8(xml_path));
+    return reader.readFile(platform::pathFromUtf8(xml_path));
   } catch (const xml::FileNotFound& error) {
     throw InputFileException(std::string("Error reading or parsing XML file: ") + error.what());
   } catch (const xml::NotWellFormed& error) {
@@ -27,7 +26,7 @@ xml::Document readInvoice(const std::string& xml_path) {
   }
 }
 
-std::vector<TextRow> buildRows(const parser::FieldMap& map, const xml::Document& document) {
+parser::ExtractedRows buildRows(const parser::FieldMap& map, const xml::Document& document) {
   try {
     return parser::extractRows(map, document);
   } catch (const std::exception& error) {
@@ -36,13 +35,29 @@ std::vector<TextRow> buildRows(const parser::FieldMap& map, const xml::Document&
 }
 
 // The writer closes the file in its destructor when a step fails, so the file
-// keeps what was written before the failure.
-void writeRows(const parser::FieldMap& map, const std::vector<TextRow>& rows,
+// keeps what was written before the failure. One TextRow serves every record:
+// its labels are set once and its value strings keep their storage.
+void writeRows(const parser::FieldMap& map, const parser::ExtractedRows& extracted,
                const std::string& csv_path) {
   try {
     CsvTableWriter writer(platform::pathFromUtf8(csv_path));
     writer.writeHeader(parser::columnLabels(map));
-    for (const TextRow& row : rows) writer.writeRow(row);
+    TextRow row;
+    row.reserve(extracted.labels.size());
+    for (const std::string& label : extracted.labels) row.emplace_back(label, std::nullopt);
+    for (const parser::RowValues& values : extracted.rows) {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        auto& cell = row[i].second;
+        if (!values[i]) {
+          cell.reset();
+        } else if (cell) {
+          cell->assign(*values[i]);
+        } else {
+          cell.emplace(*values[i]);
+        }
+      }
+      writer.writeRow(row);
+    }
     writer.close();
   } catch (const std::exception& error) {
     throw OutputFileException(std::string("Error writing to CSV file: ") + error.what());
@@ -69,7 +84,8 @@ parser::FieldMap MethodParseEracunBase::get_field_map(const std::string& type) {
 void MethodParseEracunBase::parseXmlFileToCsv(const parser::FieldMap& field_map_obj,
                                               const std::string& xml_path,
                                               const std::string& csv_path) const {
-  const xml::Document document = readInvoice(xml_path);
+  xml::Reader reader;
+  const xml::Document& document = readInvoice(xml_path, reader);
   writeRows(field_map_obj, buildRows(field_map_obj, document), csv_path);
 }
 
@@ -77,6 +93,11 @@ void MethodParseEracunBase::parseXmlFileToCsv(const parser::FieldMap& field_map_
 // with two separate passes, header.csv is complete before body.csv is begun,
 // and a failure of the body leaves header.csv in place.
 void MethodParseEracunBase::run(const Arguments& args) const {
+  xml::Reader reader;
+  runWith(args, reader);
+}
+
+void MethodParseEracunBase::runWith(const Arguments& args, xml::Reader& reader) const {
   const auto xml_path = get_arg_value(args, ARGS_INPUT);
   const auto output_dir = get_arg_value(args, ARGS_DIR);
   if (!xml_path || !output_dir) throw std::invalid_argument("-i and -dir must have values");
@@ -85,7 +106,7 @@ void MethodParseEracunBase::run(const Arguments& args) const {
   const std::string header_path = joinPath(*output_dir, "header.csv");
   const std::string body_path = joinPath(*output_dir, "body.csv");
 
-  const xml::Document document = readInvoice(*xml_path);
+  const xml::Document& document = readInvoice(*xml_path, reader);
   const parser::FieldMap header = get_field_map("header");
   writeRows(header, buildRows(header, document), header_path);
   const parser::FieldMap body = get_field_map("body");

@@ -9,6 +9,7 @@
 
 #include "api/api_base.h"
 #include "api/parser/field_map.h"
+#include "xml/xml_reader.h"
 
 namespace accbridge {
 
@@ -40,6 +41,11 @@ class MethodParseEracunBase : public MethodBase {
   virtual void run(const Arguments& args) const;
 
   const std::string name;
+
+ protected:
+  // The base extraction with a reader that the caller keeps, so that a run
+  // over many files reuses one parser and its memory.
+  void runWith(const Arguments& args, xml::Reader& reader) const;
 };
 
 }  // namespace accbridge

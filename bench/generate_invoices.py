@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Writes N made-up UBL 2.1 invoices of 10 to 50 KB each into a folder, for the
+parser benchmark. The same seed gives the same files.
+
+Usage: bench/generate_invoices.py OUTPUT_FOLDER [--count 2000] [--seed 1]
+"""
+
+import argparse
+import os
+import random
+
+HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
+         xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
+         xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+  <cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID>
+  <cbc:ID>{number}</cbc:ID>
+  <cbc:IssueDate>2025-{month:02d}-{day:02d}</cbc:IssueDate>
+  <cbc:DueDate>2025-{due_month:02d}-{day:02d}</cbc:DueDate>
+  <cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>
+  <cbc:Note>Račun br. {number}; hvala na povjerenju &amp; suradnji.</cbc:Note>
+  <cbc:TaxPointDate>2025-{month:02d}-{day:02d}</cbc:TaxPointDate>
+  <cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>
+  <cac:AccountingSupplierParty>
+    <cac:Party>
+      <cac:PostalAddress>
+        <cbc:StreetName>Ulica {street} {house}</cbc:StreetName>
+        <cbc:CityName>{city}</cbc:CityName>
+        <cbc:PostalZone>{zip}</cbc:PostalZone>
+        <cac:Country><cbc:IdentificationCode>HR</cbc:IdentificationCode></cac:Country>
+      </cac:PostalAddress>
+      <cac:PartyLegalEntity>
+        <cbc:RegistrationName>Dobavljač {supplier} d.o.o.</cbc:RegistrationName>
+        <cbc:CompanyID>{supplier_id}</cbc:CompanyID>
+      </cac:PartyLegalEntity>
+    </cac:Party>
+  </cac:AccountingSupplierParty>
+  <cac:AccountingCustomerParty>
+    <cac:Party>
+      <cac:PartyLegalEntity>
+        <cbc:RegistrationName>Kupac {customer} j.d.o.o.</cbc:RegistrationName>
+        <cbc:CompanyID>{customer_id}</cbc:CompanyID>
+      </cac:PartyLegalEntity>
+    </cac:Party>
+  </cac:AccountingCustomerParty>
+  <cac:PaymentMeans>
+    <cbc:PaymentMeansCode>30</cbc:PaymentMeansCode>
+    <cbc:PaymentID>HR00 {number}</cbc:PaymentID>
+    <cac:PayeeFinancialAccount><cbc:ID>HR00{iban}</cbc:ID></cac:PayeeFinancialAccount>
+  </cac:PaymentMeans>
+"""
+
+TOTALS = """  <cac:TaxTotal>
+    <cbc:TaxAmount currencyID="EUR">{tax:.2f}</cbc:TaxAmount>
+    <cac:TaxSubtotal>
+      <cbc:TaxableAmount currencyID="EUR">{base25:.2f}</cbc:TaxableAmount>
+      <cbc:TaxAmount currencyID="EUR">{tax25:.2f}</cbc:TaxAmount>
+      <cac:TaxCategory><cbc:ID>S</cbc:ID><cbc:Percent>25</cbc:Percent>
+        <cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:TaxCategory>
+    </cac:TaxSubtotal>
+    <cac:TaxSubtotal>
+      <cbc:TaxableAmount currencyID="EUR">{base13:.2f}</cbc:TaxableAmount>
+      <cbc:TaxAmount currencyID="EUR">{tax13:.2f}</cbc:TaxAmount>
+      <cac:TaxCategory><cbc:ID>AA</cbc:ID><cbc:Percent>13</cbc:Percent>
+        <cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:TaxCategory>
+    </cac:TaxSubtotal>
+  </cac:TaxTotal>
+  <cac:LegalMonetaryTotal>
+    <cbc:LineExtensionAmount currencyID="EUR">{net:.2f}</cbc:LineExtensionAmount>
+    <cbc:TaxExclusiveAmount currencyID="EUR">{net:.2f}</cbc:TaxExclusiveAmount>
+    <cbc:TaxInclusiveAmount currencyID="EUR">{gross:.2f}</cbc:TaxInclusiveAmount>
+    <cbc:PayableAmount currencyID="EUR">{gross:.2f}</cbc:PayableAmount>
+  </cac:LegalMonetaryTotal>
+"""
+
+LINE = """  <cac:InvoiceLine>
+    <cbc:ID>{n}</cbc:ID>
+    <cbc:InvoicedQuantity unitCode="{unit}">{qty}</cbc:InvoicedQuantity>
+    <cbc:LineExtensionAmount currencyID="EUR">{amount:.2f}</cbc:LineExtensionAmount>
+{allowance}    <cac:Item>
+      <cbc:Description>{description}</cbc:Description>
+      <cbc:Name>{name}</cbc:Name>
+      <cac:SellersItemIdentification><cbc:ID>ART-{article}</cbc:ID></cac:SellersItemIdentification>
+      <cac:ClassifiedTaxCategory><cbc:ID>{category}</cbc:ID><cbc:Percent>{rate}</cbc:Percent>
+        <cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:ClassifiedTaxCategory>
+    </cac:Item>
+    <cac:Price>
+      <cbc:PriceAmount currencyID="EUR">{price:.2f}</cbc:PriceAmount>
+      <cbc:BaseQuantity unitCode="{unit}">1</cbc:BaseQuantity>
+    </cac:Price>
+  </cac:InvoiceLine>
+"""
+
+ALLOWANCE = """    <cac:AllowanceCharge>
+      <cbc:ChargeIndicator>false</cbc:ChargeIndicator>
+      <cbc:AllowanceChargeReason>Rabat</cbc:AllowanceChargeReason>
+      <cbc:MultiplierFactorNumeric>{percent}</cbc:MultiplierFactorNumeric>
+      <cbc:Amount currencyID="EUR">{discount:.2f}</cbc:Amount>
+      <cbc:BaseAmount currencyID="EUR">{gross:.2f}</cbc:BaseAmount>
+    </cac:AllowanceCharge>
+"""
+
+WORDS = ["čaj", "šećer", "žlica", "ćevapi", "đumbir", "kava", "mlijeko", "brašno", "ulje",
+         "sol", "papar", "riža", "tjestenina", "sapun", "papir", "olovka", "bilježnica"]
+CITIES = [("Zagreb", "10000"), ("Split", "21000"), ("Rijeka", "51000"), ("Osijek", "31000"),
+          ("Đakovo", "31400"), ("Čakovec", "40000"), ("Šibenik", "22000"), ("Požega", "34000")]
+
+
+def make_invoice(rng, number, target_size):
+    city, zip_code = rng.choice(CITIES)
+    head = HEAD.format(number=f"{number}-1-1", month=rng.randint(1, 11), due_month=12,
+                       day=rng.randint(1, 28), street=rng.choice(WORDS).capitalize(),
+                       house=rng.randint(1, 200), city=city, zip=zip_code,
+                       supplier=rng.choice(WORDS), supplier_id=f"{rng.randrange(10**11):011d}",
+                       customer=rng.choice(WORDS), customer_id=f"{rng.randrange(10**11):011d}",
+                       iban=f"{rng.randrange(10**17):017d}")
+    lines = []
+    size = len(head.encode()) + 1500
+    base = {25: 0.0, 13: 0.0}
+    n = 0
+    while size < target_size:
+        n += 1
+        qty = rng.randint(1, 40)
+        price = rng.randint(50, 50000) / 100
+        gross = qty * price
+        allowance = ""
+        amount = gross
+        if rng.random() < 0.3:
+            percent = rng.choice([5, 10, 15])
+            discount = round(gross * percent / 100, 2)
+            amount = gross - discount
+            allowance = ALLOWANCE.format(percent=percent, discount=discount, gross=gross)
+        rate = rng.choice([25, 13])
+        base[rate] += amount
+        words = " ".join(rng.choice(WORDS) for _ in range(rng.randint(3, 12)))
+        line = LINE.format(n=n, unit=rng.choice(["H87", "KGM", "C62", "LTR"]), qty=qty,
+                           amount=amount, allowance=allowance, description=words.capitalize(),
+                           name=rng.choice(WORDS).capitalize(), article=rng.randint(1, 99999),
+                           category="S" if rate == 25 else "AA", rate=rate, price=price)
+        lines.append(line)
+        size += len(line.encode())
+    tax25, tax13 = base[25] * 0.25, base[13] * 0.13
+    net = base[25] + base[13]
+    totals = TOTALS.format(tax=tax25 + tax13, base25=base[25], tax25=tax25, base13=base[13],
+                           tax13=tax13, net=net, gross=net + tax25 + tax13)
+    return head + totals + "".join(lines) + "</Invoice>\n"
+
+
+def generate(folder, count, seed=1, low_kb=10, high_kb=50):
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(seed)
+    total = 0
+    for i in range(count):
+        data = make_invoice(rng, 1000 + i, rng.randint(low_kb * 1024, high_kb * 1024)).encode()
+        with open(os.path.join(folder, f"racun-{i:05d}.xml"), "wb") as f:
+            f.write(data)
+        total += len(data)
+    return total
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("folder")
+    parser.add_argument("--count", type=int, default=2000)
+    parser.add_argument("--seed", type=int, default=1)
+    args = parser.parse_args()
+    total = generate(args.folder, args.count, args.seed)
+    print(f"{args.count} invoices, {total / 1e6:.1f} MB in {args.folder}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""The parser benchmark. Generates 2,000 invoices of 10 to 50 KB, then times
+
+  * the floor: one process that only parses every file with expat
+    (bench/expat_floor.cpp, one parser reset between files);
+  * accbridge -api_parser -method ParseFolder over the same folder, into an
+    output folder that does not exist yet;
+
+taking the best of several alternating runs of each, and reports the ratio.
+It also compares the peak memory of ParseFolder over 200 and over 2,000
+files, and times a single ParseEracun run on a 20 KB invoice against a run
+that selects no service (process start-up alone).
+
+Usage (from the repository root, after building into build/):
+  python3 bench/run.py [--build build] [--count 2000] [--runs 7]
+Peak memory is read with GNU time (/usr/bin/time, Debian package "time").
+"""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generate_invoices import generate, make_invoice  # noqa: E402
+
+GNU_TIME = "/usr/bin/time"
+
+
+def run_once(command, cwd):
+    """Wall time in seconds and peak resident memory in KB (None when GNU time
+    is missing). The memory comes from GNU time because a child of this Python
+    process would report Python's own peak as its starting point."""
+    report = os.path.join(cwd, ".peak")
+    prefix = [GNU_TIME, "-f", "%M", "-o", report] if os.path.exists(GNU_TIME) else []
+    start = time.perf_counter()
+    completed = subprocess.run(prefix + command, cwd=cwd, stdout=subprocess.DEVNULL)
+    elapsed = time.perf_counter() - start
+    if completed.returncode != 0:
+        raise SystemExit(f"failed ({completed.returncode}): {' '.join(command)}")
+    if not prefix:
+        return elapsed, None
+    with open(report) as f:
+        return elapsed, int(f.read().split()[-1])
+
+
+def best_of(runs, *commands, before=None):
+    """Runs the commands in turn, `runs` rounds; gives (best time, peak) each."""
+    results = [[] for _ in commands]
+    for _ in range(runs):
+        for i, (command, cwd) in enumerate(commands):
+            if before:
+                before()
+            results[i].append(run_once(command, cwd))
+    summary = []
+    for r in results:
+        peaks = [m for _, m in r if m is not None]
+        summary.append((min(t for t, _ in r), max(peaks) if peaks else None))
+    return summary
+
+
+def megabytes(kb):
+    return "n/a" if kb is None else f"{kb / 1024:.1f} MB"
+
+
+def main():
+    parser = argparse.ArgumentParser(description="accbridge parser benchmark")
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--count", type=int, default=2000)
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    subprocess.run(["cmake", "--build", build, "--target", "accbridge", "expat_floor"],
+                   check=True, stdout=subprocess.DEVNULL)
+    accbridge = os.path.join(build, "accbridge")
+    floor = os.path.join(build, "bench", "expat_floor")
+
+    work = tempfile.mkdtemp(prefix="accbridge-bench-")
+    try:
+        invoices = os.path.join(work, "invoices")
+        total = generate(invoices, args.count)
+        print(f"{args.count} invoices, {total / 1e6:.1f} MB")
+
+        out = os.path.join(work, "out")
+        folder = [accbridge, "-api_parser", "-method", "ParseFolder", "-o", "result.txt",
+                  "-i", invoices, "-dir", out]
+        (floor_time, floor_peak), (folder_time, folder_peak) = best_of(
+            args.runs, ([floor, invoices], work), (folder, work),
+            before=lambda: shutil.rmtree(out, ignore_errors=True))
+        with open(os.path.join(work, "result.txt"), "rb") as f:
+            if f.read() != b"OK":
+                raise SystemExit("ParseFolder did not report OK")
+        print(f"floor (expat only)      {floor_time:7.3f} s   peak {megabytes(floor_peak)}")
+        print(f"ParseFolder             {folder_time:7.3f} s   peak {megabytes(folder_peak)}")
+        print(f"ratio                   {folder_time / floor_time:7.2f}")
+
+        few = max(args.count // 10, 1)
+        small = os.path.join(work, "few")
+        generate(small, few)
+        (few_time, few_peak), = best_of(
+            3, (folder[:7] + [small, "-dir", out], work),
+            before=lambda: shutil.rmtree(out, ignore_errors=True))
+        print(f"ParseFolder, {few:5d} files {few_time:7.3f} s   peak {megabytes(few_peak)}")
+
+        one = os.path.join(work, "one.xml")
+        with open(one, "w", encoding="utf-8") as f:
+            f.write(make_invoice(random.Random(7), 1, 20 * 1024))
+        single = [accbridge, "-api_parser", "-method", "ParseEracun", "-o", "one.txt",
+                  "-i", one, "-dir", "one-out"]
+        (single_time, _), (idle_time, _) = best_of(20, (single, work), ([accbridge], work))
+        print(f"ParseEracun, {os.path.getsize(one) / 1024:.0f} KB file  {single_time * 1000:7.1f} ms"
+              f"   (start-up alone, no service selected: {idle_time * 1000:.1f} ms)")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
