@@ -10,4 +10,4 @@ $SUDO apt-get install -y -q --no-install-recommends \
   ca-certificates cmake ninja-build g++ pkg-config \
   libcurl4-openssl-dev libexpat1-dev rapidjson-dev \
   googletest libgtest-dev \
-  python3 openssl
+  python3 openssl time
