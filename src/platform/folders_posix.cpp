@@ -134,9 +134,12 @@ void removeEntry(const std::filesystem::path& path) {
 
 void removeTree(const std::filesystem::path& path) { removeTreeAt(AT_FDCWD, path.c_str(), path); }
 
+// No lexical clean-up before resolving: "link/.." is the parent of the link's
+// target, as the file system sees it, not the folder holding the link.
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   std::error_code error;
-  std::filesystem::path result = std::filesystem::weakly_canonical(absoluteNormal(path), error);
+  std::filesystem::path result =
+      std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
   if (error) {
     throw FileError("cannot resolve '" + pathToUtf8(path) + "': " + error.message());
   }

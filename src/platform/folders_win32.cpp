@@ -234,6 +234,8 @@ void removeTree(const std::filesystem::path& path) {
 
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   // Resolve the longest part that exists, then put the rest back as written.
+  // Windows itself takes ".." steps lexically, before any link is followed,
+  // so the lexical clean-up first names the same folder the system would.
   const std::filesystem::path full = absoluteNormal(path);
   std::filesystem::path existing = full;
   std::filesystem::path rest;

@@ -194,6 +194,19 @@ class ParseFolderTest(ParserTestCase):
                                                  f"directory '{output_dir}': ")
                 self.assertEqual(self.listing("real", "in"), ["a.xml"])
 
+    @needs_links
+    def test_parent_steps_after_a_link_are_taken_as_the_system_takes_them(self):
+        # From "work", "alias/.." is the folder above the link's target, which
+        # holds the input; read lexically it would be "work" itself.
+        self.make_input(["a.xml"], folder="x/y/in")
+        os.mkdir(self.path("work"))
+        os.symlink(self.path("x", "y", "in"), self.path("work", "alias"))
+        self.assertRan(self.run_parser("ParseFolder", "-i", self.path("x", "y", "in"), "-dir",
+                                       "alias/..", result="../result.txt", cwd=self.path("work")))
+        self.assertResultStartsWith(200, "Output error - Failed to prepare output directory "
+                                         "'alias/..': ")
+        self.assertEqual(self.listing("x", "y", "in"), ["a.xml"])
+
     def test_output_beside_the_input_is_fine(self):
         self.make_input(["a.xml"], folder="work/in")
         self.assertRan(self.run_parser("ParseFolder", "-i", "work/in", "-dir", "work/in-out"))

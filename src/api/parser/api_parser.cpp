@@ -7,11 +7,11 @@
 
 namespace accbridge {
 
-const API_PARSER::ErrorCode API_PARSER::ERROR_CODE_MAP[3] = {
+const std::array<API_PARSER::ErrorCode, 3> API_PARSER::ERROR_CODE_MAP = {{
     {&typeid(InputFileException), 100, "Input error - "},
     {&typeid(OutputFileException), 200, "Output error - "},
     {&typeid(ProcessingException), 300, "Processing error - "},
-};
+}};
 const API_PARSER::ErrorCode API_PARSER::UNKNOWN_ERROR = {nullptr, 999, "Unknown error - "};
 
 MethodParseEracun API_PARSER::METHOD_PARSE_ERACUN;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <exception>
 #include <string>
 #include <typeinfo>
@@ -20,7 +21,7 @@ class API_PARSER : public API_BASE {
     int error_code;
     const char* description_prefix;
   };
-  static const ErrorCode ERROR_CODE_MAP[3];
+  static const std::array<ErrorCode, 3> ERROR_CODE_MAP;
   static const ErrorCode UNKNOWN_ERROR;
 
   // They hold nothing but their constant name, so one instance of each
