@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/folders.h"
@@ -41,7 +43,7 @@ FileError failure(const char* action, const std::filesystem::path& path, DWORD e
 
 bool isMissing(DWORD error) {
   return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_INVALID_NAME || error == ERROR_BAD_NETNAME;
+         error == ERROR_INVALID_NAME || error == ERROR_BAD_NET_NAME;
 }
 
 struct FindCloser {
@@ -66,17 +68,37 @@ bool isLink(DWORD attributes, DWORD reparseTag) {
          (reparseTag == IO_REPARSE_TAG_SYMLINK || reparseTag == IO_REPARSE_TAG_MOUNT_POINT);
 }
 
-// Attributes and reparse tag of the entry itself, a link not followed.
-bool findEntry(const std::filesystem::path& path, WIN32_FIND_DATAW& data) {
-  FindHandle find(
-      FindFirstFileExW(path.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    find.release();
+struct EntryInfo {
+  DWORD attributes;
+  DWORD reparseTag;
+};
+
+// Attributes and reparse tag of the entry itself, a link not followed
+// (GetFileAttributes reports a link's own attributes), or nothing when
+// nothing is there.
+std::optional<EntryInfo> inspect(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (isMissing(error)) return false;
+    if (isMissing(error)) return std::nullopt;
     throw failure("inspect", path, error);
   }
-  return true;
+  EntryInfo info{attributes, 0};
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // Only a directory search tells the kind of reparse point; it wants the
+    // name without a trailing separator.
+    std::filesystem::path entry = path;
+    while (!entry.has_filename() && entry.has_relative_path()) entry = entry.parent_path();
+    WIN32_FIND_DATAW data;
+    FindHandle find(
+        FindFirstFileExW(entry.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (find.get() == INVALID_HANDLE_VALUE) {
+      find.release();
+      throw failure("inspect", path, GetLastError());
+    }
+    info.reparseTag = data.dwReserved0;
+  }
+  return info;
 }
 
 // A link to a folder, a junction included, is a folder entry to Windows and
@@ -160,11 +182,11 @@ bool sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
 }  // namespace
 
 EntryKind entryKind(const std::filesystem::path& path) {
-  WIN32_FIND_DATAW data;
-  if (!findEntry(path, data)) return EntryKind::missing;
-  if (isLink(data.dwFileAttributes, data.dwReserved0)) return EntryKind::link;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::folder;
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::other;
+  const auto info = inspect(path);
+  if (!info) return EntryKind::missing;
+  if (isLink(info->attributes, info->reparseTag)) return EntryKind::link;
+  if ((info->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::folder;
+  if ((info->attributes & FILE_ATTRIBUTE_DEVICE) != 0) return EntryKind::other;
   return EntryKind::file;
 }
 
@@ -216,16 +238,16 @@ std::vector<std::string> listFolder(const std::filesystem::path& path) {
 }
 
 void removeEntry(const std::filesystem::path& path) {
-  WIN32_FIND_DATAW data;
-  if (!findEntry(path, data)) throw failure("delete", path, ERROR_FILE_NOT_FOUND);
-  removeLinkOrFile(path, data.dwFileAttributes);
+  const auto info = inspect(path);
+  if (!info) throw failure("delete", path, ERROR_FILE_NOT_FOUND);
+  removeLinkOrFile(path, info->attributes);
 }
 
 void removeTree(const std::filesystem::path& path) {
-  WIN32_FIND_DATAW data;
-  if (!findEntry(path, data)) throw failure("delete folder", path, ERROR_PATH_NOT_FOUND);
-  if (isLink(data.dwFileAttributes, data.dwReserved0)) {
-    removeLinkOrFile(path, data.dwFileAttributes);
+  const auto info = inspect(path);
+  if (!info) throw failure("delete folder", path, ERROR_PATH_NOT_FOUND);
+  if (isLink(info->attributes, info->reparseTag)) {
+    removeLinkOrFile(path, info->attributes);
     return;
   }
   removeTreeContents(path);
