@@ -3,8 +3,6 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <limits>
-
 #if defined(_MSC_VER)
 #pragma comment(lib, "bcrypt")
 #endif
@@ -12,10 +10,9 @@
 namespace accbridge::platform {
 
 void secureRandomBytes(unsigned char* bytes, std::size_t count) {
+  constexpr std::size_t kChunk = 1u << 20;  // well inside a ULONG
   while (count > 0) {
-    const ULONG chunk = count > std::numeric_limits<ULONG>::max()
-                            ? std::numeric_limits<ULONG>::max()
-                            : static_cast<ULONG>(count);
+    const ULONG chunk = static_cast<ULONG>(count > kChunk ? kChunk : count);
     const NTSTATUS status =
         BCryptGenRandom(nullptr, bytes, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (!BCRYPT_SUCCESS(status)) {
