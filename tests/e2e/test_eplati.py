@@ -132,6 +132,7 @@ class RequestTest(EplatiTestCase):
     def test_checks_before_anything_is_sent(self):
         ACCOUNTS = ["-method", "GetAccounts"]
         cases = [
+            (["-o", "out.xml", *CREDENTIALS], "Method argument missing"),
             (["-method", "getaccounts", "-o", "out.xml", *CREDENTIALS], "Method not supported"),
             ([*ACCOUNTS, *CREDENTIALS], "Output argument missing"),
             ([*ACCOUNTS, *CREDENTIALS, "-o"], "Output file path is missing"),
