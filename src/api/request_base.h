@@ -48,6 +48,9 @@ class REQUEST : public MethodBase {
   platform::HttpClient& http_;
 };
 
+// Stores a header under its own name; a name already present keeps its place.
+void setHeader(Headers& headers, const std::string& name, std::string value);
+
 // Base URL of a service: its origin (a build constant, or the environment
 // variable of the same name) followed by the service's fixed base path.
 std::string serviceBaseUrl(const char* originVariable, const char* builtInOrigin,

@@ -9,20 +9,6 @@
 
 namespace accbridge {
 
-namespace {
-
-void setHeader(Headers& headers, const std::string& name, std::string value) {
-  for (auto& header : headers) {
-    if (header.first == name) {
-      header.second = std::move(value);
-      return;
-    }
-  }
-  headers.emplace_back(name, std::move(value));
-}
-
-}  // namespace
-
 EPLATI_REQUEST::EPLATI_REQUEST(platform::HttpClient& http) : REQUEST(http) {
   baseURL = serviceBaseUrl("ACCBRIDGE_EPLATI_ORIGIN", ACCBRIDGE_EPLATI_ORIGIN_DEFAULT, "/api/v1");
 }
