@@ -101,8 +101,10 @@ class ParseError : public std::runtime_error {
 
 class Document {
  public:
-  // Parses UTF-8 JSON text strictly: the whole text must be one JSON value,
-  // strings must be valid UTF-8. Throws ParseError. The returned Document may
+  // Parses UTF-8 JSON text strictly: the whole text must be one JSON value
+  // and must be valid UTF-8. A \u escape of an unpaired surrogate is valid
+  // JSON but no character; its string keeps three bytes in its place that are
+  // not valid UTF-8, for a writer to refuse. Throws ParseError. The returned Document may
   // point into `text`, which must stay alive and unchanged while it is used.
   static Document parse(std::string_view text);
   // The same for a text that the Document keeps for itself.

@@ -199,12 +199,17 @@ constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseIterativeFlag;
 
-// RapidJSON refuses numbers beyond the double range (a 400-digit integer,
-// 1e400) even when asked only for their text. We take every number's text
-// from the original anyway, so such a number is masked in a working copy with
-// a harmless number of the same length (keeping every offset) and the text is
-// parsed again. Each refusal costs one more pass, so their count is bounded.
-constexpr int kMaxMaskedNumbers = 64;
+// RapidJSON refuses two things that are valid JSON text, and we parse the
+// text again with such a spot masked in a working copy (keeping every offset):
+//  - numbers beyond the double range (a 400-digit integer, 1e400), even when
+//    asked only for their text. We take every number's text from the original
+//    anyway, so the mask is a harmless number of the same length.
+//  - a \u escape of a high surrogate that no low surrogate follows. Masked as
+//    an unpaired low surrogate, which RapidJSON lets through, it becomes three
+//    bytes that are not valid UTF-8 and that every writer checking its text
+//    refuses, as it does any other unpaired surrogate.
+// Each refusal costs one more pass, so their count is bounded.
+constexpr int kMaxMasked = 64;
 
 bool maskNumberAt(std::string& text, std::size_t offset) {
   std::size_t end = offset;
@@ -212,6 +217,15 @@ bool maskNumberAt(std::string& text, std::size_t offset) {
   const std::size_t length = end - offset;
   if (length < 3) return false;
   text.replace(offset, length, "0." + std::string(length - 2, '0'));
+  return true;
+}
+
+// `offset` is where the escape's backslash stands: \uD800 to \uDBFF.
+bool maskHighSurrogateAt(std::string& text, std::size_t offset) {
+  if (offset + 6 > text.size() || text.compare(offset, 2, "\\u") != 0) return false;
+  if (text[offset + 2] != 'D' && text[offset + 2] != 'd') return false;
+  if (std::strchr("89abAB", text[offset + 3]) == nullptr) return false;
+  text[offset + 3] = 'C';
   return true;
 }
 
@@ -223,7 +237,7 @@ Document Document::parse(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
     throw ParseError("JSON text contains a NUL byte");
   }
-  std::string masked;  // made only when a number has to be masked
+  std::string masked;  // made only when something has to be masked
   for (int attempt = 0;; ++attempt) {
     Document document;
     ViewStream stream(masked.empty() ? text : std::string_view(masked));
@@ -232,9 +246,14 @@ Document Document::parse(std::string_view text) {
     const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
     if (result) return document;
     if (builder.tooDeep()) throw ParseError("JSON nesting is deeper than the supported limit");
-    if (result.Code() == rapidjson::kParseErrorNumberTooBig && attempt < kMaxMaskedNumbers) {
+    const bool numberTooBig = result.Code() == rapidjson::kParseErrorNumberTooBig;
+    const bool loneSurrogate = result.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid;
+    if ((numberTooBig || loneSurrogate) && attempt < kMaxMasked) {
       if (masked.empty()) masked = std::string(text);
-      if (maskNumberAt(masked, result.Offset())) continue;
+      if (numberTooBig ? maskNumberAt(masked, result.Offset())
+                       : maskHighSurrogateAt(masked, result.Offset())) {
+        continue;
+      }
     }
     throw ParseError(std::string(rapidjson::GetParseError_En(result.Code())) + " (at byte " +
                      std::to_string(result.Offset()) + ")");

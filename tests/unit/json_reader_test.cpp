@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace accbridge::json {
 namespace {
 
@@ -65,6 +67,20 @@ TEST(JsonReader, RejectsWhatIsNotOneValidDocument) {
     EXPECT_THROW(Document::parse(text), ParseError) << text;
   }
   EXPECT_THROW(Document::parse(std::string("[1]\0[2]", 7)), ParseError);
+}
+
+TEST(JsonReader, UnpairedSurrogateEscapesAreKeptAsInvalidText) {
+  const Document document = Document::parse(
+      R"(["\ud83d\ude00", "a\ud800b", "\uDBFF\u0041", "x\udc00", "\ud800\ud800"])");
+  const auto& items = document.root().children();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].text(), "\xF0\x9F\x98\x80");
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_FALSE(platform::isValidUtf8(items[i].text())) << i;
+  }
+  EXPECT_EQ(items[1].text().front(), 'a');
+  EXPECT_EQ(items[1].text().back(), 'b');
+  EXPECT_EQ(items[2].text().back(), 'A');
 }
 
 TEST(JsonReader, NumbersBeyondTheDoubleRangeKeepTheirText) {
