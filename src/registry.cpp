@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "api/eplati/api_eplati.h"
 #include "api/eracun/api_eracun.h"
 #include "api/exception/exceptions.h"
 #include "api/velmora_update/api_velmora.h"
@@ -42,6 +43,7 @@ std::optional<std::string> outcomeLineFor(const std::exception_ptr& error) {
 
 std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& http) {
   std::vector<std::unique_ptr<API_BASE>> apis;
+  apis.push_back(std::make_unique<API_EPLATI>(http));
   apis.push_back(std::make_unique<API_ERACUN>(http));
   apis.push_back(std::make_unique<API_VELMORA>(http));
   return apis;
