@@ -12,10 +12,10 @@ BASE = "/velmora_update/api/v1"
 OLD = b"old content\r\n"
 INFO = {"type": "full", "number": "2.5.1", "file": "update.zip"}
 INFO_FILE = b"TYPE:full\r\nNUMBER:2.5.1\r\nFILE:update.zip"
-# The code page the information file is written in, when the build is the
-# one these tests were configured with; a Windows build under an emulator
-# takes the emulator's.
-ANSI = os.environ.get("ACCBRIDGE_TEST_ANSI_CODEPAGE", "WINDOWS-1250").lower()
+# The code page a build for other systems writes the information file in.
+# A Windows build takes the system's, which under Wine follows the locale.
+ANSI = os.environ.get("ACCBRIDGE_TEST_ANSI_CODEPAGE", "WINDOWS-1250").lower().replace("cp", "windows-")
+WINE_LOCALES = {"windows-1250": "hr_HR.UTF-8", "windows-1252": "en_US.UTF-8"}
 
 
 def interim_only(status):
@@ -41,17 +41,21 @@ def cut_after(sent, announced, status=200):
 
 
 class VelmoraTestCase(E2ETestCase):
-    def velmora(self, method, *more, output="out.bin"):
-        return self.run_bridge(VELMORA, "-method", method, "-o", output, *more)
+    def velmora(self, method, *more, output="out.bin", env=None):
+        return self.run_bridge(VELMORA, "-method", method, "-o", output, *more, env=env)
 
     def info_route(self, value, status=200, content_type="application/json; charset=utf-8"):
         body = value if isinstance(value, bytes) else json.dumps(value, ensure_ascii=False).encode()
         self.server.route(f"{BASE}/informationversion",
                           Reply(status, body, {"Content-Type": content_type}))
 
-    def requireWindows1250(self):
-        if running_under_emulator() or ANSI not in ("windows-1250", "cp1250"):
-            self.skipTest("expects the Windows-1250 code page")
+    def with_code_page(self, code_page):
+        """An environment in which the ANSI code page is `code_page`."""
+        if running_under_emulator():
+            return self.env(LANG=WINE_LOCALES[code_page], LC_ALL=WINE_LOCALES[code_page])
+        if ANSI != code_page:
+            self.skipTest(f"this build writes {ANSI}")
+        return self.env()
 
     def assertNoStrayFiles(self, *expected):
         self.assertEqual(sorted(os.listdir(self.tmp)), sorted(expected))
@@ -184,22 +188,23 @@ class InformationFileTest(VelmoraTestCase):
                 self.assertEqual(self.read("info.txt"), expected)
 
     def test_croatian_letters_are_written_in_the_ansi_code_page(self):
-        self.requireWindows1250()
+        env = self.with_code_page("windows-1250")
         self.info_route({"type": "č", "number": "ČćĆšŠđĐžŽ", "file": "nadogradnja €.zip"})
-        result = self.velmora("informationVersion", output="info.txt")
+        result = self.velmora("informationVersion", output="info.txt", env=env)
         self.assertOutcome(result, RUNNING)
         self.assertEqual(self.read("info.txt"),
                          b"TYPE:\xe8\r\nNUMBER:\xc8\xe6\xc6\x9a\x8a\xf0\xd0\x9e\x8e\r\n"
                          b"FILE:nadogradnja \x80.zip")
 
     def test_a_character_outside_the_code_page_leaves_an_empty_file(self):
-        self.requireWindows1250()
-        # ñ has a look-alike (n) that a best-fit conversion would write.
-        for value in ("Españ", "漢"):
-            with self.subTest(value=value):
+        # Each has a look-alike (n, c) that a best-fit conversion would write.
+        cases = [("windows-1250", "Españ"), ("windows-1250", "漢"), ("windows-1252", "č")]
+        for code_page, value in cases:
+            with self.subTest(code_page=code_page, value=value):
+                env = self.with_code_page(code_page)
                 self.write("info.txt", OLD)
                 self.info_route({"type": "full", "number": "1", "file": value})
-                result = self.velmora("informationVersion", output="info.txt")
+                result = self.velmora("informationVersion", output="info.txt", env=env)
                 self.assertGeneralFailure(result, VELMORA)
                 self.assertEqual(self.read("info.txt"), b"")
 
@@ -222,10 +227,10 @@ class InformationFileTest(VelmoraTestCase):
         self.assertEqual(self.read("info.txt"), OLD)
 
     def test_answer_in_a_declared_charset(self):
-        self.requireWindows1250()
+        env = self.with_code_page("windows-1250")
         body = '{"type": "č", "number": 1, "file": "f"}'.encode("iso-8859-2")
         self.info_route(body, content_type="application/json; charset=ISO-8859-2")
-        result = self.velmora("informationVersion", output="info.txt")
+        result = self.velmora("informationVersion", output="info.txt", env=env)
         self.assertOutcome(result, RUNNING)
         self.assertEqual(self.read("info.txt"), b"TYPE:\xe8\r\nNUMBER:1\r\nFILE:f")
 
