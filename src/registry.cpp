@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "api/eplati/api_eplati.h"
 #include "api/eracun/api_eracun.h"
 #include "api/exception/exceptions.h"
+#include "api/velmora_update/api_velmora.h"
 #include "api/parser/api_parser.h"
 #include "platform/console.h"
 
@@ -42,7 +44,9 @@ std::optional<std::string> outcomeLineFor(const std::exception_ptr& error) {
 
 std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& http) {
   std::vector<std::unique_ptr<API_BASE>> apis;
+  apis.push_back(std::make_unique<API_EPLATI>(http));
   apis.push_back(std::make_unique<API_ERACUN>(http));
+  apis.push_back(std::make_unique<API_VELMORA>(http));
   apis.push_back(std::make_unique<API_PARSER>());
   return apis;
 }

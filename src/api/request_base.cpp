@@ -8,16 +8,6 @@ namespace accbridge {
 
 namespace {
 
-void storeHeader(Headers& headers, const std::string& name, std::string value) {
-  for (auto& header : headers) {
-    if (header.first == name) {
-      header.second = std::move(value);
-      return;
-    }
-  }
-  headers.emplace_back(name, std::move(value));
-}
-
 // These two carry an account number, which the services expect as {"iban": ...}.
 bool isAccountParameter(const std::string& name) {
   return name == "debtorAccount" || name == "ownerAccount";
@@ -31,10 +21,10 @@ HttpResponse REQUEST::run(Arguments& args) {
   for (const std::string& header : getRequiredHeaders()) {
     auto value = flagValue(args, "-" + header);
     if (!value) throw HeaderNotProvidedException(header);
-    storeHeader(headers, header, std::move(*value));
+    setHeader(headers, header, std::move(*value));
   }
   for (const std::string& header : getOptionalHeaders()) {
-    if (auto value = flagValue(args, "-" + header)) storeHeader(headers, header, std::move(*value));
+    if (auto value = flagValue(args, "-" + header)) setHeader(headers, header, std::move(*value));
   }
   for (const std::string& param : getRequiredParams()) {
     auto value = flagValue(args, "-" + param);
@@ -65,17 +55,31 @@ HttpResponse REQUEST::get(Headers headers) {
 }
 
 HttpResponse REQUEST::post(Headers headers, const json::ObjectBuilder& body) {
+  return http_.send(postRequest(std::move(headers), body));
+}
+
+platform::HttpRequest REQUEST::postRequest(Headers headers, const json::ObjectBuilder& body) const {
   platform::HttpRequest request;
   request.verb = "POST";
   request.url = url();
   request.headers = std::move(headers);
   request.body = body.toJson();
-  return http_.send(request);
+  return request;
 }
 
 void REQUEST::handleOutput(const HttpResponse& response, const std::string& outputPath,
                            const Arguments& /*args*/) {
   platform::writeTextFile(platform::pathFromUtf8(outputPath), response.text());
+}
+
+void setHeader(Headers& headers, const std::string& name, std::string value) {
+  for (auto& header : headers) {
+    if (header.first == name) {
+      header.second = std::move(value);
+      return;
+    }
+  }
+  headers.emplace_back(name, std::move(value));
 }
 
 std::string serviceBaseUrl(const char* originVariable, const char* builtInOrigin,

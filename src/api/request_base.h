@@ -42,11 +42,17 @@ class REQUEST : public MethodBase {
 
  protected:
   std::string url() const { return baseURL + "/" + path; }
+  // The exchange that post() makes, for a method that receives the answer
+  // some other way than whole in memory.
+  platform::HttpRequest postRequest(Headers headers, const json::ObjectBuilder& body) const;
   platform::HttpClient& http() { return http_; }
 
  private:
   platform::HttpClient& http_;
 };
+
+// Stores a header under its own name; a name already present keeps its place.
+void setHeader(Headers& headers, const std::string& name, std::string value);
 
 // Base URL of a service: its origin (a build constant, or the environment
 // variable of the same name) followed by the service's fixed base path.

@@ -7,9 +7,12 @@
 // Strings and numbers are views. Where a string had no escapes the view points
 // straight into the parsed text, so the text must outlive the Document; strings
 // with escapes are decoded into storage owned by the Document.
+//
+// Answers can hold millions of values, so a value is kept small (24 bytes):
+// a container's children lie side by side in blocks that the Document owns.
 
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,39 +21,78 @@
 
 namespace accbridge::json {
 
-enum class Kind { Null, False, True, Number, String, Array, Object };
+enum class Kind : std::uint8_t { Null, False, True, Number, String, Array, Object };
+
+class ValueRange;
 
 class Value {
  public:
-  Kind kind() const { return kind_; }
-  bool isNull() const { return kind_ == Kind::Null; }
-  bool isBool() const { return kind_ == Kind::True || kind_ == Kind::False; }
-  bool isNumber() const { return kind_ == Kind::Number; }
-  bool isString() const { return kind_ == Kind::String; }
-  bool isArray() const { return kind_ == Kind::Array; }
-  bool isObject() const { return kind_ == Kind::Object; }
+  Value() : text_(nullptr), nameSize_(0), kind_(0) {}
+
+  Kind kind() const { return static_cast<Kind>(kind_); }
+  bool isNull() const { return kind() == Kind::Null; }
+  bool isBool() const { return kind() == Kind::True || kind() == Kind::False; }
+  bool isNumber() const { return kind() == Kind::Number; }
+  bool isString() const { return kind() == Kind::String; }
+  bool isArray() const { return kind() == Kind::Array; }
+  bool isObject() const { return kind() == Kind::Object; }
 
   // A string's decoded characters, or a number's text exactly as written.
-  std::string_view text() const { return text_; }
+  std::string_view text() const {
+    return isContainer() ? std::string_view() : std::string_view(text_, size_);
+  }
   // True for a number written without a fraction or an exponent.
   bool isInteger() const;
 
   // Array elements, or an object's member values in document order.
-  const std::vector<Value>& children() const { return children_; }
-  std::size_t size() const { return children_.size(); }
-  bool empty() const { return children_.empty(); }
+  ValueRange children() const;
+  std::size_t size() const { return isContainer() ? size_ : 0; }
+  bool empty() const { return size() == 0; }
   // The member name of a value that sits in an object.
-  std::string_view name() const { return name_; }
+  std::string_view name() const { return std::string_view(name_, nameSize_); }
   // The first member of this object with the given name, or nullptr.
   const Value* find(std::string_view memberName) const;
 
  private:
   friend class TreeBuilder;
-  Kind kind_ = Kind::Null;
-  std::string_view text_;
-  std::string_view name_;
-  std::vector<Value> children_;
+  bool isContainer() const { return kind() == Kind::Array || kind() == Kind::Object; }
+
+  union {
+    const char* text_;       // strings and numbers
+    const Value* children_;  // arrays and objects
+  };
+  const char* name_ = nullptr;
+  std::uint32_t size_ = 0;  // text length, or number of children
+  std::uint32_t nameSize_ : 29;
+  std::uint32_t kind_ : 3;
+
+ public:
+  // Longest member name the packed layout can hold.
+  static constexpr std::size_t kMaxNameSize = (std::size_t{1} << 29) - 1;
 };
+
+// The children of a value: a view of values lying side by side.
+class ValueRange {
+ public:
+  ValueRange() = default;
+  ValueRange(const Value* first, std::size_t count) : first_(first), count_(count) {}
+
+  const Value* begin() const { return first_; }
+  const Value* end() const { return first_ + count_; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  const Value& operator[](std::size_t index) const { return first_[index]; }
+  const Value& front() const { return first_[0]; }
+  const Value& back() const { return first_[count_ - 1]; }
+
+ private:
+  const Value* first_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+inline ValueRange Value::children() const {
+  return isContainer() ? ValueRange(children_, size_) : ValueRange();
+}
 
 class ParseError : public std::runtime_error {
  public:
@@ -59,8 +101,10 @@ class ParseError : public std::runtime_error {
 
 class Document {
  public:
-  // Parses UTF-8 JSON text strictly: the whole text must be one JSON value,
-  // strings must be valid UTF-8. Throws ParseError. The returned Document may
+  // Parses UTF-8 JSON text strictly: the whole text must be one JSON value
+  // and must be valid UTF-8. A \u escape of an unpaired surrogate is valid
+  // JSON but no character; its string keeps three bytes in its place that are
+  // not valid UTF-8, for a writer to refuse. Throws ParseError. The returned Document may
   // point into `text`, which must stay alive and unchanged while it is used.
   static Document parse(std::string_view text);
   // The same for a text that the Document keeps for itself.
@@ -72,8 +116,10 @@ class Document {
   friend class TreeBuilder;
   Value root_;
   std::unique_ptr<const std::string> ownedSource_;
-  // Decoded copies of strings that held escapes; deque keeps them in place.
-  std::deque<std::string> decoded_;
+  // Blocks of children and of decoded strings. A block never grows past the
+  // capacity it was made with, so the values and texts in it stay in place.
+  std::vector<std::vector<Value>> valueBlocks_;
+  std::vector<std::vector<char>> textBlocks_;
 };
 
 // Documents nested deeper than this are refused rather than risking the stack.

@@ -1,5 +1,7 @@
 #include "json/json.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <rapidjson/error/en.h>
@@ -8,20 +10,17 @@
 namespace accbridge::json {
 
 bool Value::isInteger() const {
-  return kind_ == Kind::Number && text_.find_first_of(".eE") == std::string_view::npos;
+  return kind() == Kind::Number && text().find_first_of(".eE") == std::string_view::npos;
 }
 
 const Value* Value::find(std::string_view memberName) const {
-  if (kind_ != Kind::Object) return nullptr;
-  for (const Value& member : children_) {
-    if (member.name_ == memberName) return &member;
+  if (kind() != Kind::Object) return nullptr;
+  for (const Value& member : children()) {
+    if (member.name() == memberName) return &member;
   }
   return nullptr;
 }
 
-// Builds the tree from RapidJSON's SAX events. Containers under construction
-// keep their children on one shared stack, so each finished container gets a
-// vector of exactly the right size.
 // RapidJSON input stream over a view. The reader treats '\0' as the end, so
 // Peek and Take give '\0' past the end instead of reading beyond it.
 class ViewStream {
@@ -42,6 +41,10 @@ class ViewStream {
   std::size_t position_ = 0;
 };
 
+// Builds the tree from RapidJSON's SAX events. Every value goes onto one
+// stack, an open container first and its children after it; when the
+// container closes, its children move into the Document's blocks as one run,
+// so each container costs one copy of its children and no allocation of its own.
 class TreeBuilder {
  public:
   TreeBuilder(Document& document, std::string_view source, const ViewStream& stream)
@@ -58,6 +61,7 @@ class TreeBuilder {
     return add(Kind::String, keep(str, length));
   }
   bool Key(const char* str, rapidjson::SizeType length, bool /*copy*/) {
+    if (length > Value::kMaxNameSize) return false;
     pendingName_ = keep(str, length);
     return true;
   }
@@ -75,40 +79,73 @@ class TreeBuilder {
   bool tooDeep() const { return tooDeep_; }
 
  private:
-  struct OpenContainer {
-    Value value;
-    std::size_t firstChild;
-  };
+  // Small containers share blocks of this many values; a larger one gets a
+  // block of its own so that no block is left mostly empty.
+  static constexpr std::size_t kValueBlock = 16384;
+  static constexpr std::size_t kTextBlock = 65536;
 
-  // RapidJSON hands us a decoded copy. When the source between the quotes is
-  // exactly that copy (no escapes), point into the source instead of copying.
+  // RapidJSON hands us a decoded copy. When the source right before the
+  // closing quote holds that many bytes with no backslash, and an opening
+  // quote stands before them, the string had no escapes and the source is the
+  // decoded text: point into it instead of copying.
   std::string_view keep(const char* str, std::size_t length) {
     const std::size_t end = stream_.Tell();  // just past the closing quote
     if (end >= length + 2) {
       const std::size_t start = end - 1 - length;
       const std::string_view raw = source_.substr(start, length);
-      if (source_[start - 1] == '"' && raw.find('\\') == std::string_view::npos &&
-          std::memcmp(raw.data(), str, length) == 0) {
-        return raw;
-      }
+      if (source_[start - 1] == '"' && raw.find('\\') == std::string_view::npos) return raw;
     }
-    return document_.decoded_.emplace_back(str, length);
+    return storeText(str, length);
+  }
+
+  std::string_view storeText(const char* str, std::size_t length) {
+    auto& blocks = document_.textBlocks_;
+    if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < length) {
+      blocks.emplace_back().reserve(std::max(length, kTextBlock));
+    }
+    std::vector<char>& block = blocks.back();
+    const std::size_t offset = block.size();
+    block.insert(block.end(), str, str + length);
+    return std::string_view(block.data() + offset, length);
+  }
+
+  const Value* storeValues(const Value* first, std::size_t count) {
+    auto& blocks = document_.valueBlocks_;
+    if (count == 0) return nullptr;
+    if (count > kValueBlock / 4) {
+      blocks.emplace_back(first, first + count);
+      return blocks.back().data();
+    }
+    // Big blocks made in between do not end the shared block.
+    if (sharedBlock_ == kNone ||
+        blocks[sharedBlock_].capacity() - blocks[sharedBlock_].size() < count) {
+      blocks.emplace_back().reserve(kValueBlock);
+      sharedBlock_ = blocks.size() - 1;
+    }
+    std::vector<Value>& block = blocks[sharedBlock_];
+    const std::size_t offset = block.size();
+    block.insert(block.end(), first, first + count);
+    return block.data() + offset;
   }
 
   bool add(Kind kind, std::string_view text) {
     Value value;
-    value.kind_ = kind;
-    value.text_ = text;
-    return place(std::move(value));
+    value.kind_ = static_cast<std::uint32_t>(kind);
+    value.text_ = text.data();
+    value.size_ = static_cast<std::uint32_t>(text.size());
+    return place(value);
   }
 
   bool place(Value value) {
     if (open_.empty()) {
-      document_.root_ = std::move(value);
+      document_.root_ = value;
       return true;
     }
-    if (open_.back().value.kind_ == Kind::Object) value.name_ = pendingName_;
-    pending_.push_back(std::move(value));
+    if (stack_[open_.back()].kind() == Kind::Object) {
+      value.name_ = pendingName_.data();
+      value.nameSize_ = static_cast<std::uint32_t>(pendingName_.size());
+    }
+    stack_.push_back(value);
     return true;
   }
 
@@ -117,37 +154,41 @@ class TreeBuilder {
       tooDeep_ = true;
       return false;
     }
-    OpenContainer container;
-    container.value.kind_ = kind;
-    container.value.name_ =
-        (!open_.empty() && open_.back().value.kind_ == Kind::Object) ? pendingName_ : "";
-    container.firstChild = pending_.size();
-    open_.push_back(std::move(container));
+    Value container;
+    container.kind_ = static_cast<std::uint32_t>(kind);
+    container.children_ = nullptr;
+    if (open_.empty()) {
+      stack_.push_back(container);
+    } else {
+      place(container);
+    }
+    open_.push_back(stack_.size() - 1);
     return true;
   }
 
   bool close() {
-    OpenContainer container = std::move(open_.back());
+    const std::size_t index = open_.back();
     open_.pop_back();
-    auto first = pending_.begin() + static_cast<std::ptrdiff_t>(container.firstChild);
-    container.value.children_.assign(std::make_move_iterator(first),
-                                     std::make_move_iterator(pending_.end()));
-    pending_.erase(first, pending_.end());
-    const std::string_view name = container.value.name_;
+    const std::size_t count = stack_.size() - index - 1;
+    if (count > UINT32_MAX) return false;
+    Value& container = stack_[index];
+    container.children_ = storeValues(stack_.data() + index + 1, count);
+    container.size_ = static_cast<std::uint32_t>(count);
+    stack_.resize(index + 1);
     if (open_.empty()) {
-      document_.root_ = std::move(container.value);
-      return true;
+      document_.root_ = container;
+      stack_.clear();
     }
-    pending_.push_back(std::move(container.value));
-    pending_.back().name_ = name;
     return true;
   }
 
   Document& document_;
   std::string_view source_;
   const ViewStream& stream_;
-  std::vector<OpenContainer> open_;
-  std::vector<Value> pending_;
+  std::vector<Value> stack_;
+  std::vector<std::size_t> open_;  // where each open container stands on the stack
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t sharedBlock_ = kNone;  // index of the block that small containers share
   std::string_view pendingName_;
   bool tooDeep_ = false;
 };
@@ -158,12 +199,17 @@ constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag |
                                  rapidjson::kParseIterativeFlag;
 
-// RapidJSON refuses numbers beyond the double range (a 400-digit integer,
-// 1e400) even when asked only for their text. We take every number's text
-// from the original anyway, so such a number is masked in a working copy with
-// a harmless number of the same length (keeping every offset) and the text is
-// parsed again. Each refusal costs one more pass, so their count is bounded.
-constexpr int kMaxMaskedNumbers = 64;
+// RapidJSON refuses two things that are valid JSON text, and we parse the
+// text again with such a spot masked in a working copy (keeping every offset):
+//  - numbers beyond the double range (a 400-digit integer, 1e400), even when
+//    asked only for their text. We take every number's text from the original
+//    anyway, so the mask is a harmless number of the same length.
+//  - a \u escape of a high surrogate that no low surrogate follows. Masked as
+//    an unpaired low surrogate, which RapidJSON lets through, it becomes three
+//    bytes that are not valid UTF-8 and that every writer checking its text
+//    refuses, as it does any other unpaired surrogate.
+// Each refusal costs one more pass, so their count is bounded.
+constexpr int kMaxMasked = 64;
 
 bool maskNumberAt(std::string& text, std::size_t offset) {
   std::size_t end = offset;
@@ -171,6 +217,15 @@ bool maskNumberAt(std::string& text, std::size_t offset) {
   const std::size_t length = end - offset;
   if (length < 3) return false;
   text.replace(offset, length, "0." + std::string(length - 2, '0'));
+  return true;
+}
+
+// `offset` is where the escape's backslash stands: \uD800 to \uDBFF.
+bool maskHighSurrogateAt(std::string& text, std::size_t offset) {
+  if (offset + 6 > text.size() || text.compare(offset, 2, "\\u") != 0) return false;
+  if (text[offset + 2] != 'D' && text[offset + 2] != 'd') return false;
+  if (std::strchr("89abAB", text[offset + 3]) == nullptr) return false;
+  text[offset + 3] = 'C';
   return true;
 }
 
@@ -182,7 +237,7 @@ Document Document::parse(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) {
     throw ParseError("JSON text contains a NUL byte");
   }
-  std::string masked;  // made only when a number has to be masked
+  std::string masked;  // made only when something has to be masked
   for (int attempt = 0;; ++attempt) {
     Document document;
     ViewStream stream(masked.empty() ? text : std::string_view(masked));
@@ -191,9 +246,14 @@ Document Document::parse(std::string_view text) {
     const rapidjson::ParseResult result = reader.Parse<kParseFlags>(stream, builder);
     if (result) return document;
     if (builder.tooDeep()) throw ParseError("JSON nesting is deeper than the supported limit");
-    if (result.Code() == rapidjson::kParseErrorNumberTooBig && attempt < kMaxMaskedNumbers) {
+    const bool numberTooBig = result.Code() == rapidjson::kParseErrorNumberTooBig;
+    const bool loneSurrogate = result.Code() == rapidjson::kParseErrorStringUnicodeSurrogateInvalid;
+    if ((numberTooBig || loneSurrogate) && attempt < kMaxMasked) {
       if (masked.empty()) masked = std::string(text);
-      if (maskNumberAt(masked, result.Offset())) continue;
+      if (numberTooBig ? maskNumberAt(masked, result.Offset())
+                       : maskHighSurrogateAt(masked, result.Offset())) {
+        continue;
+      }
     }
     throw ParseError(std::string(rapidjson::GetParseError_En(result.Code())) + " (at byte " +
                      std::to_string(result.Offset()) + ")");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/environment.h"
+#include "platform/proxy.h"
 
 namespace accbridge::platform {
 
@@ -130,6 +131,10 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (auto bundle = environmentValue("ACCBRIDGE_CA_BUNDLE")) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
+  }
+  if (auto proxy = systemProxyFor(request.url)) {
+    curl_easy_setopt(handle, CURLOPT_PROXY, proxy->proxy.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
   }
   curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo

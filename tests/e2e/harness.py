@@ -128,6 +128,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
 class _Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    ssl_context = None
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs in the connection's own thread, so a client
+        # that stops half-way through it cannot hold up the other connections.
+        if self.ssl_context is None:
+            super().finish_request(request, client_address)
+            return
+        with self.ssl_context.wrap_socket(request, server_side=True) as tls:
+            super().finish_request(tls, client_address)
 
     def handle_error(self, request, client_address):
         pass  # a client that drops a connection is part of some tests
@@ -147,7 +157,7 @@ class HttpsServer:
         if not plain:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(cert or certs.server_cert, key or certs.server_key)
-            self.server.socket = context.wrap_socket(self.server.socket, server_side=True)
+            self.server.ssl_context = context
         self.port = self.server.server_address[1]
         self.origin = f"{'http' if plain else 'https'}://localhost:{self.port}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)

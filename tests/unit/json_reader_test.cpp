@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace accbridge::json {
 namespace {
 
@@ -55,16 +57,30 @@ TEST(JsonReader, RejectsWhatIsNotOneValidDocument) {
       "   ",
       "[1,]",
       "{\"a\":1} x",
-      "\"\xC3\"",           // truncated UTF-8
-      "\"\xED\xA0\x80\"",   // surrogate
+      "\"\xC3\"",          // truncated UTF-8
+      "\"\xED\xA0\x80\"",  // surrogate
       "NaN",
-      "\xEF\xBB\xBF{}",     // byte-order mark
+      "\xEF\xBB\xBF{}",  // byte-order mark
       std::string(kMaxDepth + 1, '['),
   };
   for (const std::string& text : cases) {
     EXPECT_THROW(Document::parse(text), ParseError) << text;
   }
   EXPECT_THROW(Document::parse(std::string("[1]\0[2]", 7)), ParseError);
+}
+
+TEST(JsonReader, UnpairedSurrogateEscapesAreKeptAsInvalidText) {
+  const Document document = Document::parse(
+      R"(["\ud83d\ude00", "a\ud800b", "\uDBFF\u0041", "x\udc00", "\ud800\ud800"])");
+  const auto& items = document.root().children();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].text(), "\xF0\x9F\x98\x80");
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_FALSE(platform::isValidUtf8(items[i].text())) << i;
+  }
+  EXPECT_EQ(items[1].text().front(), 'a');
+  EXPECT_EQ(items[1].text().back(), 'b');
+  EXPECT_EQ(items[2].text().back(), 'A');
 }
 
 TEST(JsonReader, NumbersBeyondTheDoubleRangeKeepTheirText) {
@@ -85,6 +101,42 @@ TEST(JsonReader, OwnedSourceOutlivesTheCaller) {
   Document moved = std::move(document);
   EXPECT_EQ(moved.root().children()[0].name(), "key");
   EXPECT_EQ(moved.root().children()[0].text(), "value");
+}
+
+// Enough containers and escaped strings to fill many storage blocks, with
+// one array too big to share a block: every value must still read back.
+TEST(JsonReader, LargeDocumentsReadBackWhole) {
+  constexpr int kItems = 30000;
+  std::string text = "{\"items\": [";
+  for (int i = 0; i < kItems; ++i) {
+    if (i > 0) text += ", ";
+    text += "{\"n\": " + std::to_string(i) + ", \"s\": \"line\\n" + std::to_string(i) +
+            "\", \"e\": []}";
+  }
+  text += "], \"long\": \"" + std::string(70000, 'x') + "\\t\", \"tail\": [";
+  for (int i = 0; i < kItems; ++i) text += (i > 0 ? ",\"" : "\"") + std::to_string(i) + "\"";
+  text += "]}";
+
+  const Document document = Document::parse(text);
+  const Value& root = document.root();
+  ASSERT_EQ(root.size(), 3u);
+  const Value& items = *root.find("items");
+  ASSERT_EQ(items.size(), static_cast<std::size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) {
+    const Value& item = items.children()[static_cast<std::size_t>(i)];
+    ASSERT_EQ(item.size(), 3u);
+    ASSERT_EQ(item.find("n")->text(), std::to_string(i));
+    ASSERT_EQ(item.find("s")->text(), "line\n" + std::to_string(i));
+    ASSERT_TRUE(item.find("e")->isArray());
+    ASSERT_TRUE(item.find("e")->empty());
+  }
+  EXPECT_EQ(root.find("long")->text(), std::string(70000, 'x') + "\t");
+  const Value& tail = root.children().back();
+  EXPECT_EQ(tail.name(), "tail");
+  ASSERT_EQ(tail.size(), static_cast<std::size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) {
+    ASSERT_EQ(tail.children()[static_cast<std::size_t>(i)].text(), std::to_string(i));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "api/utils/csv_table_writer.h"
 
+#include <algorithm>
+
 #include "api/utils/json_text_form.h"
 #include "platform/utf8.h"
 
@@ -19,14 +21,12 @@ bool needsQuotes(std::string_view field) {
   return field.find_first_of(";\"\r\n") != std::string_view::npos;
 }
 
-}  // namespace
-
-CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFile(path)) {}
-
-std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
-  std::string record;
+void appendRecord(std::string& record, const std::vector<std::string_view>& fields) {
   // A lone empty field would read as an empty line, so it is written as "".
-  if (fields.size() == 1 && fields.front().empty()) return "\"\"\r\n";
+  if (fields.size() == 1 && fields.front().empty()) {
+    record += "\"\"\r\n";
+    return;
+  }
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i > 0) record += ';';
     const std::string_view field = fields[i];
@@ -42,6 +42,33 @@ std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fi
     record += '"';
   }
   record += "\r\n";
+}
+
+// The cell of a JSON value. Strings and most integers are their own text and
+// are not copied; other values get their text made in `storage`.
+std::string_view cellText(const json::Value& value, std::string& storage) {
+  switch (value.kind()) {
+    case json::Kind::Null:
+      return {};
+    case json::Kind::String:
+      return value.text();
+    case json::Kind::Number:
+      if (value.isInteger() && value.text() != "-0") return value.text();
+      break;
+    default:
+      break;
+  }
+  storage = csvCellText(value);
+  return storage;
+}
+
+}  // namespace
+
+CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFile(path)) {}
+
+std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
+  std::string record;
+  appendRecord(record, fields);
   return record;
 }
 
@@ -49,8 +76,10 @@ void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   for (std::string_view field : fields) {
     if (!platform::isValidUtf8(field)) throw CsvWriteError("a value is not valid UTF-8 text");
   }
+  record_.clear();
+  appendRecord(record_, fields);
   try {
-    file_.write(formatRecord(fields));
+    file_.write(record_);
   } catch (const platform::FileError& error) {
     throw CsvWriteError(error.what());
   }
@@ -58,53 +87,70 @@ void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
 
 void CsvTableWriter::writeHeader(std::vector<std::string> columns) {
   columns_ = std::move(columns);
+  firstColumn_.resize(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const auto end = columns_.begin() + static_cast<std::ptrdiff_t>(i);
+    firstColumn_[i] =
+        static_cast<std::size_t>(std::find(columns_.begin(), end, columns_[i]) - columns_.begin());
+  }
   writeRecord(std::vector<std::string_view>(columns_.begin(), columns_.end()));
 }
 
-std::optional<std::size_t> CsvTableWriter::columnIndex(std::string_view label) const {
+void CsvTableWriter::writeHeader(const json::Value& object) {
+  if (!object.isObject()) throw CsvWriteError("the header source is not a JSON object");
+  std::vector<std::string> columns;
+  columns.reserve(object.size());
+  for (const json::Value& member : object.children()) {
+    if (std::find(columns.begin(), columns.end(), member.name()) == columns.end()) {
+      columns.emplace_back(member.name());
+    }
+  }
+  writeHeader(std::move(columns));
+}
+
+// The first column with the label. Rows usually hold their members in column
+// order, so the search starts at the column where the label is expected.
+std::optional<std::size_t> CsvTableWriter::columnIndex(std::string_view label,
+                                                       std::size_t hint) const {
+  if (hint < columns_.size() && columns_[hint] == label) return firstColumn_[hint];
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (columns_[i] == label) return i;
   }
   return std::nullopt;
 }
 
-// Each column takes the cell of the first column with its label, so a label
-// that repeats carries the same value in every one of its columns.
-std::vector<std::string_view> CsvTableWriter::fieldsFor(
-    const std::vector<const std::string*>& cells) const {
-  std::vector<std::string_view> fields(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const std::string* cell = cells[*columnIndex(columns_[i])];
-    if (cell != nullptr) fields[i] = *cell;
-  }
-  return fields;
+void CsvTableWriter::writeCells() {
+  fields_.resize(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) fields_[i] = cells_[firstColumn_[i]];
+  writeRecord(fields_);
 }
 
 void CsvTableWriter::writeRow(const TextRow& row) {
-  std::vector<const std::string*> cells(columns_.size(), nullptr);
-  for (const auto& [label, value] : row) {
-    const auto index = columnIndex(label);
+  cells_.assign(columns_.size(), std::string_view());
+  for (std::size_t m = 0; m < row.size(); ++m) {
+    const auto& [label, value] = row[m];
+    const auto index = columnIndex(label, m);
     if (!index) throw CsvWriteError("the row holds a label that is not a column: " + label);
-    cells[*index] = value ? &*value : nullptr;
+    cells_[*index] = value ? std::string_view(*value) : std::string_view();
   }
-  writeRecord(fieldsFor(cells));
+  writeCells();
 }
 
 void CsvTableWriter::writeRow(const json::Value& object) {
   if (!object.isObject()) throw CsvWriteError("a row is not a JSON object");
-  const auto& members = object.children();
-  std::vector<std::string> texts(members.size());
-  std::vector<const std::string*> cells(columns_.size(), nullptr);
+  const json::ValueRange members = object.children();
+  cells_.assign(columns_.size(), std::string_view());
+  // Sized before any cell points into it, so that it does not move under them.
+  if (texts_.size() < members.size()) texts_.resize(members.size());
   for (std::size_t m = 0; m < members.size(); ++m) {
-    const auto index = columnIndex(members[m].name());
+    const auto index = columnIndex(members[m].name(), m);
     if (!index) {
       throw CsvWriteError("the row holds a label that is not a column: " +
                           std::string(members[m].name()));
     }
-    texts[m] = csvCellText(members[m]);
-    cells[*index] = &texts[m];
+    cells_[*index] = cellText(members[m], texts_[m]);
   }
-  writeRecord(fieldsFor(cells));
+  writeCells();
 }
 
 void CsvTableWriter::close() {

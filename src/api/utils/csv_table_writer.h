@@ -34,6 +34,9 @@ class CsvTableWriter {
 
   // Keeps the column list (a label may repeat) and writes the header record.
   void writeHeader(std::vector<std::string> columns);
+  // The header of a JSON object's member names in document order; a name that
+  // occurs twice is one column, at its first place, as a map would have it.
+  void writeHeader(const json::Value& object);
   // One data record; a label the columns lack fails before anything is written.
   void writeRow(const TextRow& row);
   // One data record from a JSON object, each cell in the CSV cell form. A
@@ -46,12 +49,23 @@ class CsvTableWriter {
   static std::string formatRecord(const std::vector<std::string_view>& fields);
 
  private:
+  std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const;
+  // Writes the record of the cells gathered for the current row.
+  void writeCells();
   void writeRecord(const std::vector<std::string_view>& fields);
-  std::optional<std::size_t> columnIndex(std::string_view label) const;
-  std::vector<std::string_view> fieldsFor(const std::vector<const std::string*>& cells) const;
 
   platform::OutputFile file_;
   std::vector<std::string> columns_;
+  // For each column, the first column with the same label: a label that
+  // repeats carries the same value in every one of its columns.
+  std::vector<std::size_t> firstColumn_;
+  // Scratch space reused by every row, so that a long table costs no
+  // allocations per row: each column's cell text, texts made for the cells,
+  // the fields in column order and the record's bytes.
+  std::vector<std::string_view> cells_;
+  std::vector<std::string> texts_;
+  std::vector<std::string_view> fields_;
+  std::string record_;
 };
 
 }  // namespace accbridge

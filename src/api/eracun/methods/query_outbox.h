@@ -1,11 +1,35 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string_view>
+
 #include "api/eracun/request_eracun.h"
+#include "json/json.h"
 
 namespace accbridge::eracun {
 
 class MethodQueryOutbox : public ERACUN_REQUEST {
  public:
+  // Members every outbox item must have; the CSV columns come from the answer itself.
+  static constexpr std::array<std::string_view, 15> EXPECTED_OUTBOX_ITEM_KEYS{
+      "ElectronicId",
+      "DocumentNr",
+      "DocumentTypeId",
+      "DocumentTypeName",
+      "StatusId",
+      "StatusName",
+      "RecipientBusinessNumber",
+      "RecipientBusinessUnit",
+      "RecipientBusinessName",
+      "Created",
+      "Updated",
+      "Sent",
+      "Delivered",
+      "Issued",
+      "Imported",
+  };
+
   explicit MethodQueryOutbox(platform::HttpClient& http) : ERACUN_REQUEST(http) {
     name = "QueryOutbox";
     path = "apis/v2/queryoutbox";
@@ -15,6 +39,11 @@ class MethodQueryOutbox : public ERACUN_REQUEST {
   std::vector<std::string> getOptionalParams() const override {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId", "InvoiceYear", "InvoiceNumber"};
   }
+  void handleOutput(const HttpResponse& response, const std::string& outputPath,
+                    const Arguments& args) override;
+  // The parsed answer when it has status 200 and the expected shape, nothing
+  // otherwise. Throws json::ParseError when a 200 body is not JSON.
+  std::optional<json::Document> validateResponse(const HttpResponse& response) const;
 };
 
 }  // namespace accbridge::eracun

@@ -1,0 +1,25 @@
+#!/bin/sh
+# Cross-builds accbridge.exe and runs the end-to-end suites against it under
+# wine. Run scripts/test.sh first: it builds the native tree whose CTest
+# registers the suites.
+set -eu
+cd "$(dirname "$0")/.."
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+scripts/build-windows.sh
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends wine wine64
+
+# One wine prefix per run, made once; the wine server is kept running so that
+# each test's start of the .exe does not wait for it.
+export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
+wineserver -k 2>/dev/null || true
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+wineserver -p
+wineboot -i >/dev/null 2>&1
+
+cmake -S . -B build -DACCBRIDGE_WINDOWS_EXE="$PWD/build-win/accbridge.exe" >/dev/null
+status=0
+ctest --test-dir build -L wine --output-on-failure -j 2 || status=$?
+wineserver -k || true
+exit $status

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "api/eplati/request_eplati.h"
+
+namespace accbridge::eplati {
+
+class MethodGetAccounts : public EPLATI_REQUEST {
+ public:
+  explicit MethodGetAccounts(platform::HttpClient& http) : EPLATI_REQUEST(http) {
+    name = "GetAccounts";
+    path = "getaccounts";
+    method = "POST";
+  }
+};
+
+}  // namespace accbridge::eplati

@@ -1,0 +1,118 @@
+#include "api/eplati/methods/get_bank_statements.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "api/exception/exceptions.h"
+#include "platform/files.h"
+
+namespace accbridge::eplati {
+
+namespace {
+
+// Statement links may pass through a few redirects to a storage server,
+// possibly over plain HTTP; nothing secret travels with these requests.
+constexpr int kMaxStatementRedirects = 5;
+
+const char* kindName(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::Null: return "null";
+    case json::Kind::False:
+    case json::Kind::True: return "a boolean";
+    case json::Kind::Number: return "a number";
+    case json::Kind::String: return "a string";
+    case json::Kind::Array: return "an array";
+    case json::Kind::Object: return "an object";
+  }
+  return "a value";
+}
+
+class StatementError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Only the last level is created: a missing parent is the caller's mistake,
+// and making a whole tree from a mistyped path would hide it.
+void prepareDirectory(const std::string& outputPath) {
+  const std::filesystem::path directory = platform::pathFromUtf8(outputPath);
+  if (!std::filesystem::is_directory(directory)) std::filesystem::create_directory(directory);
+}
+
+}  // namespace
+
+std::string MethodGetBankStatements::statementFileName(std::size_t number,
+                                                       const json::Value& format) {
+  std::string digits = std::to_string(number);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  std::string extension = ".txt";
+  if (format.isString() && format.text() == "pdf") extension = ".pdf";
+  if (format.isString() && format.text() == "camt.053") extension = ".xml";
+  return "IZVOD_" + digits + extension;
+}
+
+void MethodGetBankStatements::handleOutput(const HttpResponse& output,
+                                           const std::string& outputPath,
+                                           const Arguments& /*args*/) {
+  json::Document answer;
+  try {
+    answer = output.json();
+  } catch (const json::ParseError&) {
+    throw ResponseCouldNotBeParsedToJSON();
+  }
+  prepareDirectory(outputPath);
+
+  const json::Value& statements = answer.root();
+  switch (statements.kind()) {
+    case json::Kind::Array:
+      break;
+    // Neither is a list of statements. Empty, it lists none; with content,
+    // its first entry is taken for a first statement that cannot be saved.
+    case json::Kind::Object:
+      if (!statements.empty()) throw DownloadFailed(1);
+      return;
+    case json::Kind::String:
+      if (!statements.text().empty()) throw DownloadFailed(1);
+      return;
+    default:
+      throw std::runtime_error(std::string("the bank-data service listed the statements as ") +
+                               kindName(statements) + " instead of an array");
+  }
+
+  std::size_t number = 1;
+  for (const json::Value& statement : statements.children()) {
+    try {
+      saveStatement(statement, outputPath, number);
+    } catch (const std::exception&) {
+      throw DownloadFailed(static_cast<int>(number));
+    }
+    ++number;
+  }
+}
+
+void MethodGetBankStatements::saveStatement(const json::Value& statement,
+                                            const std::string& outputPath, std::size_t number) {
+  if (!statement.isObject()) throw StatementError("a statement is not an object");
+  const json::Value* format = statement.find("format");
+  if (format == nullptr) throw StatementError("a statement has no format");
+  const std::string filePath = outputPath + "/" + statementFileName(number, *format);
+
+  const json::Value* link = statement.find("downloadLink");
+  if (link == nullptr || !link->isString()) throw StatementError("a statement has no link");
+  // A NUL would cut the address short and fetch something else.
+  if (link->text().find('\0') != std::string_view::npos) {
+    throw StatementError("a statement link holds a NUL character");
+  }
+
+  platform::HttpRequest request;
+  request.verb = "GET";
+  request.url = std::string(link->text());
+  request.maxRedirects = kMaxStatementRedirects;
+  request.allowPlainHttp = true;
+  // The whole body first: a transfer cut short must not leave a file that
+  // looks like a complete statement.
+  const HttpResponse response = http().send(request);
+  platform::writeBinaryFile(platform::pathFromUtf8(filePath), response.body);
+}
+
+}  // namespace accbridge::eplati

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "api/eplati/request_eplati.h"
+
+namespace accbridge::eplati {
+
+// Lists the statements of a period and downloads each one into the -o
+// directory as IZVOD_<number>.<extension>.
+class MethodGetBankStatements : public EPLATI_REQUEST {
+ public:
+  explicit MethodGetBankStatements(platform::HttpClient& http) : EPLATI_REQUEST(http) {
+    name = "GetBankStatements";
+    path = "getbankstatements";
+    method = "POST";
+  }
+  std::vector<std::string> getRequiredParams() const override {
+    return extended(EPLATI_REQUEST::getRequiredParams(), {"merDateFrom", "merDateTo"});
+  }
+  std::vector<std::string> getOptionalParams() const override {
+    return extended(EPLATI_REQUEST::getOptionalParams(), {"merFormat"});
+  }
+  // Throws ResponseCouldNotBeParsedToJSON before anything is created, and
+  // DownloadFailed with the 1-based number of the first statement that could
+  // not be saved; the statements before it stay saved.
+  void handleOutput(const HttpResponse& output, const std::string& outputPath,
+                    const Arguments& args) override;
+
+  // "IZVOD_" and the number, at least three digits, and the extension that
+  // the statement's "format" member chooses.
+  static std::string statementFileName(std::size_t number, const json::Value& format);
+
+ private:
+  void saveStatement(const json::Value& statement, const std::string& outputPath,
+                     std::size_t number);
+};
+
+}  // namespace accbridge::eplati

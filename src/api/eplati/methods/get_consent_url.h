@@ -1,0 +1,16 @@
+#pragma once
+
+#include "api/eplati/request_eplati.h"
+
+namespace accbridge::eplati {
+
+class MethodGetConsentURL : public EPLATI_REQUEST {
+ public:
+  explicit MethodGetConsentURL(platform::HttpClient& http) : EPLATI_REQUEST(http) {
+    name = "GetConsentURL";
+    path = "getconsenturl";
+    method = "POST";
+  }
+};
+
+}  // namespace accbridge::eplati

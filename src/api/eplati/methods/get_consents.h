@@ -1,0 +1,16 @@
+#pragma once
+
+#include "api/eplati/request_eplati.h"
+
+namespace accbridge::eplati {
+
+class MethodGetConsents : public EPLATI_REQUEST {
+ public:
+  explicit MethodGetConsents(platform::HttpClient& http) : EPLATI_REQUEST(http) {
+    name = "GetConsents";
+    path = "getconsents";
+    method = "POST";
+  }
+};
+
+}  // namespace accbridge::eplati

@@ -1,0 +1,84 @@
+#include "platform/proxy.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace accbridge::platform {
+
+namespace {
+
+struct GlobalFreeDeleter {
+  void operator()(wchar_t* text) const { GlobalFree(text); }
+};
+using GlobalText = std::unique_ptr<wchar_t, GlobalFreeDeleter>;
+
+std::string toUtf8(const wchar_t* wide) {
+  if (wide == nullptr) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string result(static_cast<size_t>(size - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, result.data(), size, nullptr, nullptr);
+  return result;
+}
+
+bool environmentHasProxy() {
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// The settings list either one proxy for all ("host:port") or one per scheme
+// ("http=host:port;https=host:port").
+std::string proxyForScheme(const std::string& list, const std::string& scheme) {
+  if (list.find('=') == std::string::npos) return list.substr(0, list.find(';'));
+  std::size_t start = 0;
+  while (start < list.size()) {
+    std::size_t end = list.find_first_of("; ", start);
+    if (end == std::string::npos) end = list.size();
+    const std::string entry = list.substr(start, end - start);
+    if (entry.rfind(scheme + "=", 0) == 0) return entry.substr(scheme.size() + 1);
+    start = end + 1;
+  }
+  return {};
+}
+
+// "<local>" and ";"-separated patterns become libcurl's comma-separated list.
+std::string noProxyList(const std::string& bypass) {
+  std::string result;
+  std::size_t start = 0;
+  while (start <= bypass.size()) {
+    std::size_t end = bypass.find_first_of("; ", start);
+    if (end == std::string::npos) end = bypass.size();
+    std::string entry = bypass.substr(start, end - start);
+    if (entry == "<local>") entry = "localhost,127.0.0.1,::1";
+    if (entry.rfind("*.", 0) == 0) entry = entry.substr(1);
+    if (!entry.empty()) result += (result.empty() ? "" : ",") + entry;
+    start = end + 1;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::optional<ProxySettings> systemProxyFor(const std::string& url) {
+  if (environmentHasProxy()) return std::nullopt;
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return std::nullopt;
+  const GlobalText proxy(config.lpszProxy);
+  const GlobalText bypass(config.lpszProxyBypass);
+  const GlobalText autoConfig(config.lpszAutoConfigUrl);
+  if (!proxy) return std::nullopt;
+  const std::string scheme = url.substr(0, url.find(':'));
+  ProxySettings settings;
+  settings.proxy = proxyForScheme(toUtf8(proxy.get()), scheme);
+  if (settings.proxy.empty()) return std::nullopt;
+  settings.noProxy = noProxyList(toUtf8(bypass.get()));
+  return settings;
+}
+
+}  // namespace accbridge::platform

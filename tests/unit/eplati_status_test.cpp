@@ -1,0 +1,66 @@
+// The bank-data status rule at its edges. A final status of 199 cannot come
+// over the wire (HTTP clients take 1xx for an interim answer), so the rule is
+// checked here with a transport that answers whatever it is told.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "api/eplati/api_eplati.h"
+#include "api/exception/exceptions.h"
+
+namespace accbridge {
+namespace {
+
+class CannedHttp : public platform::HttpClient {
+ public:
+  explicit CannedHttp(int status) : status_(status) {}
+  platform::HttpResponse send(const platform::HttpRequest& /*request*/) override {
+    ++requests;
+    platform::HttpResponse response;
+    response.status = status_;
+    response.body = R"({"a": 1})";
+    return response;
+  }
+  int stream(const platform::HttpRequest& /*request*/, platform::BodySink& /*sink*/) override {
+    ADD_FAILURE() << "no streaming expected";
+    return 0;
+  }
+  int requests = 0;
+
+ private:
+  int status_;
+};
+
+TEST(EplatiStatusRule, OnlyTwoHundredToTwoHundredThreeReachTheOutput) {
+  const std::filesystem::path out =
+      std::filesystem::temp_directory_path() /
+      ("accbridge-status-" + std::to_string(std::random_device{}()) + ".xml");
+  for (const int status : {199, 200, 203, 204}) {
+    SCOPED_TRACE(status);
+    std::filesystem::remove(out);
+    CannedHttp http(status);
+    API_EPLATI api(http);
+    Arguments args{"accbridge", "-api_eplati", "-method", "GetAccounts", "-o", out.string(),
+                   "-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"};
+    if (status >= 200 && status <= 203) {
+      api.handleRequest(args);
+      EXPECT_TRUE(std::filesystem::exists(out));
+    } else {
+      try {
+        api.handleRequest(args);
+        ADD_FAILURE() << "RequestFailed expected";
+      } catch (const RequestFailed& failure) {
+        EXPECT_EQ(failure.statusCode, status);
+      }
+      EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(http.requests, 1);
+  }
+  std::filesystem::remove(out);
+}
+
+}  // namespace
+}  // namespace accbridge
