@@ -106,9 +106,15 @@ class NameCache {
 // supported and make the document unreadable.
 int XMLCALL onUnknownEncoding(void* /*data*/, const XML_Char* name, XML_Encoding* info) {
   try {
+    // Encoding names are case-insensitive; the character sets know them in
+    // lower case.
+    std::string charset(name);
+    std::transform(charset.begin(), charset.end(), charset.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     for (int byte = 0; byte < 256; ++byte) {
       const char single = static_cast<char>(byte);
-      const auto decoded = platform::decodeCharset(std::string_view(&single, 1), name);
+      const auto decoded = platform::decodeCharset(std::string_view(&single, 1), charset);
       if (!decoded || decoded->empty()) {
         info->map[byte] = -1;
         continue;

@@ -5,7 +5,7 @@ import csv
 import io
 import os
 
-from harness import E2ETestCase
+from harness import E2ETestCase, running_under_emulator
 
 PARSER = "-api_parser"
 RUNNING = f"Running {PARSER} "
@@ -32,6 +32,14 @@ BODY_RECORD = (";".join(BODY_LABELS) + "\r\n").encode("utf-8")
 
 CAC = "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
 CBC = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"
+
+
+def native_path(path):
+    """An absolute path as the binary sees it: under wine the host's root is
+    drive Z: and the separator is a backslash."""
+    if running_under_emulator():
+        return "Z:" + path.replace("/", "\\")
+    return path
 
 
 def invoice(number, lines=(), extra=""):

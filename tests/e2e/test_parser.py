@@ -123,6 +123,18 @@ class ParseEracunTest(ParserTestCase):
         self.assertEqual(self.read("out", "header.csv"), header_csv("9"))
         self.assertEqual(self.read("out", "body.csv"), BODY_RECORD)
 
+    def test_declared_character_sets_are_read(self):
+        for encoding in ("windows-1250", "ISO-8859-2", "UTF-16"):
+            with self.subTest(encoding=encoding):
+                xml = invoice("Č-1", [("1", "Šljive, žuta paprika")]).replace(
+                    'encoding="UTF-8"', f'encoding="{encoding}"')
+                self.write("enc.xml", xml.encode(encoding.lower().replace("windows-", "cp")))
+                self.assertRan(self.run_parser("ParseEracun", "-i", "enc.xml", "-dir", "out"))
+                self.assertResult(b"OK")
+                self.assertEqual(self.read("out", "header.csv"), header_csv("Č-1"))
+                self.assertEqual(self.read("out", "body.csv"),
+                                 body_csv(("1", "Šljive, žuta paprika")))
+
     def test_selection_failures_write_nothing(self):
         self.write("a.xml", invoice("1"))
         self.write("result.txt", "earlier")

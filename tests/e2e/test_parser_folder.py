@@ -5,7 +5,8 @@ import os
 import unittest
 
 from harness import running_under_emulator
-from parser_support import ParserTestCase, body_csv, header_csv, invoice, result_error
+from parser_support import (ParserTestCase, body_csv, header_csv, invoice, native_path,
+                            result_error)
 
 MISSING_ARGS = ("Input folder path and output folder path/name must be provided with -i and "
                 "-dir flags.")
@@ -30,7 +31,8 @@ class ParseFolderTest(ParserTestCase):
         self.assertEqual(self.read("out", subfolder, "body.csv"), body_csv(("1", name)))
 
     def file_list(self, folder, names):
-        return "".join(os.path.join(self.tmp, folder, n) + "\r\n" for n in names).encode("utf-8")
+        return "".join(native_path(os.path.join(self.tmp, folder, n)) + "\r\n"
+                       for n in names).encode("utf-8")
 
     def test_converts_every_file_in_listing_order(self):
         order = self.make_input(["b.xml", "a.b.xml", "C.XML", ".xml", "račun.xml"])
@@ -129,6 +131,7 @@ class ParseFolderTest(ParserTestCase):
         self.assertNotIn("inputFileList.txt", self.listing("out"))
         self.assertEqual(self.listing("out"), ["a"] if order[0] == "a.xml" else [])
 
+    @unittest.skipIf(running_under_emulator(), "Windows refuses the long output folder itself")
     def test_subfolder_that_cannot_be_created(self):
         # A path beyond the file system's limit: the output folder itself can
         # be made, its subfolder for a long file name cannot.

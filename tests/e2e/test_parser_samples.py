@@ -7,7 +7,7 @@ import shutil
 import unittest
 
 from parser_support import (BODY_LABELS, EXAMPLE_INVOICE, HEADER_LABELS, SAMPLES_DIR,
-                            ParserTestCase)
+                            ParserTestCase, native_path)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "racun-primjer")
 
@@ -57,7 +57,7 @@ class SampleInvoicesTest(ParserTestCase):
         self.assertResult(b"OK")
         listed = self.read("out", "inputFileList.txt").decode("utf-8").split("\r\n")
         self.assertEqual(listed[-1], "")
-        self.assertEqual(sorted(listed[:-1]), sorted(self.path("in", n) for n in names))
+        self.assertEqual(sorted(listed[:-1]), sorted(native_path(self.path("in", n)) for n in names))
         for name in names:
             self.check_output(os.path.join("out", os.path.splitext(name)[0]))
 
