@@ -42,35 +42,14 @@ struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Element names repeat all through a document, and in their expanded form
-// they are long (a namespace name of some 70 characters, then the local name).
-// Hashing their length and their last 16 bytes is enough to tell them apart:
-// the tail holds the local name and the end of the namespace name.
-struct NameTailHash {
-  std::size_t operator()(std::string_view name) const {
-    std::uint64_t head = 0;
-    std::uint64_t tail = 0;
-    if (name.size() >= 16) {
-      std::memcpy(&head, name.data() + name.size() - 16, 8);
-      std::memcpy(&tail, name.data() + name.size() - 8, 8);
-    } else {
-      std::memcpy(&head, name.data(), std::min<std::size_t>(name.size(), 8));
-      if (name.size() > 8) std::memcpy(&tail, name.data() + 8, name.size() - 8);
-    }
-    std::uint64_t hash =
-        (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ name.size()) * 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 32;
-    return static_cast<std::size_t>(hash);
-  }
-};
-
 struct QualifiedName {
   NameId namespaceId;
   NameId localNameId;
 };
 
 // Maps the names expat reports ("namespace<separator>local", or "local" alone)
-// to the document's name ids, splitting each distinct name only once.
+// to the document's name ids, splitting and interning each distinct name only
+// once: names repeat all through a document.
 class NameCache {
  public:
   explicit NameCache(DocumentBuilder& builder) : builder_(builder) {}
@@ -97,7 +76,7 @@ class NameCache {
  private:
   DocumentBuilder& builder_;
   std::deque<std::string> keys_;  // a deque never moves its strings: names_ views them
-  std::unordered_map<std::string_view, QualifiedName, NameTailHash> names_;
+  std::unordered_map<std::string_view, QualifiedName> names_;
 };
 
 // A single-byte encoding that expat does not know itself (windows-1250,
