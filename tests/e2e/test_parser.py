@@ -123,6 +123,13 @@ class ParseEracunTest(ParserTestCase):
         self.assertEqual(self.read("out", "header.csv"), header_csv("9"))
         self.assertEqual(self.read("out", "body.csv"), BODY_RECORD)
 
+    def test_document_without_any_field(self):
+        self.write("a.xml", "<a/>")
+        self.assertRan(self.run_parser("ParseEracun", "-i", "a.xml", "-dir", "out"))
+        self.assertResult(b"OK")
+        self.assertEqual(self.read("out", "header.csv"), HEADER_RECORD + b";" * 20 + b"\r\n")
+        self.assertEqual(self.read("out", "body.csv"), BODY_RECORD)
+
     def test_declared_character_sets_are_read(self):
         for encoding in ("windows-1250", "ISO-8859-2", "UTF-16"):
             with self.subTest(encoding=encoding):
