@@ -42,6 +42,11 @@ def native_path(path):
     return path
 
 
+def native_join(*parts):
+    """A path joined the way the binary joins it: with a backslash under wine."""
+    return ("\\" if running_under_emulator() else os.sep).join(parts)
+
+
 def invoice(number, lines=(), extra=""):
     """A small UBL invoice: its number, one invoice line per (id, name) pair."""
     body = "".join(

@@ -5,8 +5,8 @@ import os
 import unittest
 
 from harness import running_under_emulator
-from parser_support import (ParserTestCase, body_csv, header_csv, invoice, native_path,
-                            result_error)
+from parser_support import (ParserTestCase, body_csv, header_csv, invoice, native_join,
+                            native_path, result_error)
 
 MISSING_ARGS = ("Input folder path and output folder path/name must be provided with -i and "
                 "-dir flags.")
@@ -30,9 +30,31 @@ class ParseFolderTest(ParserTestCase):
         self.assertEqual(self.read("out", subfolder, "header.csv"), header_csv(name))
         self.assertEqual(self.read("out", subfolder, "body.csv"), body_csv(("1", name)))
 
-    def file_list(self, folder, names):
-        return "".join(native_path(os.path.join(self.tmp, folder, n)) + "\r\n"
-                       for n in names).encode("utf-8")
+    def assertInListingOrder(self, actual, expected):
+        """Natively the run lists a folder in the order os.listdir gives, the
+        file system's own. Under wine the listing passes through wine, whose
+        order Python cannot see, so only the names themselves are compared."""
+        if running_under_emulator():
+            self.assertEqual(sorted(actual), sorted(expected))
+        else:
+            self.assertEqual(actual, expected)
+
+    def assertFileList(self, folder, names):
+        """inputFileList.txt: the absolute paths of `names` inside `folder`,
+        in listing order, each line ended by CR LF."""
+        text = self.read("out", "inputFileList.txt").decode("utf-8")
+        self.assertTrue(text.endswith("\r\n"), text)
+        lines = text[:-2].split("\r\n")
+        self.assertInListingOrder(lines, [native_path(os.path.join(self.tmp, folder, n))
+                                          for n in names])
+
+    def program_order(self, folder="in"):
+        """The order in which a run converts the files of `folder`, learnt
+        from a successful run's inputFileList.txt."""
+        self.assertRan(self.run_parser("ParseFolder", "-i", folder, "-dir", "order-probe"))
+        self.assertResult(b"OK")
+        with open(self.path("order-probe", "inputFileList.txt"), encoding="utf-8") as f:
+            return [line.rstrip("\r\n").replace("\\", "/").rsplit("/", 1)[1] for line in f]
 
     def test_converts_every_file_in_listing_order(self):
         order = self.make_input(["b.xml", "a.b.xml", "C.XML", ".xml", "račun.xml"])
@@ -45,14 +67,13 @@ class ParseFolderTest(ParserTestCase):
         self.assertEqual(sorted(self.listing("out")),
                          sorted(["b", "a.b", "C", ".xml", "račun", "inputFileList.txt"]))
         # Relative -i, absolute normalised paths, in the order of conversion.
-        self.assertEqual(self.read("out", "inputFileList.txt"), self.file_list("in", order))
+        self.assertFileList("in", order)
 
     def test_paths_in_the_list_are_normalised(self):
         self.make_input(["a.xml"], folder="deep/in")
         self.assertRan(self.run_parser("ParseFolder", "-i", "deep/./in/../in/", "-dir", "out"))
         self.assertResult(b"OK")
-        self.assertEqual(self.read("out", "inputFileList.txt"),
-                         self.file_list(os.path.join("deep", "in"), ["a.xml"]))
+        self.assertFileList(os.path.join("deep", "in"), ["a.xml"])
 
     @unittest.skipIf(running_under_emulator(), "needs a case-sensitive file system")
     def test_names_differing_in_extension_case_share_a_subfolder(self):
@@ -60,7 +81,7 @@ class ParseFolderTest(ParserTestCase):
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
         self.assertResult(b"OK")
         self.assertConverted(order[-1], "x")  # the later file's CSV files win
-        self.assertEqual(self.read("out", "inputFileList.txt"), self.file_list("in", order))
+        self.assertFileList("in", order)
 
     def test_missing_or_empty_arguments(self):
         self.make_input(["a.xml"])
@@ -92,8 +113,9 @@ class ParseFolderTest(ParserTestCase):
         order = self.listing("in")
         others = [n for n in order if n in ("b.txt", "c.Xml", "d.xml.bak", "sub")]
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
-        self.assertResult(result_error(
-            100, "Input error - Non-XML files found in input folder 'in': " + ", ".join(others)))
+        named = self.assertResultStartsWith(
+            100, "Input error - Non-XML files found in input folder 'in': ")
+        self.assertInListingOrder(named.split(", "), others)
         self.assertEqual(self.listing("out"), [])
 
     def test_input_path_naming_a_file_fails_when_listed(self):
@@ -111,8 +133,8 @@ class ParseFolderTest(ParserTestCase):
         self.assertEqual(self.read("out"), b"a file")
 
     def test_a_failing_file_ends_the_run_and_loses_its_subfolder(self):
-        order = self.make_input(["one.xml", "two.xml", "three.xml"])
-        first, second, third = order
+        self.make_input(["one.xml", "two.xml", "three.xml"])
+        first, second, _ = self.program_order()
         self.write(os.path.join("in", second), "<Invoice><unclosed></Invoice>")
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
         self.assertResultStartsWith(
@@ -124,12 +146,10 @@ class ParseFolderTest(ParserTestCase):
     def test_a_folder_named_like_an_invoice_fails_on_reading(self):
         self.make_input(["a.xml"])
         os.mkdir(self.path("in", "sub.xml"))
-        order = self.listing("in")
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
         self.assertResultStartsWith(300, "Processing error - Error processing file sub.xml: ")
-        self.assertNotIn("sub", self.listing("out"))
-        self.assertNotIn("inputFileList.txt", self.listing("out"))
-        self.assertEqual(self.listing("out"), ["a"] if order[0] == "a.xml" else [])
+        # a.xml is converted when it comes first; sub.xml's subfolder is gone.
+        self.assertIn(self.listing("out"), (["a"], []))
 
     @unittest.skipIf(running_under_emulator(), "Windows refuses the long output folder itself")
     def test_subfolder_that_cannot_be_created(self):
@@ -222,7 +242,7 @@ class ParseFolderTest(ParserTestCase):
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
         self.assertResultStartsWith(
             200, "Output error - Failed to write input file list to "
-                 f"'{os.path.join('out', 'inputFileList.txt')}': ")
+                 f"'{native_join('out', 'inputFileList.txt')}': ")
 
 
 if __name__ == "__main__":
