@@ -122,7 +122,13 @@ std::string readBinaryFile(const std::filesystem::path& path) {
 }
 
 void writeTextFile(const std::filesystem::path& path, std::string_view text) {
-  writeBinaryFile(path, withCrLf(text));
+  // Converted piece by piece, so a large text is never held twice.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  OutputFile file(path);
+  for (std::size_t start = 0; start < text.size(); start += kPiece) {
+    file.write(withCrLf(text.substr(start, kPiece)));
+  }
+  file.close();
 }
 
 void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) {
