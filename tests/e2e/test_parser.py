@@ -209,8 +209,7 @@ class HostileDocumentTest(ParserTestCase):
         for name, document in cases.items():
             with self.subTest(name):
                 self.write("hostile.xml", document)
-                result = self.run_parser("ParseEracun", "-i", "hostile.xml", "-dir", "out",
-                                         timeout=30)
+                result = self.run_parser("ParseEracun", "-i", "hostile.xml", "-dir", "out")
                 self.assertRan(result)
                 self.assertResultStartsWith(100, "Input error - Error reading or parsing XML file: ")
                 self.assertNotIn(self.SECRET.encode(), self.outputs())
