@@ -3,6 +3,6 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DACCBRIDGE_TESTS=ON
 cmake --build build
-ctest --test-dir build -LE wine --output-on-failure -j 2
+ctest --test-dir build -LE wine --output-on-failure --no-tests=error -j 2
