@@ -7,6 +7,7 @@
 #include "api/eplati/api_eplati.h"
 #include "api/eracun/api_eracun.h"
 #include "api/exception/exceptions.h"
+#include "api/velmora_update/api_velmora.h"
 #include "platform/console.h"
 
 namespace accbridge {
@@ -44,6 +45,7 @@ std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& h
   std::vector<std::unique_ptr<API_BASE>> apis;
   apis.push_back(std::make_unique<API_EPLATI>(http));
   apis.push_back(std::make_unique<API_ERACUN>(http));
+  apis.push_back(std::make_unique<API_VELMORA>(http));
   return apis;
 }
 

@@ -55,12 +55,16 @@ HttpResponse REQUEST::get(Headers headers) {
 }
 
 HttpResponse REQUEST::post(Headers headers, const json::ObjectBuilder& body) {
+  return http_.send(postRequest(std::move(headers), body));
+}
+
+platform::HttpRequest REQUEST::postRequest(Headers headers, const json::ObjectBuilder& body) const {
   platform::HttpRequest request;
   request.verb = "POST";
   request.url = url();
   request.headers = std::move(headers);
   request.body = body.toJson();
-  return http_.send(request);
+  return request;
 }
 
 void REQUEST::handleOutput(const HttpResponse& response, const std::string& outputPath,

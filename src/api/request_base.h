@@ -42,6 +42,9 @@ class REQUEST : public MethodBase {
 
  protected:
   std::string url() const { return baseURL + "/" + path; }
+  // The exchange that post() makes, for a method that receives the answer
+  // some other way than whole in memory.
+  platform::HttpRequest postRequest(Headers headers, const json::ObjectBuilder& body) const;
   platform::HttpClient& http() { return http_; }
 
  private:

@@ -4,13 +4,26 @@
 // a charset that a server declares, and the system's ANSI code page.
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace accbridge::platform {
 
+// Thrown when text cannot be written in the wanted character set.
+class CharsetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Decodes bytes in the named charset (as an HTTP header names it) to UTF-8.
 // Gives nothing when the charset is unknown or the bytes do not decode.
 std::optional<std::string> decodeCharset(std::string_view bytes, const std::string& charset);
+
+// UTF-8 text in the system's ANSI code page: on Windows the one the system
+// uses, elsewhere the build's ACCBRIDGE_ANSI_CODEPAGE. A character that the
+// code page lacks throws CharsetError; it is never replaced by a look-alike or
+// a question mark, so the caller never receives text that silently differs.
+std::string encodeAnsi(std::string_view utf8);
 
 }  // namespace accbridge::platform

@@ -67,4 +67,33 @@ std::optional<std::string> decodeCharset(std::string_view bytes, const std::stri
   return toUtf8(*wide);
 }
 
+std::string encodeAnsi(std::string_view utf8) {
+  const UINT codePage = GetACP();
+  const auto wide = toWide(utf8, CP_UTF8);
+  if (!wide) throw CharsetError("the text is not valid UTF-8");
+  // A system set to use UTF-8 as its ANSI code page takes the text as it is;
+  // that code page also refuses the flags below.
+  if (codePage == CP_UTF8) return std::string(utf8);
+  if (wide->empty()) return {};
+  const int length = static_cast<int>(wide->size());
+  // WC_NO_BEST_FIT_CHARS keeps Windows from writing a look-alike (c for č);
+  // a character with no exact equivalent then takes the default character,
+  // which lpUsedDefaultChar reports and we refuse.
+  BOOL usedDefault = FALSE;
+  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide->data(), length,
+                                       nullptr, 0, nullptr, &usedDefault);
+  if (size <= 0) {
+    throw CharsetError("the text cannot be written in the ANSI code page " +
+                       std::to_string(codePage));
+  }
+  std::string encoded(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide->data(), length, encoded.data(), size,
+                      nullptr, &usedDefault);
+  if (usedDefault) {
+    throw CharsetError("the text holds a character that the ANSI code page " +
+                       std::to_string(codePage) + " cannot represent");
+  }
+  return encoded;
+}
+
 }  // namespace accbridge::platform

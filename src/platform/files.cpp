@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <random>
+#include <system_error>
 
 namespace accbridge::platform {
 
@@ -27,6 +29,16 @@ OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {
   if (!file_) throw failure("open for writing", path, errno != 0 ? errno : EIO);
 }
 
+std::optional<OutputFile> OutputFile::createNew(const std::filesystem::path& path) {
+  errno = 0;
+  std::FILE* file = openNewForWriting(path);
+  if (file == nullptr) {
+    if (errno == EEXIST) return std::nullopt;
+    throw failure("create", path, errno != 0 ? errno : EIO);
+  }
+  return OutputFile(path, file);
+}
+
 void OutputFile::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!file_) throw FileError("write to a closed file '" + pathToUtf8(path_) + "'");
@@ -41,6 +53,46 @@ void OutputFile::close() {
   errno = 0;
   const int result = std::fclose(file_.release());
   if (result != 0) throw failure("close", path_, errno != 0 ? errno : EIO);
+}
+
+StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
+  // The temporary file sits in the target's folder, so that committing is a
+  // rename within one file system. Its name is random and created
+  // exclusively, so two runs never share one.
+  std::random_device random;
+  std::uniform_int_distribution<unsigned long long> draw;
+  for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
+    char name[48];
+    std::snprintf(name, sizeof name, "~accbridge-%016llx.part", draw(random));
+    temporary_ = target.parent_path() / name;
+    try {
+      file_ = OutputFile::createNew(temporary_);
+    } catch (const FileError& error) {
+      throw FileError("cannot write '" + pathToUtf8(target) + "': " + error.what());
+    }
+  }
+  if (!file_) {
+    throw FileError("cannot find a free temporary name beside '" + pathToUtf8(target) + "'");
+  }
+}
+
+StagedFile::~StagedFile() {
+  if (committed_ || !file_) return;
+  file_.reset();  // closed before it is deleted, which Windows requires
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+void StagedFile::write(std::string_view bytes) { file_->write(bytes); }
+
+void StagedFile::commit() {
+  file_->close();
+  std::error_code error;
+  std::filesystem::rename(temporary_, target_, error);
+  if (error) {
+    throw FileError("cannot replace '" + pathToUtf8(target_) + "': " + error.message());
+  }
+  committed_ = true;
 }
 
 std::string withCrLf(std::string_view text) {
@@ -70,7 +122,13 @@ std::string readBinaryFile(const std::filesystem::path& path) {
 }
 
 void writeTextFile(const std::filesystem::path& path, std::string_view text) {
-  writeBinaryFile(path, withCrLf(text));
+  // Converted piece by piece, so a large text is never held twice.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  OutputFile file(path);
+  for (std::size_t start = 0; start < text.size(); start += kPiece) {
+    file.write(withCrLf(text.substr(start, kPiece)));
+  }
+  file.close();
 }
 
 void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,15 +27,40 @@ std::string pathToUtf8(const std::filesystem::path& path);
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path);
+  // A file that did not exist before; nothing when the path is taken.
+  static std::optional<OutputFile> createNew(const std::filesystem::path& path);
   void write(std::string_view bytes);
   void close();
 
  private:
+  OutputFile(const std::filesystem::path& path, std::FILE* file) : path_(path), file_(file) {}
   struct Closer {
     void operator()(std::FILE* file) const { std::fclose(file); }
   };
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, Closer> file_;
+};
+
+// A file that receives its bytes under a temporary name beside `target` and
+// replaces the target only on commit(): until then the target keeps exactly
+// what it held, and a file never committed is deleted. Construction creates
+// the temporary file; throws FileError.
+class StagedFile {
+ public:
+  explicit StagedFile(const std::filesystem::path& target);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Closes the file and moves it over the target in one step.
+  void commit();
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::optional<OutputFile> file_;
+  bool committed_ = false;
 };
 
 // Every LF of the text written as CR LF: the home platform's text files.
@@ -50,6 +76,8 @@ std::string readBinaryFile(const std::filesystem::path& path);
 
 // Open in binary mode; nullptr with errno set on failure.
 std::FILE* openForWriting(const std::filesystem::path& path);
+// Like openForWriting, but fails (EEXIST) when the file already exists.
+std::FILE* openNewForWriting(const std::filesystem::path& path);
 std::FILE* openForReading(const std::filesystem::path& path);
 
 }  // namespace accbridge::platform

@@ -3,6 +3,7 @@
 // The HTTPS client behind every exchange with a web service. The program sees
 // only this interface; the backend (libcurl) is chosen at build time.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,9 @@ struct HttpRequest {
 class BodySink {
  public:
   virtual ~BodySink() = default;
+  // The announced length of the body, when the server gives one; called
+  // before start(). A hint only: the body may still end up shorter or longer.
+  virtual void expect(std::uint64_t /*bytes*/) {}
   // Called once the final status is known, before any body bytes.
   virtual void start(int status, std::string_view contentType) = 0;
   virtual void append(std::string_view bytes) = 0;

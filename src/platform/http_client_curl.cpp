@@ -62,6 +62,9 @@ struct Transfer {
     started = true;
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if (length > 0) sink->expect(static_cast<std::uint64_t>(length));
     const char* type = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
     sink->start(static_cast<int>(status), type != nullptr ? type : "");
@@ -87,6 +90,12 @@ class MemorySink : public BodySink {
   void start(int status, std::string_view contentType) override {
     response_.status = status;
     response_.contentType = std::string(contentType);
+  }
+  // Room for the announced body at once, so that a large body is not copied
+  // again and again as it grows; a length past the cap grows as it arrives.
+  void expect(std::uint64_t bytes) override {
+    constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
+    if (bytes <= kMaxReserve) response_.body.reserve(static_cast<std::size_t>(bytes));
   }
   void append(std::string_view bytes) override { response_.body.append(bytes); }
 

@@ -34,12 +34,14 @@ std::string HttpResponse::charset() const {
   return value;
 }
 
-std::string HttpResponse::text() const {
+std::string_view HttpResponse::text() const {
+  if (decodedText_) return *decodedText_;
   const std::string name = charset();
   if (!isUtf8Name(name)) {
-    if (auto decoded = decodeCharset(body, name)) return *decoded;
+    if (auto decoded = decodeCharset(body, name)) return *(decodedText_ = std::move(decoded));
   }
-  return toValidUtf8(body);
+  if (isValidUtf8(body)) return body;
+  return *(decodedText_ = toValidUtf8(body));
 }
 
 json::Document HttpResponse::json() const {

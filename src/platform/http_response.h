@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "json/json.h"
 
@@ -15,12 +17,17 @@ struct HttpResponse {
   // The charset the response declares, lower case; empty when none.
   std::string charset() const;
   // The body decoded by its charset (UTF-8 when none is declared). Bytes that
-  // do not decode become U+FFFD, so the text is always valid UTF-8.
-  std::string text() const;
+  // do not decode become U+FFFD, so the text is always valid UTF-8. A body
+  // that already is valid UTF-8 is not copied: the view points into `body`
+  // and, like any decoded copy, lives as long as this response.
+  std::string_view text() const;
   // The body decoded strictly and parsed as JSON. Throws json::ParseError,
   // a decoding failure included. The document may point into this response,
   // so it must not outlive it.
   json::Document json() const;
+
+ private:
+  mutable std::optional<std::string> decodedText_;
 };
 
 }  // namespace accbridge::platform

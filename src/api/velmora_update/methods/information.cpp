@@ -1,0 +1,43 @@
+#include "api/velmora_update/methods/information.h"
+
+#include <stdexcept>
+
+#include "api/utils/json_text_form.h"
+#include "platform/charset.h"
+#include "platform/files.h"
+
+namespace accbridge::velmora {
+
+namespace {
+
+const json::Value& member(const json::Value& answer, const char* name) {
+  const json::Value* value = answer.find(name);
+  if (value == nullptr) {
+    throw std::runtime_error(std::string("the version information has no \"") + name + "\"");
+  }
+  return *value;
+}
+
+}  // namespace
+
+void MethodInformation::handleOutput(const HttpResponse& response, const std::string& outputPath,
+                                     const Arguments& /*args*/) {
+  requireSuccess(response.status);
+  const json::Document document = response.json();
+  const json::Value& answer = document.root();
+  if (!answer.isObject()) throw std::runtime_error("the version information is not a JSON object");
+  const json::Value& type = member(answer, "type");
+  const json::Value& number = member(answer, "number");
+  const json::Value& fileName = member(answer, "file");
+  const std::string text = "TYPE:" + jsonValueText(type) + "\nNUMBER:" + jsonValueText(number) +
+                           "\nFILE:" + jsonValueText(fileName);
+
+  // The file is created, or emptied, before the text is encoded: a character
+  // that the code page lacks leaves it empty rather than leaving an older
+  // version's information in place.
+  platform::OutputFile file(platform::pathFromUtf8(outputPath));
+  file.write(platform::encodeAnsi(platform::withCrLf(text)));
+  file.close();
+}
+
+}  // namespace accbridge::velmora
