@@ -45,8 +45,8 @@ class RecordingClient : public platform::HttpClient {
     request_ = request;
     throw Sent{};
   }
-  int stream(const platform::HttpRequest& /*request*/, platform::BodySink& /*sink*/) override {
-    fail("argument collection streamed a body");
+  int stream(const platform::HttpRequest& request, platform::BodySink& /*sink*/) override {
+    return send(request).status;
   }
   std::optional<platform::HttpRequest> take() { return std::exchange(request_, std::nullopt); }
 

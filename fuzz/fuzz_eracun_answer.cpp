@@ -87,7 +87,7 @@ const json::Value* tableOf(Shape shape, const json::Value& root) {
 void checkFile(const platform::HttpResponse& response, Shape shape, const std::string& file,
                std::string_view input) {
   const std::string written = fuzz::readFile(file);
-  const std::string text = response.text();
+  const std::string text(response.text());
   FUZZ_CHECK(platform::isValidUtf8(text), "the response text is not valid UTF-8");
   if (shape == Shape::Check && response.status == 200) {
     FUZZ_CHECK(written == "200 OK", "an accepted identifier check");

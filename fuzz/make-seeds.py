@@ -90,6 +90,9 @@ ARGUMENT_VECTORS = [
      "-merFormat", "pdf"],
     ["-api_parser", "-api_eplati", "-method", "GetConsentURL", "-o", "c.xml", "-Username", "u"],
     ["-api_eracun", "-method", "ping", "-o", "x"],
+    ["-api_velmora", "-method", "status", "-o", "s.txt", "-version", "2.5", "-oib", "1234"],
+    ["-api_velmora", "-method", "downloadVersion", "-o", "update.zip", "-version"],
+    ["-api_velmora", "-method", "ping", "-o", "-api_eracun"],
     ["-api_eracun", "-o", "x", "-method"],
 ]
 

@@ -56,6 +56,20 @@ void OutputFile::close() {
 }
 
 StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
+  std::error_code error;
+  // A link stays a link: what it points to gets the content.
+  if (std::filesystem::is_symlink(target_, error)) {
+    const auto resolved = std::filesystem::weakly_canonical(target_, error);
+    if (!error) target_ = resolved;
+  }
+  // Only a regular file can be replaced by renaming another one over it. A
+  // device (a full disk's /dev/full), a pipe or a folder is opened and written
+  // like any output; renaming over it would replace it with a file.
+  const auto existing = std::filesystem::status(target_, error);
+  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+    file_.emplace(target_);
+    return;
+  }
   // The temporary file sits in the target's folder, so that committing is a
   // rename within one file system. Its name is random and created
   // exclusively, so two runs never share one.
@@ -64,7 +78,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
   for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
     char name[48];
     std::snprintf(name, sizeof name, "~accbridge-%016llx.part", draw(random));
-    temporary_ = target.parent_path() / name;
+    temporary_ = target_.parent_path() / name;
     try {
       file_ = OutputFile::createNew(temporary_);
     } catch (const FileError& error) {
@@ -77,7 +91,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
 }
 
 StagedFile::~StagedFile() {
-  if (committed_ || !file_) return;
+  if (committed_ || !file_ || temporary_.empty()) return;
   file_.reset();  // closed before it is deleted, which Windows requires
   std::error_code ignored;
   std::filesystem::remove(temporary_, ignored);
@@ -87,6 +101,10 @@ void StagedFile::write(std::string_view bytes) { file_->write(bytes); }
 
 void StagedFile::commit() {
   file_->close();
+  if (temporary_.empty()) {
+    committed_ = true;
+    return;
+  }
   std::error_code error;
   std::filesystem::rename(temporary_, target_, error);
   if (error) {

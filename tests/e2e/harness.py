@@ -5,6 +5,7 @@ The binary comes from ACCBRIDGE_TEST_BINARY; ACCBRIDGE_TEST_EMULATOR, when set,
 is a command put in front of it (the Windows build runs under wine).
 """
 
+import atexit
 import http.server
 import json
 import os
@@ -28,6 +29,7 @@ class Certificates:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="accbridge-certs-")
+        atexit.register(shutil.rmtree, self.dir, True)
         self.ca = self._make_ca("trusted")
         self.server_cert, self.server_key = self._make_leaf("trusted", "localhost")
         self.untrusted_ca = self._make_ca("untrusted")

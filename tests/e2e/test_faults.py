@@ -8,10 +8,10 @@ it was."""
 import hashlib
 import json
 import os
-import resource
 import shutil
 import socket
 import stat
+import subprocess
 import threading
 import time
 import unittest
@@ -21,6 +21,8 @@ from harness import E2ETestCase, HttpsServer, Reply, certificates
 
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
+VELMORA = "-api_velmora"
+UPDATES = "/velmora_update/api/v1"
 ERACUN_CREDENTIALS = ["-Username", "u", "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s"]
 EPLATI_CREDENTIALS = ["-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"]
 STATEMENT_DATES = ["-merDateFrom", "2024-01-01", "-merDateTo", "2024-01-31"]
@@ -51,6 +53,18 @@ def accounts(output):
 def statements(output):
     return [EPLATI, "-method", "GetBankStatements", "-o", output, *EPLATI_CREDENTIALS,
             *STATEMENT_DATES]
+
+
+def download(output):
+    return [VELMORA, "-method", "downloadVersion", "-o", output]
+
+
+def update_status(output):
+    return [VELMORA, "-method", "status", "-o", output, "-version", "2.5", "-oib", "12345678901"]
+
+
+def information(output):
+    return [VELMORA, "-method", "informationVersion", "-o", output]
 
 
 def snapshot(root):
@@ -129,6 +143,21 @@ class UnwritableOutputTest(FaultCase):
                     self.assertGeneralFailure(self.run_bridge(*args), ERACUN)
                     self.assertOnlyChanged(before)
 
+    def test_update_outputs_end_through_the_general_failure_path(self):
+        self.server.route(f"{UPDATES}/downloadversion", Reply(200, b"PK\x03\x04 update"))
+        self.server.route(f"{UPDATES}/status", Reply(200, b"current\n"))
+        self.server.json_route(f"{UPDATES}/informationversion",
+                               {"type": "full", "number": "2.5.1", "file": "update.zip"})
+        for label, place in self.unwritable_places():
+            for args in (download(place), update_status(place), information(place)):
+                with self.subTest(place=label, method=args[2]):
+                    before = snapshot(self.tmp)
+                    self.assertGeneralFailure(self.run_bridge(*args), VELMORA)
+                    self.assertOnlyChanged(before)
+        if os.path.exists("/dev/full"):
+            # A device is written, never replaced by a file.
+            self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
+
     def test_bank_data_xml_reports_the_writer_failure(self):
         self.server.json_route("/api/v1/getaccounts", {"accounts": []})
         for label, place in self.unwritable_places():
@@ -195,17 +224,40 @@ class Staller:
         handler.close_connection = True
 
 
+class LinkedOutputTest(FaultCase):
+    @unittest.skipIf(harness.running_under_emulator(),
+                     "wine shows a Windows program a Unix link as the file it points to")
+    def test_an_output_path_that_is_a_link_stays_a_link(self):
+        self.server.route("/apis/v2/receive", Reply(200, b"new text"))
+        self.server.route(f"{UPDATES}/downloadversion", Reply(200, b"new update"))
+        for name, args, content in (("text.txt", receive("text-link"), b"new text"),
+                                    ("update.zip", download("update-link"), b"new update")):
+            with self.subTest(output=name):
+                self.write(os.path.join("real", name), "old")
+                link = args[4]
+                os.symlink(self.path("real", name), self.path(link))
+                before = snapshot(self.tmp)
+                self.assertRunning(self.run_bridge(*args), args[0])
+                self.assertTrue(os.path.islink(self.path(link)))
+                self.assertEqual(self.read("real", name), content)
+                self.assertOnlyChanged(before, os.path.join("real", name))
+
+
 class BrokenTransferTest(FaultCase):
     def test_a_body_cut_short_ends_the_run_and_writes_nothing(self):
         self.write("out.txt", "earlier run")
         for name, reply in (("cut", promise_more_than_sent), ("chunks", chunks_without_end),
                             ("hang-up", hang_up)):
-            self.server.route("/apis/v2/receive", reply)
-            self.server.route("/api/v1/getaccounts", reply)
-            for service, args in ((ERACUN, receive("out.txt")), (EPLATI, accounts("out.txt"))):
-                with self.subTest(reply=name, service=service):
+            for path in ("/apis/v2/receive", "/api/v1/getaccounts", f"{UPDATES}/status",
+                         f"{UPDATES}/downloadversion"):
+                self.server.route(path, reply)
+            for service, args in ((ERACUN, receive("out.txt")), (EPLATI, accounts("out.txt")),
+                                  (VELMORA, update_status("out.txt")),
+                                  (VELMORA, download("out.txt"))):
+                with self.subTest(reply=name, method=args[2]):
                     before = snapshot(self.tmp)
                     self.assertGeneralFailure(self.run_bridge(*args), service)
+                    # No part of the download is left beside the output either.
                     self.assertOnlyChanged(before)
 
     def test_a_statement_cut_short_is_reported_and_not_saved(self):
@@ -229,19 +281,24 @@ class StallTest(FaultCase):
     server stops sending; the run's own time limit in the test only guards
     against a hang."""
 
-    def test_a_server_that_never_answers(self):
+    def test_a_server_that_stops_answering(self):
+        # libcurl measures the stall over a few seconds' average, which the
+        # request's own upload keeps up at first: each run ends some seconds
+        # after the bound, far inside the test's limit.
         staller = Staller(self)
         self.write("out.txt", "earlier run")
-        for name, reply in (("no answer", staller.before_status),
-                            ("stops mid-body", staller.mid_body)):
-            self.server.route("/apis/v2/receive", reply)
-            self.server.route("/api/v1/getaccounts", reply)
-            for service, args in ((ERACUN, receive("out.txt")), (EPLATI, accounts("out.txt"))):
-                with self.subTest(reply=name, service=service):
-                    before = snapshot(self.tmp)
-                    result = self.run_bridge(*args, env=self.env(**STALL), timeout=60)
-                    self.assertGeneralFailure(result, service)
-                    self.assertOnlyChanged(before)
+        self.server.route("/apis/v2/receive", staller.before_status)
+        self.server.route("/api/v1/getaccounts", staller.mid_body)
+        self.server.route(f"{UPDATES}/downloadversion", staller.mid_body)
+        runs = (("no answer", ERACUN, receive("out.txt")),
+                ("stops mid-body", EPLATI, accounts("out.txt")),
+                ("download stops mid-body", VELMORA, download("out.txt")))
+        for name, service, args in runs:
+            with self.subTest(reply=name):
+                before = snapshot(self.tmp)
+                result = self.run_bridge(*args, env=self.env(**STALL), timeout=60)
+                self.assertGeneralFailure(result, service)
+                self.assertOnlyChanged(before)
 
     def test_a_statement_link_that_never_answers(self):
         staller = Staller(self)
@@ -292,9 +349,12 @@ class TlsFailureTest(FaultCase):
             impostor.reset()
             impostor.route("/apis/v2/receive", Reply(200, b"forged"))
             impostor.json_route("/api/v1/getaccounts", {"forged": True})
+            impostor.route(f"{UPDATES}/downloadversion", Reply(200, b"forged update"))
             env = self.env(ACCBRIDGE_ERACUN_ORIGIN=impostor.origin,
-                           ACCBRIDGE_EPLATI_ORIGIN=impostor.origin)
-            for service, args in ((ERACUN, receive("out.txt")), (EPLATI, accounts("out.txt"))):
+                           ACCBRIDGE_EPLATI_ORIGIN=impostor.origin,
+                           ACCBRIDGE_VELMORA_ORIGIN=impostor.origin)
+            for service, args in ((ERACUN, receive("out.txt")), (EPLATI, accounts("out.txt")),
+                                  (VELMORA, download("out.txt"))):
                 with self.subTest(certificate=name, service=service):
                     before = snapshot(self.tmp)
                     result = self.run_bridge(*args, env=env)
@@ -319,49 +379,81 @@ class TlsFailureTest(FaultCase):
 
 
 class LargeAnswerTest(FaultCase):
-    """An answer of 300 MiB, streamed by the server in 1 MiB writes, written
-    whole as a text file. The run's peak memory is printed; the bound below
-    allows the body, its text and one working copy, not more."""
+    """An answer of 300 MiB, streamed by the server in 1 MiB writes: as text
+    held in memory and written with CR LF line ends (Ping), and as a download
+    written while it arrives (downloadVersion). Both must land whole; each
+    run's peak memory is printed and bounded."""
 
     SIZE = 300 * 1024 * 1024
+    MIB = 1024 * 1024
     LINE = b"".join(b"%07d the quick brown fox jumps over the lazy dog %s\n" % (n, b"x" * 29)
                     for n in range(1024))[:65536]
+    BLOCK = LINE * 16
 
     def stream(self, handler, received):
         handler.send_response(200)
         handler.send_header("Content-Type", "text/plain; charset=utf-8")
         handler.send_header("Content-Length", str(self.SIZE))
         handler.end_headers()
-        block = self.LINE * 16
-        for _ in range(self.SIZE // len(block)):
-            handler.wfile.write(block)
+        for _ in range(self.SIZE // len(self.BLOCK)):
+            handler.wfile.write(self.BLOCK)
 
-    def test_a_300_mib_answer_is_written_completely(self):
-        self.assertEqual(self.SIZE % (len(self.LINE) * 16), 0)
-        self.server.route("/apis/v2/ping", self.stream)
-        peak_before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        started = time.monotonic()
-        result = self.run_bridge(ERACUN, "-method", "Ping", "-o", "big.txt", timeout=600)
-        elapsed = time.monotonic() - started
-        peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-        self.assertRunning(result, ERACUN)
+    def run_measured(self, *args):
+        """The run's result and its own peak resident memory in bytes."""
+        out = open(self.path("stdout"), "w+b")
+        err = open(self.path("stderr"), "w+b")
+        self.addCleanup(out.close)
+        self.addCleanup(err.close)
+        process = subprocess.Popen(harness.binary_command() + list(args), stdout=out,
+                                   stderr=err, env=self.env(), cwd=self.tmp)
+        deadline = time.monotonic() + 600
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                process.kill()
+                self.fail("the run did not end")
+            time.sleep(0.05)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        result = harness.Result(out.read(), err.read(), process.returncode)
+        self.assertNoSanitizerReport(result.stderr)
+        os.remove(self.path("stdout"))
+        os.remove(self.path("stderr"))
+        return result, usage.ru_maxrss * 1024
 
-        # The expected file, block by block: each LF written as CR LF.
-        written_block = self.LINE.replace(b"\n", b"\r\n") * 16
-        blocks = self.SIZE // (len(self.LINE) * 16)
-        self.assertEqual(os.path.getsize(self.path("big.txt")), len(written_block) * blocks)
-        with open(self.path("big.txt"), "rb") as f:
+    def assertWhole(self, name, block):
+        blocks = self.SIZE // len(self.BLOCK)
+        self.assertEqual(os.path.getsize(self.path(name)), len(block) * blocks)
+        with open(self.path(name), "rb") as f:
             for index in range(blocks):
-                if f.read(len(written_block)) != written_block:
-                    self.fail(f"block {index} of the output differs")
+                if f.read(len(block)) != block:
+                    self.fail(f"block {index} of {name} differs")
 
-        mib = 1024 * 1024
-        print(f"\n300 MiB answer: {elapsed:.1f} s, peak resident memory "
-              f"{peak // 1024} MiB" + ("" if peak > peak_before else " (not measured)"))
-        if peak > peak_before and not harness.running_under_emulator() \
-                and not harness.sanitized_build():
-            # Body bytes, their text, and the file's CR LF form at most.
-            self.assertLess(peak * 1024, 3 * self.SIZE + 200 * mib)
+    def assertPeakBelow(self, label, peak, bound):
+        print(f"\n{label}: peak resident memory {peak // self.MIB} MiB")
+        if harness.running_under_emulator():
+            return  # the emulator's own memory counts too
+        if harness.sanitized_build():
+            return  # shadow memory and the freed-memory quarantine count too
+        self.assertLess(peak, bound)
+
+    def test_a_300_mib_text_answer_is_written_completely(self):
+        self.server.route("/apis/v2/ping", self.stream)
+        result, peak = self.run_measured(ERACUN, "-method", "Ping", "-o", "big.txt")
+        self.assertRunning(result, ERACUN)
+        self.assertWhole("big.txt", self.BLOCK.replace(b"\n", b"\r\n"))
+        # The body once, and pieces of its CR LF form.
+        self.assertPeakBelow("300 MiB text answer", peak, self.SIZE + 100 * self.MIB)
+
+    def test_a_300_mib_download_is_written_completely(self):
+        self.server.route(f"{UPDATES}/downloadversion", self.stream)
+        result, peak = self.run_measured(*download("update.zip"))
+        self.assertRunning(result, VELMORA)
+        self.assertWhole("update.zip", self.BLOCK)
+        self.assertPeakBelow("300 MiB download", peak, 64 * self.MIB)
 
 
 class BrokenTextTest(FaultCase):
@@ -420,6 +512,24 @@ class BrokenTextTest(FaultCase):
         self.server.route("/apis/v2/queryinbox", Reply(500, self.RAW, JSON_TYPE))
         self.assertRunning(self.run_bridge(*inbox("out.csv")), ERACUN)
         self.assertEqual(self.read("out.csv"), self.TEXT)
+
+    def test_update_answers_with_broken_text(self):
+        self.server.route(f"{UPDATES}/status",
+                          Reply(200, self.RAW, {"Content-Type": "text/plain; charset=utf-8"}))
+        self.server.route(f"{UPDATES}/downloadversion", Reply(200, self.RAW))
+        self.assertRunning(self.run_bridge(*update_status("status.txt")), VELMORA)
+        self.assertEqual(self.read("status.txt"), self.TEXT)
+        self.assertRunning(self.run_bridge(*download("update.zip")), VELMORA)
+        self.assertEqual(self.read("update.zip"), self.RAW)
+
+        self.write("info.txt", "earlier run")
+        for body in (b'{"type": "full", "number": "2\xff", "file": "u.zip"}',
+                     b'{"type": "full", "number": 1, "file": "u.zip"}\x00'):
+            self.server.route(f"{UPDATES}/informationversion", Reply(200, body, JSON_TYPE))
+            with self.subTest(body=body):
+                before = snapshot(self.tmp)
+                self.assertGeneralFailure(self.run_bridge(*information("info.txt")), VELMORA)
+                self.assertOnlyChanged(before)
 
     def test_statements_are_saved_byte_for_byte(self):
         self.server.json_route("/api/v1/getbankstatements",
@@ -491,10 +601,12 @@ class CroatianNamesTest(FaultCase):
         self.server.json_route("/api/v1/getbankstatements",
                                [{"format": "pdf", "downloadLink": f"{self.server.origin}/s/1"}])
         self.server.route("/s/1", Reply(200, b"%PDF"))
+        self.server.route(f"{UPDATES}/downloadversion", Reply(200, b"PK update"))
         runs = [
             (ERACUN, receive(os.path.join(folder, "izlaz 1 ž.txt")), b"text\r\n"),
             (ERACUN, inbox(os.path.join(folder, "ulazni računi.csv")), INBOX_CSV),
             (EPLATI, accounts(os.path.join(folder, "Šibenik račun.xml")), None),
+            (VELMORA, download(os.path.join(folder, "nova verzija đ.zip")), b"PK update"),
         ]
         for service, args, content in runs:
             with self.subTest(output=args[4]):
@@ -514,7 +626,7 @@ class CroatianNamesTest(FaultCase):
                                os.path.join(statements_folder, "IZVOD_001.pdf"))
         self.assertEqual(sorted(os.listdir(self.path(folder))),
                          sorted(["izlaz 1 ž.txt", "ulazni računi.csv", "Šibenik račun.xml",
-                                 "Izvodi Đurđevac"]))
+                                 "nova verzija đ.zip", "Izvodi Đurđevac"]))
 
     def test_an_uploaded_document_under_a_croatian_name(self):
         name = os.path.join("Dokumenti čć", "Račun br 1 ž.xml")
