@@ -12,10 +12,13 @@ from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
 
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
+VELMORA = "-api_velmora"
+UPDATES = "/velmora_update/api/v1"
 # Recognisable in every form a diagnostic could take: whole, JSON-escaped
 # (the letters outside ASCII), or cut short (the ASCII core).
 PASSWORD = "Pw-7f3Qz-čćž-TAJNA"
-MARKERS = ["7f3Qz", "TAJNA", "USR-91x", "CID-44q", "SWID-27k", "DOC-63m", "ACC-85w"]
+MARKERS = ["7f3Qz", "TAJNA", "USR-91x", "CID-44q", "SWID-27k", "DOC-63m", "ACC-85w", "VER-38d",
+           "OIB-52r"]
 ERACUN_CREDENTIALS = ["-Username", "USR-91x", "-Password", PASSWORD, "-CompanyId", "CID-44q",
                       "-SoftwareId", "SWID-27k"]
 EPLATI_CREDENTIALS = ["-username", "USR-91x", "-password", PASSWORD, "-companyId", "CID-44q",
@@ -30,6 +33,11 @@ def eracun(method, output="out.txt", *extra):
 
 def eplati(method, output="out.xml", *extra):
     return [EPLATI, "-method", method, "-o", output, *EPLATI_CREDENTIALS, *extra]
+
+
+def velmora(method, output="out.bin"):
+    extra = ["-version", "VER-38d", "-oib", "OIB-52r"] if method == "status" else []
+    return [VELMORA, "-method", method, "-o", output, *extra]
 
 
 def cut_short(handler, received):
@@ -67,25 +75,32 @@ class SecretsTest(E2ETestCase):
         self.release.wait(60)
         handler.close_connection = True
 
-    def origins(self, origin):
-        return {"ACCBRIDGE_ERACUN_ORIGIN": origin, "ACCBRIDGE_EPLATI_ORIGIN": origin}
-
     def failure_paths(self):
         """(label, arguments, environment overrides) of every general-failure
         path: the exchange cannot be made, the answer cannot be used where
         nothing catches that, or the output cannot be written."""
         refused = f"https://localhost:{unused_port()}"
+
+        def everywhere(origin):
+            return {"ACCBRIDGE_ERACUN_ORIGIN": origin, "ACCBRIDGE_EPLATI_ORIGIN": origin,
+                    "ACCBRIDGE_VELMORA_ORIGIN": origin}
+
         proxy = f"http://proxyuser:{PASSWORD}@127.0.0.1:{unused_port()}"
         exchange_faults = [
-            ("connection refused", self.origins(refused)),
-            ("untrusted CA", self.origins(self.untrusted.origin)),
-            ("wrong host name", self.origins(self.wrong_host.origin)),
-            ("expired certificate", self.origins(self.expired.origin)),
+            ("connection refused", everywhere(refused)),
+            ("untrusted CA", everywhere(self.untrusted.origin)),
+            ("wrong host name", everywhere(self.wrong_host.origin)),
+            ("expired certificate", everywhere(self.expired.origin)),
             ("proxy with credentials refuses", {"https_proxy": proxy, "HTTPS_PROXY": proxy}),
-            ("stall", {"ACCBRIDGE_STALL_TIMEOUT": "2", "route": self.stall}),
             ("body cut short", {"route": cut_short}),
         ]
-        paths = []
+        # A stall takes seconds to detect: once per service.
+        stall = {"ACCBRIDGE_STALL_TIMEOUT": "2", "route": self.stall}
+        paths = [
+            ("stall: Receive", eracun("Receive", "out.txt", "-ElectronicId", "9"), stall),
+            ("stall: GetAccounts", eplati("GetAccounts"), stall),
+            ("stall: status", velmora("status"), stall),
+        ]
         for label, env in exchange_faults:
             paths += [
                 (f"{label}: Receive", eracun("Receive", "out.txt", "-ElectronicId", "9"), env),
@@ -96,6 +111,8 @@ class SecretsTest(E2ETestCase):
                         *STATEMENT_DATES), env),
                 (f"{label}: GetBankStatements",
                  eplati("GetBankStatements", "stm", *STATEMENT_DATES), env),
+                (f"{label}: status", velmora("status"), env),
+                (f"{label}: downloadVersion", velmora("downloadVersion"), env),
             ]
         not_json = {"route": Reply(200, b"<html>not JSON</html>", JSON_TYPE)}
         for method in ("QueryInbox", "QueryOutbox", "FiscalizationStatusSender", "Send"):
@@ -119,6 +136,10 @@ class SecretsTest(E2ETestCase):
             ("statements listed as null",
              eplati("GetBankStatements", "stm", *STATEMENT_DATES),
              {"route": Reply(200, b"null", JSON_TYPE)}),
+            ("unwritable output: status", velmora("status", unwritable), text),
+            ("unwritable output: downloadVersion", velmora("downloadVersion", unwritable), text),
+            ("version information without its members", velmora("informationVersion"),
+             {"route": Reply(200, b'{"type": "full"}', JSON_TYPE)}),
         ]
         return paths
 
@@ -130,7 +151,7 @@ class SecretsTest(E2ETestCase):
 
     def test_no_general_failure_shows_a_secret(self):
         paths = self.failure_paths()
-        self.assertGreaterEqual(len(paths), 40)
+        self.assertGreaterEqual(len(paths), 50)
         for label, args, overrides in paths:
             with self.subTest(path=label):
                 self.server.reset()
@@ -140,7 +161,10 @@ class SecretsTest(E2ETestCase):
                     for path in ("/apis/v2/receive", "/apis/v2/send", "/apis/v2/ping",
                                  "/apis/v2/queryinbox", "/apis/v2/queryoutbox",
                                  "/api/fiscalization/StatusOutbox", "/api/mps/check",
-                                 "/api/v1/gettransactions", "/api/v1/getbankstatements"):
+                                 "/api/v1/getaccounts", "/api/v1/gettransactions",
+                                 "/api/v1/getbankstatements",
+                                 f"{UPDATES}/status", f"{UPDATES}/downloadversion",
+                                 f"{UPDATES}/informationversion"):
                         self.server.route(path, route)
                 result = self.run_bridge(*args, env=self.env(**overrides), timeout=90)
                 self.assertGeneralFailure(result, args[0])
