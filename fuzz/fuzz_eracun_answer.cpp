@@ -35,6 +35,11 @@ constexpr const char* kContentTypes[] = {
     "application/json; charset=utf-8", "application/json", "", "text/plain; charset=\"UTF-8\"",
     "application/json; charset=windows-1250", "text/html; charset=iso-8859-2",
     "application/json; charset=utf-16", "application/json; charset=no-such-charset",
+    // Decoders that could hand back something other than valid UTF-8: lone
+    // surrogates (UTF-7, UTF-32), one byte that becomes several characters
+    // (TSCII), shift states (ISO-2022-JP).
+    "text/plain; charset=utf-7", "text/plain; charset=utf-32", "text/plain; charset=tscii",
+    "application/json; charset=iso-2022-jp",
 };
 
 enum class Shape { Inbox, Outbox, Sent, Fiscalization, Text, Check };

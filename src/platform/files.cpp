@@ -56,15 +56,10 @@ void OutputFile::close() {
 }
 
 StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
-  std::error_code error;
-  // A link stays a link: what it points to gets the content.
-  if (std::filesystem::is_symlink(target_, error)) {
-    const auto resolved = std::filesystem::weakly_canonical(target_, error);
-    if (!error) target_ = resolved;
-  }
-  // Only a regular file can be replaced by renaming another one over it. A
+  // Only a regular file may be replaced by renaming another one over it. A
   // device (a full disk's /dev/full), a pipe or a folder is opened and written
-  // like any output; renaming over it would replace it with a file.
+  // like any output: renaming over it would put a file in its place.
+  std::error_code error;
   const auto existing = std::filesystem::status(target_, error);
   if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
     file_.emplace(target_);
@@ -78,7 +73,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
   for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
     char name[48];
     std::snprintf(name, sizeof name, "~accbridge-%016llx.part", draw(random));
-    temporary_ = target_.parent_path() / name;
+    temporary_ = target.parent_path() / name;
     try {
       file_ = OutputFile::createNew(temporary_);
     } catch (const FileError& error) {

@@ -119,63 +119,67 @@ class UnwritableOutputTest(FaultCase):
     """The output cannot be written: a full disk, a folder where nobody may
     create files, a parent that is a file, a read-only folder."""
 
-    def unwritable_places(self):
-        places = []
-        if os.path.exists("/dev/full") and not harness.running_under_emulator():
-            places.append(("full disk", "/dev/full"))
-        if os.path.isdir("/sys") and unwritable_by_anyone("/sys"):
-            places.append(("folder nobody may write", "/sys/accbridge-out"))
-        places.append(("parent is a file", self.path("afile", "out")))
-        if os.geteuid() != 0:
-            os.mkdir(self.path("readonly"))
-            os.chmod(self.path("readonly"), 0o555)
-            self.addCleanup(os.chmod, self.path("readonly"), 0o755)
-            places.append(("read-only folder", self.path("readonly", "out")))
-        return places
-
-    def test_text_and_csv_outputs_end_through_the_general_failure_path(self):
+    def setUp(self):
+        super().setUp()
         self.server.route("/apis/v2/receive", Reply(200, b"document text\n"))
         self.server.route("/apis/v2/queryinbox", Reply(200, INBOX_ANSWER, JSON_TYPE))
-        for label, place in self.unwritable_places():
-            for args in (receive(place), inbox(place)):
-                with self.subTest(place=label, method=args[2]):
-                    before = snapshot(self.tmp)
-                    self.assertGeneralFailure(self.run_bridge(*args), ERACUN)
-                    self.assertOnlyChanged(before)
-
-    def test_update_outputs_end_through_the_general_failure_path(self):
+        self.server.json_route("/api/v1/getaccounts", {"accounts": []})
+        self.server.json_route("/api/v1/getbankstatements",
+                               [{"format": "pdf", "downloadLink": f"{self.server.origin}/s/1"}])
         self.server.route(f"{UPDATES}/downloadversion", Reply(200, b"PK\x03\x04 update"))
         self.server.route(f"{UPDATES}/status", Reply(200, b"current\n"))
         self.server.json_route(f"{UPDATES}/informationversion",
                                {"type": "full", "number": "2.5.1", "file": "update.zip"})
-        for label, place in self.unwritable_places():
-            for args in (download(place), update_status(place), information(place)):
-                with self.subTest(place=label, method=args[2]):
-                    before = snapshot(self.tmp)
-                    self.assertGeneralFailure(self.run_bridge(*args), VELMORA)
-                    self.assertOnlyChanged(before)
-        if os.path.exists("/dev/full"):
-            # A device is written, never replaced by a file.
-            self.assertTrue(stat.S_ISCHR(os.stat("/dev/full").st_mode))
 
-    def test_bank_data_xml_reports_the_writer_failure(self):
-        self.server.json_route("/api/v1/getaccounts", {"accounts": []})
-        for label, place in self.unwritable_places():
-            with self.subTest(place=label):
+    def assertNothingWrittenTo(self, label, place):
+        """Every kind of output against `place`: the text, CSV and update
+        outputs end through the general failure path, the bank-data XML
+        reports its writer, statements stop before any download."""
+        general = [(ERACUN, receive(place)), (ERACUN, inbox(place)),
+                   (EPLATI, statements(place)), (VELMORA, download(place)),
+                   (VELMORA, update_status(place)), (VELMORA, information(place))]
+        for service, args in general:
+            with self.subTest(place=label, method=args[2]):
                 before = snapshot(self.tmp)
-                result = self.run_bridge(*accounts(place))
-                self.assertRunning(result, EPLATI, "Response could not be written to output file")
+                self.assertGeneralFailure(self.run_bridge(*args), service)
                 self.assertOnlyChanged(before)
-
-    def test_statement_folder_that_cannot_be_made_fails_before_any_download(self):
-        self.server.json_route("/api/v1/getbankstatements",
-                               [{"format": "pdf", "downloadLink": f"{self.server.origin}/s/1"}])
-        for label, place in self.unwritable_places():
-            with self.subTest(place=label):
-                before = snapshot(self.tmp)
-                self.assertGeneralFailure(self.run_bridge(*statements(place)), EPLATI)
-                self.assertOnlyChanged(before)
+        with self.subTest(place=label, method="GetAccounts"):
+            before = snapshot(self.tmp)
+            result = self.run_bridge(*accounts(place))
+            self.assertRunning(result, EPLATI, "Response could not be written to output file")
+            self.assertOnlyChanged(before)
         self.assertNotIn("/s/1", [request.path for request in self.server.received])
+
+    def test_a_folder_nobody_may_write(self):
+        if not (os.path.isdir("/sys") and unwritable_by_anyone("/sys")):
+            self.skipTest("no folder here that even root cannot write")
+        self.assertNothingWrittenTo("sysfs", "/sys/accbridge-out")
+
+    def test_a_parent_that_is_a_file(self):
+        self.assertNothingWrittenTo("parent is a file", self.path("afile", "out"))
+
+    @unittest.skipIf(os.name == "posix" and os.geteuid() == 0,
+                     "root writes into a read-only folder all the same")
+    def test_a_read_only_folder(self):
+        os.mkdir(self.path("readonly"))
+        os.chmod(self.path("readonly"), 0o555)
+        self.addCleanup(os.chmod, self.path("readonly"), 0o755)
+        self.assertNothingWrittenTo("read-only folder", self.path("readonly", "out"))
+
+    @unittest.skipIf(harness.running_under_emulator(),
+                     "wine reports writes to /dev/full as successful")
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full here")
+    def test_a_full_disk(self):
+        place = "/dev/full"
+        if os.geteuid() == 0:
+            # Root could replace /dev/full itself, should a run ever rename a
+            # file over its output; a node of the same device in the scratch
+            # folder takes that risk instead.
+            place = self.path("full")
+            os.mknod(place, 0o666 | stat.S_IFCHR, os.stat("/dev/full").st_rdev)
+        self.assertNothingWrittenTo("full disk", place)
+        # A device is written, never replaced by a file.
+        self.assertTrue(stat.S_ISCHR(os.lstat(place).st_mode))
 
 
 def promise_more_than_sent(handler, received):
@@ -222,25 +226,6 @@ class Staller:
         handler.wfile.flush()
         self.release.wait(60)
         handler.close_connection = True
-
-
-class LinkedOutputTest(FaultCase):
-    @unittest.skipIf(harness.running_under_emulator(),
-                     "wine shows a Windows program a Unix link as the file it points to")
-    def test_an_output_path_that_is_a_link_stays_a_link(self):
-        self.server.route("/apis/v2/receive", Reply(200, b"new text"))
-        self.server.route(f"{UPDATES}/downloadversion", Reply(200, b"new update"))
-        for name, args, content in (("text.txt", receive("text-link"), b"new text"),
-                                    ("update.zip", download("update-link"), b"new update")):
-            with self.subTest(output=name):
-                self.write(os.path.join("real", name), "old")
-                link = args[4]
-                os.symlink(self.path("real", name), self.path(link))
-                before = snapshot(self.tmp)
-                self.assertRunning(self.run_bridge(*args), args[0])
-                self.assertTrue(os.path.islink(self.path(link)))
-                self.assertEqual(self.read("real", name), content)
-                self.assertOnlyChanged(before, os.path.join("real", name))
 
 
 class BrokenTransferTest(FaultCase):
@@ -539,9 +524,11 @@ class BrokenTextTest(FaultCase):
         self.assertEqual(self.read("stm", "IZVOD_001.txt"), self.RAW)
 
     def test_an_uploaded_document_with_nul_bytes_and_one_that_is_not_utf8(self):
-        self.write("nul.xml", b"<Invoice>\x00</Invoice>\r\n")
+        # (Not "nul.xml": Windows takes that name for its null device.)
+        self.write("zero-byte.xml", b"<Invoice>\x00</Invoice>\r\n")
         self.write("latin2.xml", "<Invoice>Račun</Invoice>".encode("windows-1250"))
-        for name, sent in (("nul.xml", "<Invoice>\x00</Invoice>\n"), ("latin2.xml", "latin2.xml")):
+        for name, sent in (("zero-byte.xml", "<Invoice>\x00</Invoice>\n"),
+                           ("latin2.xml", "latin2.xml")):
             with self.subTest(document=name):
                 self.server.reset()
                 self.server.route("/apis/v2/send", Reply(400, b"rejected"))
