@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs everything accbridge needs to build and test on Debian 12.
+# Installs everything accbridge needs to build and test on Debian 12: clang
+# and its runtime libraries serve the sanitizer and fuzz builds.
 # Usage: scripts/install-deps.sh   (as root, or with sudo available)
 set -eu
 SUDO=""
@@ -10,4 +11,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   ca-certificates cmake ninja-build g++ pkg-config \
   libcurl4-openssl-dev libexpat1-dev rapidjson-dev \
   googletest libgtest-dev \
-  python3 openssl time
+  python3 openssl time \
+  clang-14 libclang-rt-14-dev llvm-14

@@ -56,6 +56,15 @@ void OutputFile::close() {
 }
 
 StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
+  // Only a regular file may be replaced by renaming another one over it. A
+  // device (a full disk's /dev/full), a pipe or a folder is opened and written
+  // like any output: renaming over it would put a file in its place.
+  std::error_code error;
+  const auto existing = std::filesystem::status(target_, error);
+  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+    file_.emplace(target_);
+    return;
+  }
   // The temporary file sits in the target's folder, so that committing is a
   // rename within one file system. Its name is random and created
   // exclusively, so two runs never share one.
@@ -77,7 +86,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
 }
 
 StagedFile::~StagedFile() {
-  if (committed_ || !file_) return;
+  if (committed_ || !file_ || temporary_.empty()) return;
   file_.reset();  // closed before it is deleted, which Windows requires
   std::error_code ignored;
   std::filesystem::remove(temporary_, ignored);
@@ -87,6 +96,10 @@ void StagedFile::write(std::string_view bytes) { file_->write(bytes); }
 
 void StagedFile::commit() {
   file_->close();
+  if (temporary_.empty()) {
+    committed_ = true;
+    return;
+  }
   std::error_code error;
   std::filesystem::rename(temporary_, target_, error);
   if (error) {

@@ -58,7 +58,7 @@ class StagedFile {
 
  private:
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path temporary_;  // empty when writing straight into the target
   std::optional<OutputFile> file_;
   bool committed_ = false;
 };

@@ -5,9 +5,11 @@ The binary comes from ACCBRIDGE_TEST_BINARY; ACCBRIDGE_TEST_EMULATOR, when set,
 is a command put in front of it (the Windows build runs under wine).
 """
 
+import atexit
 import http.server
 import json
 import os
+import re
 import shlex
 import shutil
 import socket
@@ -27,11 +29,13 @@ class Certificates:
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="accbridge-certs-")
+        atexit.register(shutil.rmtree, self.dir, True)
         self.ca = self._make_ca("trusted")
         self.server_cert, self.server_key = self._make_leaf("trusted", "localhost")
         self.untrusted_ca = self._make_ca("untrusted")
         self.untrusted_cert, self.untrusted_key = self._make_leaf("untrusted", "localhost")
         self.wrong_host_cert, self.wrong_host_key = self._make_leaf("trusted", "elsewhere.test")
+        self.expired_cert, self.expired_key = self._make_expired_leaf("trusted", "localhost")
 
     def _openssl(self, *args):
         subprocess.run(["openssl", *args], check=True, cwd=self.dir,
@@ -55,6 +59,28 @@ class Certificates:
         self._openssl("x509", "-req", "-in", f"{stem}.csr", "-CA", f"{ca}-ca.pem",
                       "-CAkey", f"{ca}-ca.key", "-CAcreateserial", "-days", "2",
                       "-extfile", f"{stem}.ext", "-out", f"{stem}.pem")
+        return os.path.join(self.dir, f"{stem}.pem"), os.path.join(self.dir, f"{stem}.key")
+
+    def _make_expired_leaf(self, ca, host):
+        """A certificate of the CA for the host that was valid for one day in
+        2020. `openssl x509` cannot date a certificate back; `openssl ca` can."""
+        stem = f"{ca}-{host}-expired"
+        self._openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{stem}.key",
+                      "-out", f"{stem}.csr", "-subj", f"/CN={host}")
+        with open(os.path.join(self.dir, f"{stem}.ext"), "w") as ext:
+            ext.write(f"subjectAltName=DNS:{host}\nbasicConstraints=CA:FALSE\n"
+                      "extendedKeyUsage=serverAuth\n")
+        with open(os.path.join(self.dir, f"{stem}.cnf"), "w") as cnf:
+            cnf.write(f"[ca]\ndefault_ca = backdated\n[backdated]\ndatabase = {stem}.index\n"
+                      f"new_certs_dir = .\nserial = {stem}.serial\ndefault_md = sha256\n"
+                      "policy = any\n[any]\ncommonName = supplied\n")
+        open(os.path.join(self.dir, f"{stem}.index"), "w").close()
+        with open(os.path.join(self.dir, f"{stem}.serial"), "w") as serial:
+            serial.write("1000\n")
+        self._openssl("ca", "-batch", "-config", f"{stem}.cnf", "-cert", f"{ca}-ca.pem",
+                      "-keyfile", f"{ca}-ca.key", "-in", f"{stem}.csr", "-out", f"{stem}.pem",
+                      "-startdate", "20200101000000Z", "-enddate", "20200102000000Z",
+                      "-extfile", f"{stem}.ext", "-notext")
         return os.path.join(self.dir, f"{stem}.pem"), os.path.join(self.dir, f"{stem}.key")
 
 
@@ -186,6 +212,25 @@ class HttpsServer:
         self.server.server_close()
 
 
+# A sanitizer build (ACCBRIDGE_SANITIZE) reports through these; a report
+# fails the test even where the run's exit status is not checked. The exit
+# status 86 keeps a report apart from the general failure path's 1.
+SANITIZER_OPTIONS = {
+    "ASAN_OPTIONS": "detect_leaks=1:exitcode=86:strict_string_checks=1:"
+                    "detect_stack_use_after_return=1:check_initialization_order=1",
+    "LSAN_OPTIONS": "exitcode=86",
+    "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:exitcode=86",
+}
+SANITIZER_REPORT = re.compile(
+    rb"ERROR: (?:AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer)"
+    rb"|SUMMARY: \w+Sanitizer|runtime error: ")
+
+
+def sanitized_build():
+    """True when the suites drive a build with AddressSanitizer."""
+    return os.environ.get("ACCBRIDGE_TEST_SANITIZED", "") not in ("", "0", "OFF")
+
+
 @dataclass
 class Result:
     stdout: bytes
@@ -234,13 +279,20 @@ class E2ETestCase(unittest.TestCase):
             "ACCBRIDGE_EPLATI_ORIGIN": self.server.origin,
             "ACCBRIDGE_VELMORA_ORIGIN": self.server.origin,
         })
+        for name, value in SANITIZER_OPTIONS.items():
+            env.setdefault(name, value)
         env.update(overrides)
         return env
 
     def run_bridge(self, *args, env=None, cwd=None, timeout=120):
         completed = subprocess.run(binary_command() + list(args), capture_output=True,
                                    env=env or self.env(), cwd=cwd or self.tmp, timeout=timeout)
+        self.assertNoSanitizerReport(completed.stderr)
         return Result(completed.stdout, completed.stderr, completed.returncode)
+
+    def assertNoSanitizerReport(self, stderr):
+        if SANITIZER_REPORT.search(stderr):
+            self.fail("sanitizer report:\n" + stderr.decode(errors="replace"))
 
     def read(self, *parts):
         with open(self.path(*parts), "rb") as f:

@@ -1,0 +1,311 @@
+// Argument collection: selection of the service, the method and the output
+// path, the e-invoice upload's argument rewriting, and the collection of
+// parameters into a request, with a client that records the request instead
+// of sending it.
+//
+// Input: the argument vector's elements separated by NUL bytes (the program
+// path is put first). Checks, against the rules written out here once more:
+// the outcome exception raised when something is missing (and which name it
+// carries), or else the request itself: verb, URL, headers, and a JSON body
+// whose members are exactly the declared names present, in declared order,
+// each holding the value after the flag's first occurrence.
+//
+// Each input runs in a scratch folder holding the only files an upload can
+// name: "/" is taken out of every element.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/exception/exceptions.h"
+#include "api/request_base.h"
+#include "json/json.h"
+#include "platform/utf8.h"
+#include "registry.h"
+#include "support/fuzz_support.h"
+
+using namespace accbridge;
+using accbridge::fuzz::fail;
+
+namespace {
+
+// Thrown by the client once it holds the request, so that no output follows.
+struct Sent {};
+
+class RecordingClient : public platform::HttpClient {
+ public:
+  platform::HttpResponse send(const platform::HttpRequest& request) override {
+    if (request_) fail("a run made a second exchange");
+    request_ = request;
+    throw Sent{};
+  }
+  int stream(const platform::HttpRequest& request, platform::BodySink& /*sink*/) override {
+    return send(request).status;
+  }
+  std::optional<platform::HttpRequest> take() { return std::exchange(request_, std::nullopt); }
+
+ private:
+  std::optional<platform::HttpRequest> request_;
+};
+
+constexpr std::string_view kDocument = "\xEF\xBB\xBF<Invoice>\r\n  <ID>1</ID>\r\r\n</Invoice>\r";
+constexpr std::string_view kDocumentText = "\xEF\xBB\xBF<Invoice>\n  <ID>1</ID>\n\n</Invoice>\n";
+
+std::optional<std::string> value(const Arguments& args, std::string_view flag) {
+  const auto at = std::find(args.begin(), args.end(), flag);
+  if (at == args.end() || at + 1 == args.end()) return std::nullopt;
+  return *(at + 1);
+}
+
+// The vector as the upload leaves it: the first -file pair moved to the end,
+// with the document's text, when the document can be read.
+Arguments afterUpload(Arguments args) {
+  const auto at = std::find(args.begin(), args.end(), "-file");
+  if (at == args.end() || at + 1 == args.end()) return args;
+  std::string text;
+  if (*(at + 1) == "doc.xml") {
+    text = kDocumentText;
+  } else if (*(at + 1) == "empty.xml") {
+    text.clear();
+  } else {
+    return args;  // missing, a folder, or not UTF-8: the path itself is sent
+  }
+  args.erase(at, at + 2);
+  args.emplace_back("-file");
+  args.push_back(text);
+  return args;
+}
+
+bool isUuidV4(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (c != '-') return false;
+    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+      return false;
+    }
+  }
+  return text[14] == '4' && std::string_view("89ab").find(text[19]) != std::string_view::npos;
+}
+
+struct Member {
+  std::string name;
+  std::string text;
+  bool account = false;  // sent as {"iban": text}
+};
+
+void checkBody(const std::string& body, const std::vector<Member>& expected) {
+  for (const Member& member : expected) {
+    // Such a value cannot travel in UTF-8 JSON unchanged; only the absence of
+    // a crash is checked for it.
+    if (!platform::isValidUtf8(member.text)) return;
+  }
+  json::Document document;
+  try {
+    document = json::Document::parse(body);
+  } catch (const json::ParseError& error) {
+    fail("the request body is not JSON", error.what());
+  }
+  const json::Value& root = document.root();
+  FUZZ_CHECK(root.isObject() && root.size() == expected.size(), "the body's members");
+  std::size_t i = 0;
+  for (const json::Value& member : root.children()) {
+    const Member& want = expected[i++];
+    FUZZ_CHECK(member.name() == want.name, "a body member's name or place");
+    if (want.account) {
+      FUZZ_CHECK(member.isObject() && member.size() == 1, "an account member's shape");
+      const json::Value& iban = member.children().front();
+      FUZZ_CHECK(iban.name() == "iban" && iban.isString() && iban.text() == want.text,
+                 "an account member's iban");
+    } else {
+      FUZZ_CHECK(member.isString() && member.text() == want.text, "a body member's value");
+    }
+  }
+}
+
+template <typename Outcome>
+bool raised(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const Outcome&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
+  Arguments args = given;
+  std::exception_ptr error;
+  try {
+    api.handleRequest(args);
+    fail("a web-service run ended without an exchange");
+  } catch (const Sent&) {
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const std::optional<platform::HttpRequest> request = http.take();
+
+  const auto methodName = value(given, "-method");
+  if (!methodName) {
+    FUZZ_CHECK(error && raised<MethodNotFoundException>(error), "a missing -method");
+    return;
+  }
+  REQUEST* method = nullptr;
+  for (MethodBase* candidate : api.getSupportedMethods()) {
+    if (candidate->methodName() == *methodName) {
+      method = dynamic_cast<REQUEST*>(candidate);
+      break;
+    }
+  }
+  if (method == nullptr) {
+    FUZZ_CHECK(error && raised<MethodNotSupportedException>(error), "an unknown method");
+    return;
+  }
+  if (std::find(given.begin(), given.end(), "-o") == given.end()) {
+    FUZZ_CHECK(error && raised<OutputNotFoundException>(error), "a missing -o");
+    return;
+  }
+  if (!value(given, "-o")) {
+    FUZZ_CHECK(error && raised<OutputFilepathNotFoundException>(error), "-o standing last");
+    return;
+  }
+
+  std::string path = method->path;
+  Arguments expectedArgs = given;
+  if (*methodName == "NotifyImport" && api.identifier() == "-api_eracun") {
+    const auto id = value(given, "-ElectronicId");
+    if (!id) {
+      FUZZ_CHECK(error && !request, "NotifyImport without an id must end the run");
+      return;
+    }
+    path = "NotifyImport/" + *id;
+  }
+  if (*methodName == "Send" && api.identifier() == "-api_eracun") expectedArgs = afterUpload(given);
+  FUZZ_CHECK(args == expectedArgs, "the argument vector after the run's preparation");
+
+  std::vector<Member> members;
+  for (const std::string& name : method->getRequiredHeaders()) {
+    if (!value(expectedArgs, "-" + name)) {
+      FUZZ_CHECK(error && raised<HeaderNotProvidedException>(error), "a missing header");
+      return;
+    }
+  }
+  for (const std::string& name : method->getRequiredParams()) {
+    const auto text = value(expectedArgs, "-" + name);
+    if (!text) {
+      bool named = false;
+      try {
+        std::rethrow_exception(error ? error : std::make_exception_ptr(Sent{}));
+      } catch (const ParameterNotProvidedException& missing) {
+        named = missing.paramName == name;
+      } catch (...) {
+      }
+      FUZZ_CHECK(named, "the first missing parameter in declared order");
+      return;
+    }
+    members.push_back({name, *text, false});
+  }
+  for (const std::string& name : method->getOptionalParams()) {
+    if (const auto text = value(expectedArgs, "-" + name)) {
+      members.push_back({name, *text, name == "debtorAccount" || name == "ownerAccount"});
+    }
+  }
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+      fail("a run with every name given failed", failure.what());
+    } catch (...) {
+      fail("a run with every name given failed");
+    }
+  }
+  FUZZ_CHECK(request.has_value(), "no request was made");
+  FUZZ_CHECK(request->verb == method->method, "the request's verb");
+  FUZZ_CHECK(request->url == method->baseURL + "/" + path, "the request's URL");
+  FUZZ_CHECK(request->maxRedirects == 0 && !request->allowPlainHttp,
+             "an API call may follow redirects or speak plain HTTP");
+  if (api.identifier() == "-api_eplati") {
+    const bool post = request->verb == "POST";
+    FUZZ_CHECK(request->headers.size() == (post ? 2u : 1u), "the bank-data headers");
+    if (post) {
+      FUZZ_CHECK(request->headers[0].first == "Content-Type" &&
+                     request->headers[0].second == "application/json",
+                 "the bank-data content type");
+    }
+    FUZZ_CHECK(request->headers.back().first == "X-Request-ID" &&
+                   isUuidV4(request->headers.back().second),
+               "the bank-data request identifier");
+  } else {
+    FUZZ_CHECK(request->headers.empty(), "headers where none are declared");
+  }
+  if (request->verb == "GET") {
+    FUZZ_CHECK(request->body.empty(), "a GET carries a body");
+  } else {
+    checkBody(request->body, members);
+  }
+}
+
+// The scratch folder with the files an upload may name, made once. Each input
+// runs inside it; the fuzzer's own relative paths (corpus, artifacts) are
+// resolved outside it, so the working folder is restored after each input.
+const std::filesystem::path& uploadFolder() {
+  static const std::filesystem::path dir = [] {
+    const auto& made = fuzz::scratchDir();
+    fuzz::writeFile(made / "doc.xml", kDocument);
+    fuzz::writeFile(made / "empty.xml", "");
+    fuzz::writeFile(made / "latin2.xml", "Ra\xE8un");  // not UTF-8
+    std::filesystem::create_directory(made / "folder.xml");
+    return made;
+  }();
+  return dir;
+}
+
+class InFolder {
+ public:
+  explicit InFolder(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
+    if (::chdir(dir.c_str()) != 0) fail("cannot enter the scratch folder");
+  }
+  ~InFolder() {
+    if (::chdir(previous_.c_str()) != 0) fail("cannot go back to the working folder");
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static RecordingClient http;
+  static const auto apis = makeSupportedApis(http);
+  const InFolder sandbox(uploadFolder());
+
+  Arguments args{"accbridge"};
+  const std::string_view input = fuzz::asText(data, size);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = input.find('\0', start);
+    std::string element(input.substr(start, end == std::string_view::npos ? end : end - start));
+    std::replace(element.begin(), element.end(), '/', '_');
+    args.push_back(std::move(element));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  for (const auto& api : apis) {
+    if (std::find(args.begin(), args.end(), api->identifier()) != args.end()) {
+      exercise(*api, http, args);
+      break;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,167 @@
+// The e-invoice answers: shape validation and the choice between a CSV file
+// and the response text.
+//
+// Input: a method byte, a status byte, a content-type byte, then the body.
+// Each method's handleOutput writes into a file that held other content.
+// Checks: a status 200 body that is not JSON ends the run (json::ParseError)
+// with the file untouched; an answer of the expected shape whose table can be
+// written becomes exactly that CSV; every other answer leaves the response
+// text with CR LF line ends, and that text is valid UTF-8. The shape rules
+// are written out here once more, independently of the methods' own.
+
+#include <array>
+#include <string>
+
+#include "api/eracun/methods/check_identifier.h"
+#include "api/eracun/methods/fiscalization_status_sender.h"
+#include "api/eracun/methods/query_inbox.h"
+#include "api/eracun/methods/query_outbox.h"
+#include "api/eracun/methods/receive.h"
+#include "api/eracun/methods/send.h"
+#include "platform/files.h"
+#include "platform/utf8.h"
+#include "support/csv_oracle.h"
+#include "support/fuzz_support.h"
+#include "support/unused_http_client.h"
+
+using namespace accbridge;
+using accbridge::fuzz::fail;
+
+namespace {
+
+constexpr std::string_view kEarlierContent = "left by an earlier run";
+constexpr int kStatuses[] = {200, 200, 200, 200, 201, 204, 401, 404, 500};
+constexpr const char* kContentTypes[] = {
+    "application/json; charset=utf-8", "application/json", "", "text/plain; charset=\"UTF-8\"",
+    "application/json; charset=windows-1250", "text/html; charset=iso-8859-2",
+    "application/json; charset=utf-16", "application/json; charset=no-such-charset",
+    // Decoders that could hand back something other than valid UTF-8: lone
+    // surrogates (UTF-7, UTF-32), one byte that becomes several characters
+    // (TSCII), shift states (ISO-2022-JP).
+    "text/plain; charset=utf-7", "text/plain; charset=utf-32", "text/plain; charset=tscii",
+    "application/json; charset=iso-2022-jp",
+};
+
+enum class Shape { Inbox, Outbox, Sent, Fiscalization, Text, Check };
+
+template <std::size_t N>
+bool hasAll(const json::Value& value, const std::array<std::string_view, N>& keys) {
+  if (!value.isObject()) return false;
+  for (std::string_view key : keys) {
+    bool found = false;
+    for (const json::Value& member : value.children()) found = found || member.name() == key;
+    if (!found) return false;
+  }
+  return true;
+}
+
+template <std::size_t N>
+bool everyItemHas(const json::Value& value, const std::array<std::string_view, N>& keys) {
+  if (!value.isArray()) return false;
+  for (const json::Value& item : value.children()) {
+    if (!hasAll(item, keys)) return false;
+  }
+  return true;
+}
+
+// The value to convert when the answer has its method's shape, else nullptr.
+const json::Value* tableOf(Shape shape, const json::Value& root) {
+  switch (shape) {
+    case Shape::Inbox:
+      return everyItemHas(root, eracun::MethodQueryInbox::EXPECTED_INBOX_ITEM_KEYS) ? &root
+                                                                                  : nullptr;
+    case Shape::Outbox:
+      return everyItemHas(root, eracun::MethodQueryOutbox::EXPECTED_OUTBOX_ITEM_KEYS) ? &root
+                                                                                     : nullptr;
+    case Shape::Sent:
+      return hasAll(root, eracun::MethodSend::EXPECTED_SENT_ITEM_KEYS) ? &root : nullptr;
+    case Shape::Fiscalization: {
+      if (!root.isArray() || root.empty()) return nullptr;
+      const json::Value& first = root.children().front();
+      if (!first.isObject()) return nullptr;
+      for (const json::Value& member : first.children()) {
+        if (member.name() == "messages") return member.isArray() ? &member : nullptr;
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+void checkFile(const platform::HttpResponse& response, Shape shape, const std::string& file,
+               std::string_view input) {
+  const std::string written = fuzz::readFile(file);
+  const std::string text(response.text());
+  FUZZ_CHECK(platform::isValidUtf8(text), "the response text is not valid UTF-8");
+  if (shape == Shape::Check && response.status == 200) {
+    FUZZ_CHECK(written == "200 OK", "an accepted identifier check");
+    return;
+  }
+  if (response.status == 200 && shape != Shape::Text && shape != Shape::Check) {
+    const json::Document answer = response.json();
+    if (const json::Value* table = tableOf(shape, answer.root())) {
+      const bool list = shape != Shape::Sent;
+      if (!list || !table->empty()) {
+        const fuzz::CsvExpectation expected =
+            list ? fuzz::expectListCsv(*table) : fuzz::expectObjectCsv(*table);
+        if (expected.completes) {
+          fuzz::checkCsvFile(written, expected, false, input);
+          return;
+        }
+      }
+    }
+  }
+  if (written != platform::withCrLf(text)) {
+    fail("the response text was not written as it is", fuzz::printable(input));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 3) return 0;
+  static fuzz::UnusedHttpClient http;
+  static eracun::MethodQueryInbox inbox(http);
+  static eracun::MethodQueryOutbox outbox(http);
+  static eracun::MethodSend send(http);
+  static eracun::MethodFiscalizationStatusSender fiscalization(http);
+  static eracun::MethodReceive receive(http);
+  static eracun::MethodCheckIdentifier check(http);
+  struct Choice {
+    REQUEST* method;
+    Shape shape;
+  };
+  const Choice choices[] = {{&inbox, Shape::Inbox},   {&outbox, Shape::Outbox},
+                            {&send, Shape::Sent},     {&fiscalization, Shape::Fiscalization},
+                            {&receive, Shape::Text},  {&check, Shape::Check}};
+  const Choice& choice = choices[data[0] % 6];
+
+  platform::HttpResponse response;
+  response.status = kStatuses[data[1] % (sizeof kStatuses / sizeof kStatuses[0])];
+  response.contentType = kContentTypes[data[2] % (sizeof kContentTypes / sizeof kContentTypes[0])];
+  response.body = std::string(fuzz::asText(data + 3, size - 3));
+
+  const std::string file = (fuzz::scratchDir() / "answer.out").string();
+  fuzz::writeFile(file, kEarlierContent);
+  const Arguments args{"accbridge"};
+  try {
+    choice.method->handleOutput(response, file, args);
+  } catch (const json::ParseError&) {
+    const bool parsed = [&] {
+      try {
+        (void)response.json();
+        return true;
+      } catch (const json::ParseError&) {
+        return false;
+      }
+    }();
+    FUZZ_CHECK(response.status == 200 && !parsed, "a parse failure for an answer that parses");
+    FUZZ_CHECK(choice.shape != Shape::Text && choice.shape != Shape::Check,
+               "a text method parsed its answer");
+    FUZZ_CHECK(fuzz::readFile(file) == kEarlierContent, "a failed run touched the file");
+    return 0;
+  }
+  checkFile(response, choice.shape, file, fuzz::asText(data, size));
+  return 0;
+}

@@ -1,0 +1,207 @@
+// JSON answers through the two CSV converters and the JSON value text form.
+//
+// Input: a JSON text, as a service would answer. Checks:
+//  - both converters either refuse the data up front (the file untouched),
+//    or leave exactly the records they must, failing exactly when a row
+//    cannot be written;
+//  - every number's text reads back as the same double (integers keep every
+//    digit), in positional or scientific form by its exponent, with no
+//    digit more than needed;
+//  - every string comes back unchanged from its quoted nested form (member
+//    names are quoted the same way).
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "api/utils/json_text_form.h"
+#include "api/utils/parse_json_list_to_csv.h"
+#include "api/utils/parse_json_object_to_csv.h"
+#include "json/json.h"
+#include "support/csv_oracle.h"
+#include "support/fuzz_support.h"
+
+using namespace accbridge;
+using accbridge::fuzz::fail;
+
+namespace {
+
+constexpr std::string_view kEarlierContent = "left by an earlier run";
+
+// Significant digits of a decimal text: sign, point and exponent dropped,
+// leading and trailing zeros too.
+std::string significantDigits(std::string_view text) {
+  text = text.substr(0, text.find_first_of("eE"));
+  std::string digits;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+  while (!digits.empty() && digits.back() == '0') digits.pop_back();
+  return digits;
+}
+
+void checkNumber(std::string_view source) {
+  const std::string text = jsonNumberText(source);
+  if (source.find_first_of(".eE") == std::string_view::npos) {
+    FUZZ_CHECK(text == (source == "-0" ? std::string_view("0") : source),
+               "an integer does not keep its digits");
+    return;
+  }
+  const double value = std::strtod(std::string(source).c_str(), nullptr);
+  if (std::isinf(value)) {
+    FUZZ_CHECK(text == (value < 0 ? "-inf" : "inf"), "a number beyond the double range");
+    return;
+  }
+  const double back = std::strtod(text.c_str(), nullptr);
+  FUZZ_CHECK(back == value && std::signbit(back) == std::signbit(value),
+             "a number's text does not read back as the same double");
+  if (value == 0) {
+    FUZZ_CHECK(text == (std::signbit(value) ? "-0.0" : "0.0"), "zero is written as 0.0");
+    return;
+  }
+  char shortest[64];
+  const auto end = std::to_chars(shortest, shortest + sizeof shortest, value,
+                                 std::chars_format::scientific).ptr;
+  const std::string_view scientific(shortest, static_cast<std::size_t>(end - shortest));
+  const int exponent = std::atoi(std::string(scientific.substr(scientific.find('e') + 1)).c_str());
+  FUZZ_CHECK(significantDigits(text) == significantDigits(scientific),
+             "a number is not written with its shortest digits");
+  const std::size_t e = text.find('e');
+  if (exponent >= -4 && exponent <= 15) {
+    FUZZ_CHECK(e == std::string::npos, "a number in range is written in scientific form");
+    const std::size_t point = text.find('.');
+    FUZZ_CHECK(point != std::string::npos && point + 1 < text.size(),
+               "a positional number lacks a digit after the point");
+  } else {
+    FUZZ_CHECK(e != std::string::npos, "a number out of range is written positionally");
+    const std::string_view tail = std::string_view(text).substr(e + 1);
+    FUZZ_CHECK(tail.size() >= 3 && (tail[0] == '+' || tail[0] == '-'),
+               "an exponent lacks its sign or its two digits");
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Undoes the quoting of the nested form.
+std::string unquote(std::string_view quoted) {
+  FUZZ_CHECK(quoted.size() >= 2 && quoted.front() == quoted.back() &&
+                 (quoted.front() == '\'' || quoted.front() == '"'),
+             "a nested string is not enclosed in quotes");
+  const char quote = quoted.front();
+  std::string text;
+  for (std::size_t i = 1; i + 1 < quoted.size(); ++i) {
+    const char c = quoted[i];
+    if (c == quote) fail("an enclosing quote stands unescaped inside a nested string");
+    if (c != '\\') {
+      text += c;
+      continue;
+    }
+    FUZZ_CHECK(i + 2 < quoted.size(), "a nested string ends in a lone backslash");
+    const char escaped = quoted[++i];
+    switch (escaped) {
+      case '\\': text += '\\'; break;
+      case 't': text += '\t'; break;
+      case 'n': text += '\n'; break;
+      case 'r': text += '\r'; break;
+      case '\'':
+      case '"':
+        FUZZ_CHECK(escaped == quote, "a quote that does not enclose the string is escaped");
+        text += escaped;
+        break;
+      case 'x': {
+        FUZZ_CHECK(i + 3 < quoted.size(), "a short \\x escape");
+        const int high = hexDigit(quoted[i + 1]);
+        const int low = hexDigit(quoted[i + 2]);
+        FUZZ_CHECK(high >= 0 && low >= 0, "a \\x escape without two hex digits");
+        const int code = high * 16 + low;
+        if (code >= 0x80) text += '\xC2';  // U+0080..U+009F in UTF-8
+        text += static_cast<char>(code);
+        i += 2;
+        break;
+      }
+      default:
+        fail("an unknown escape in a nested string");
+    }
+  }
+  return text;
+}
+
+void checkNestedString(std::string_view quoted, std::string_view original) {
+  const bool hasSingle = original.find('\'') != std::string_view::npos;
+  const bool hasDouble = original.find('"') != std::string_view::npos;
+  FUZZ_CHECK(quoted.front() == (hasSingle && !hasDouble ? '"' : '\''),
+             "a nested string is enclosed in the wrong quotes");
+  if (unquote(quoted) != original) {
+    fail("a nested string does not come back unchanged",
+         fuzz::printable(original) + " -> " + fuzz::printable(quoted));
+  }
+}
+
+void checkTextForms(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::Number:
+      checkNumber(value.text());
+      break;
+    case json::Kind::String:
+      FUZZ_CHECK(jsonValueText(value) == value.text(), "a string's text form is not the string");
+      checkNestedString(jsonNestedText(value), value.text());
+      break;
+    case json::Kind::Array:
+    case json::Kind::Object:
+      for (const json::Value& child : value.children()) checkTextForms(child);
+      break;
+    default:
+      break;
+  }
+}
+
+template <typename Converter>
+void checkConverter(Converter convert, bool accepts, std::string_view refusal,
+                    fuzz::CsvExpectation (*expect)(const json::Value&), const json::Value& root,
+                    std::string_view input) {
+  const auto file = fuzz::scratchDir() / "table.csv";
+  fuzz::writeFile(file, kEarlierContent);
+  bool failed = false;
+  std::string message;
+  try {
+    convert(root, file);
+  } catch (const JsonToCsvError& error) {
+    failed = true;
+    message = error.what();
+  }
+  if (!accepts) {
+    FUZZ_CHECK(failed && message == refusal, "data of the wrong shape is not refused");
+    FUZZ_CHECK(fuzz::readFile(file) == kEarlierContent, "a refused conversion touched the file");
+    return;
+  }
+  if (failed) {
+    FUZZ_CHECK(message.rfind("Failed to write CSV: ", 0) == 0, "a write failure's message");
+  }
+  fuzz::checkCsvFile(fuzz::readFile(file), expect(root), failed, input);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input = fuzz::asText(data, size);
+  json::Document document;
+  try {
+    document = json::Document::parse(input);
+  } catch (const json::ParseError&) {
+    return 0;
+  }
+  const json::Value& root = document.root();
+  checkTextForms(root);
+  checkConverter(parse_json_list_to_csv, root.isArray() && !root.empty(),
+                 "Data must be a non-empty list", fuzz::expectListCsv, root, input);
+  checkConverter(parse_json_object_to_csv, root.isObject(), "Data must be a dictionary",
+                 fuzz::expectObjectCsv, root, input);
+  return 0;
+}

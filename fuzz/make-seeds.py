@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+The seeds come from the test fixtures: the JSON texts of the unit tests (raw
+string literals that hold JSON), typical answers of the two web services as
+the end-to-end tests serve them, and argument vectors of the end-to-end tests.
+Files are named by the SHA-1 of their content, as libFuzzer names its own.
+
+Usage: fuzz/make-seeds.py   (run from anywhere; rewrites the corpus folders)
+"""
+
+import hashlib
+import json
+import pathlib
+import re
+import shutil
+
+HERE = pathlib.Path(__file__).resolve().parent
+UNIT = HERE.parent / "tests" / "unit"
+
+INBOX_KEYS = ["ElectronicId", "DocumentNr", "DocumentTypeId", "DocumentTypeName", "StatusId",
+              "StatusName", "SenderBusinessNumber", "SenderBusinessUnit", "SenderBusinessName",
+              "Updated", "Sent", "Delivered", "Imported"]
+OUTBOX_KEYS = ["ElectronicId", "DocumentNr", "DocumentTypeId", "DocumentTypeName", "StatusId",
+               "StatusName", "RecipientBusinessNumber", "RecipientBusinessUnit",
+               "RecipientBusinessName", "Created", "Updated", "Sent", "Delivered", "Issued",
+               "Imported"]
+SENT_KEYS = ["ElectronicId", "DocumentNr", "DocumentTypeId", "DocumentTypeName", "StatusId",
+             "StatusName", "RecipientBusinessNumber", "RecipientBusinessUnit",
+             "RecipientBusinessName", "Created", "Sent", "Modified", "Delivered"]
+
+
+def item(keys, n):
+    return {key: (n if key in ("ElectronicId", "StatusId") else f"{key[:3]}{n}") for key in keys}
+
+
+INBOX = json.dumps([item(INBOX_KEYS, 1), {**item(INBOX_KEYS, 2), "Extra": None}])
+OUTBOX = json.dumps([item(OUTBOX_KEYS, 1), item(OUTBOX_KEYS, 2)])
+SENT = json.dumps(item(SENT_KEYS, 7), ensure_ascii=False)
+FISCALIZATION = json.dumps([{"ElectronicId": 5, "messages": [
+    {"MessageType": 1, "IsSuccess": True, "Note": "Račun \"7\"; ok\nnext"},
+    {"MessageType": 2, "IsSuccess": False}]}], ensure_ascii=False)
+ACCOUNTS = json.dumps({"accounts": [{"iban": "HR1210010051863000160", "currency": "EUR",
+                                     "balance": -12.5e3, "name": "Tekući račun"}],
+                       "count": 1, "next": None}, ensure_ascii=False)
+STATEMENTS = json.dumps([{"format": "pdf", "downloadLink": "https://localhost/s/1"},
+                         {"format": "camt.053", "downloadLink": "https://localhost/s/2"}])
+ANSWERS = [INBOX, OUTBOX, SENT, FISCALIZATION, ACCOUNTS, STATEMENTS,
+           '{"Message": "An error has occurred."}', "[]", "{}", "null", "1e400", '"x"']
+
+
+def unit_test_json():
+    """JSON texts written as raw string literals in the unit tests."""
+    texts = []
+    for source in sorted(UNIT.glob("json_*_test.cpp")) + sorted(UNIT.glob("csv_*_test.cpp")):
+        code = source.read_text(encoding="utf-8")
+        # Adjacent literals form one text.
+        for run in re.finditer(r'(?:R"\((.*?)\)"\s*)+', code, re.S):
+            text = "".join(re.findall(r'R"\((.*?)\)"', run.group(0), re.S))
+            try:
+                json.loads(text)
+            except ValueError:
+                continue
+            texts.append(text)
+    return texts
+
+
+ARGUMENT_VECTORS = [
+    ["-api_eracun", "-method", "Ping", "-o", "out.txt"],
+    ["-api_eracun", "-method", "QueryInbox", "-o", "out.csv", "-Username", "u", "-Password", "p",
+     "-CompanyId", "1", "-SoftwareId", "s", "-From", "2024-01-01", "-StatusId", "30"],
+    ["-api_eracun", "-method", "Send", "-o", "out.csv", "-file", "doc.xml", "-Username", "u",
+     "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s", "-CompanyBu", "doc.xml"],
+    ["-api_eracun", "-method", "Send", "-o", "o", "-file", "latin2.xml", "-file", "doc.xml",
+     "-Username", "u", "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s"],
+    ["-api_eracun", "-method", "NotifyImport", "-o", "o", "-Username", "u", "-Password", "p",
+     "-CompanyId", "1", "-SoftwareId", "s", "-ElectronicId", "X-42"],
+    ["-api_eracun", "-method", "CheckIdentifier", "-o", "-Username", "-Username", "u",
+     "-Password", "-api_eplati", "-CompanyId", "", "-SoftwareId", "s", "-IdentifierType", "0"],
+    ["-api_eracun", "-method", "FiscalizationStatusSender", "-o", "o", "-Username", "u",
+     "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s", "-ElectronicId", "5",
+     "-IsSuccess", "true", "-DateTo"],
+    ["-api_eplati", "-method", "GetAccounts", "-o", "a.xml", "-username", "u", "-password", "p",
+     "-companyId", "c", "-softwareId", "s", "-debtorAccount", "HR1210010051863000160"],
+    ["-api_eplati", "-method", "GetTransactions", "-o", "t.xml", "-username", "u", "-password",
+     "p", "-companyId", "c", "-softwareId", "s", "-bookingStatus", "booked", "-merDateFrom",
+     "2024-01-01", "-merDateTo", "2024-01-31", "-ownerAccount", "HR1", "-debtorAccount"],
+    ["-api_eplati", "-method", "GetBankStatements", "-o", "stm", "-username", "u", "-password",
+     "p", "-companyId", "c", "-softwareId", "s", "-merDateFrom", "a", "-merDateTo", "b",
+     "-merFormat", "pdf"],
+    ["-api_parser", "-api_eplati", "-method", "GetConsentURL", "-o", "c.xml", "-Username", "u"],
+    ["-api_eracun", "-method", "ping", "-o", "x"],
+    ["-api_velmora", "-method", "status", "-o", "s.txt", "-version", "2.5", "-oib", "1234"],
+    ["-api_velmora", "-method", "downloadVersion", "-o", "update.zip", "-version"],
+    ["-api_velmora", "-method", "ping", "-o", "-api_eracun"],
+    ["-api_eracun", "-o", "x", "-method"],
+]
+
+
+def write(target, seeds):
+    folder = HERE / "corpus" / target
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for seed in dict.fromkeys(seeds):  # in order, without repeats
+        (folder / hashlib.sha1(seed).hexdigest()).write_bytes(seed)
+
+
+def main():
+    texts = [text.encode("utf-8") for text in unit_test_json() + ANSWERS]
+    write("json_to_csv", texts)
+    write("json_to_xml", [bytes([k % 4]) + text for k, text in enumerate(texts)])
+    by_method = [INBOX, OUTBOX, SENT, FISCALIZATION, "Not JSON at all\r\nline two", '{"Found": 1}']
+    answers = [bytes([method, 0, 0]) + body.encode("utf-8")
+               for method, body in enumerate(by_method)]
+    answers += [bytes([method, 7, 0]) + ANSWERS[6].encode() for method in range(6)]
+    answers += [bytes([1, 0, 0]) + b"[]", bytes([3, 0, 0]) + b'[{"messages": []}]',
+                bytes([4, 0, 4]) + "Račun čćžšđ".encode("windows-1250"),
+                bytes([0, 0, 0]) + INBOX.encode().replace(b'"Extra": null', b'"Extra": "\xff"')]
+    write("eracun_answer", answers)
+    write("arguments", [b"\0".join(arg.encode("utf-8") for arg in vector)
+                        for vector in ARGUMENT_VECTORS])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,201 @@
+"""No secret leaves a run by a side door: every general-failure path this
+program can reach is taken with a recognisable password and credentials,
+and neither standard output nor standard error, nor any file left behind,
+may show them or the request body."""
+
+import os
+import socket
+import threading
+import unittest
+
+from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
+
+ERACUN = "-api_eracun"
+EPLATI = "-api_eplati"
+VELMORA = "-api_velmora"
+UPDATES = "/velmora_update/api/v1"
+# Recognisable in every form a diagnostic could take: whole, JSON-escaped
+# (the letters outside ASCII), or cut short (the ASCII core).
+PASSWORD = "Pw-7f3Qz-čćž-TAJNA"
+MARKERS = ["7f3Qz", "TAJNA", "USR-91x", "CID-44q", "SWID-27k", "DOC-63m", "ACC-85w", "VER-38d",
+           "OIB-52r"]
+ERACUN_CREDENTIALS = ["-Username", "USR-91x", "-Password", PASSWORD, "-CompanyId", "CID-44q",
+                      "-SoftwareId", "SWID-27k"]
+EPLATI_CREDENTIALS = ["-username", "USR-91x", "-password", PASSWORD, "-companyId", "CID-44q",
+                      "-softwareId", "SWID-27k", "-debtorAccount", "ACC-85w"]
+STATEMENT_DATES = ["-merDateFrom", "2024-01-01", "-merDateTo", "2024-01-31"]
+JSON_TYPE = {"Content-Type": "application/json; charset=utf-8"}
+
+
+def eracun(method, output="out.txt", *extra):
+    return [ERACUN, "-method", method, "-o", output, *ERACUN_CREDENTIALS, *extra]
+
+
+def eplati(method, output="out.xml", *extra):
+    return [EPLATI, "-method", method, "-o", output, *EPLATI_CREDENTIALS, *extra]
+
+
+def velmora(method, output="out.bin"):
+    extra = ["-version", "VER-38d", "-oib", "OIB-52r"] if method == "status" else []
+    return [VELMORA, "-method", method, "-o", output, *extra]
+
+
+def cut_short(handler, received):
+    handler.send_response(200)
+    handler.send_header("Content-Length", "1000")
+    handler.end_headers()
+    handler.wfile.write(b"partial")
+    handler.wfile.flush()
+    handler.close_connection = True
+
+
+class SecretsTest(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        certs = certificates()
+        cls.untrusted = HttpsServer(certs.untrusted_cert, certs.untrusted_key)
+        cls.wrong_host = HttpsServer(certs.wrong_host_cert, certs.wrong_host_key)
+        cls.expired = HttpsServer(certs.expired_cert, certs.expired_key)
+
+    @classmethod
+    def tearDownClass(cls):
+        for server in (cls.untrusted, cls.wrong_host, cls.expired):
+            server.close()
+        super().tearDownClass()
+
+    def setUp(self):
+        super().setUp()
+        self.release = threading.Event()
+        self.addCleanup(self.release.set)
+        self.write("Dokument.xml", "<Invoice>DOC-63m</Invoice>\n")
+        self.write("afile", "not a folder")
+
+    def stall(self, handler, received):
+        self.release.wait(60)
+        handler.close_connection = True
+
+    def failure_paths(self):
+        """(label, arguments, environment overrides) of every general-failure
+        path: the exchange cannot be made, the answer cannot be used where
+        nothing catches that, or the output cannot be written."""
+        refused = f"https://localhost:{unused_port()}"
+
+        def everywhere(origin):
+            return {"ACCBRIDGE_ERACUN_ORIGIN": origin, "ACCBRIDGE_EPLATI_ORIGIN": origin,
+                    "ACCBRIDGE_VELMORA_ORIGIN": origin}
+
+        proxy = f"http://proxyuser:{PASSWORD}@127.0.0.1:{unused_port()}"
+        exchange_faults = [
+            ("connection refused", everywhere(refused)),
+            ("untrusted CA", everywhere(self.untrusted.origin)),
+            ("wrong host name", everywhere(self.wrong_host.origin)),
+            ("expired certificate", everywhere(self.expired.origin)),
+            ("proxy with credentials refuses", {"https_proxy": proxy, "HTTPS_PROXY": proxy}),
+            ("body cut short", {"route": cut_short}),
+        ]
+        # A stall takes seconds to detect: once per service.
+        stall = {"ACCBRIDGE_STALL_TIMEOUT": "2", "route": self.stall}
+        paths = [
+            ("stall: Receive", eracun("Receive", "out.txt", "-ElectronicId", "9"), stall),
+            ("stall: GetAccounts", eplati("GetAccounts"), stall),
+            ("stall: status", velmora("status"), stall),
+        ]
+        for label, env in exchange_faults:
+            paths += [
+                (f"{label}: Receive", eracun("Receive", "out.txt", "-ElectronicId", "9"), env),
+                (f"{label}: Send", eracun("Send", "out.txt", "-file", "Dokument.xml"), env),
+                (f"{label}: Ping", [ERACUN, "-method", "Ping", "-o", "out.txt"], env),
+                (f"{label}: GetTransactions",
+                 eplati("GetTransactions", "out.xml", "-bookingStatus", "booked",
+                        *STATEMENT_DATES), env),
+                (f"{label}: GetBankStatements",
+                 eplati("GetBankStatements", "stm", *STATEMENT_DATES), env),
+                (f"{label}: status", velmora("status"), env),
+                (f"{label}: downloadVersion", velmora("downloadVersion"), env),
+            ]
+        not_json = {"route": Reply(200, b"<html>not JSON</html>", JSON_TYPE)}
+        for method in ("QueryInbox", "QueryOutbox", "FiscalizationStatusSender", "Send"):
+            extra = {"FiscalizationStatusSender": ["-ElectronicId", "5"],
+                     "Send": ["-file", "Dokument.xml"]}.get(method, [])
+            paths.append((f"200 not JSON: {method}", eracun(method, "out.csv", *extra), not_json))
+        unwritable = os.path.join("afile", "out")
+        text = {"route": Reply(200, b"answer text")}
+        paths += [
+            ("unwritable output: Receive",
+             eracun("Receive", unwritable, "-ElectronicId", "9"), text),
+            ("unwritable output: CheckIdentifier",
+             eracun("CheckIdentifier", unwritable, "-IdentifierType", "0",
+                    "-IdentifierValue", "1"), text),
+            ("unwritable output: QueryInbox", eracun("QueryInbox", unwritable),
+             {"route": Reply(200, b"[]", JSON_TYPE)}),
+            ("NotifyImport without an id", eracun("NotifyImport"), {}),
+            ("statement folder cannot be made",
+             eplati("GetBankStatements", unwritable, *STATEMENT_DATES),
+             {"route": Reply(200, b"[]", JSON_TYPE)}),
+            ("statements listed as null",
+             eplati("GetBankStatements", "stm", *STATEMENT_DATES),
+             {"route": Reply(200, b"null", JSON_TYPE)}),
+            ("unwritable output: status", velmora("status", unwritable), text),
+            ("unwritable output: downloadVersion", velmora("downloadVersion", unwritable), text),
+            ("version information without its members", velmora("informationVersion"),
+             {"route": Reply(200, b'{"type": "full"}', JSON_TYPE)}),
+        ]
+        return paths
+
+    def assertNoSecret(self, data, where):
+        text = data.decode("utf-8", errors="replace")
+        for marker in MARKERS:
+            self.assertNotIn(marker, text, f"{where} shows {marker}")
+        self.assertNotIn("proxyuser", text, f"{where} shows the proxy's credentials")
+
+    def test_no_general_failure_shows_a_secret(self):
+        paths = self.failure_paths()
+        self.assertGreaterEqual(len(paths), 50)
+        for label, args, overrides in paths:
+            with self.subTest(path=label):
+                self.server.reset()
+                overrides = dict(overrides)
+                route = overrides.pop("route", None)
+                if route is not None:
+                    for path in ("/apis/v2/receive", "/apis/v2/send", "/apis/v2/ping",
+                                 "/apis/v2/queryinbox", "/apis/v2/queryoutbox",
+                                 "/api/fiscalization/StatusOutbox", "/api/mps/check",
+                                 "/api/v1/getaccounts", "/api/v1/gettransactions",
+                                 "/api/v1/getbankstatements",
+                                 f"{UPDATES}/status", f"{UPDATES}/downloadversion",
+                                 f"{UPDATES}/informationversion"):
+                        self.server.route(path, route)
+                result = self.run_bridge(*args, env=self.env(**overrides), timeout=90)
+                self.assertGeneralFailure(result, args[0])
+                self.assertNoSecret(result.stdout, "standard output")
+                self.assertNoSecret(result.stderr, "the diagnostic")
+                for request in self.server.received:
+                    if request.body:
+                        self.assertNotIn(request.body.decode("utf-8", errors="replace"),
+                                         result.stderr.decode("utf-8", errors="replace"))
+                for folder, _, files in os.walk(self.tmp):
+                    for name in files:
+                        if name == "Dokument.xml":
+                            continue
+                        with open(os.path.join(folder, name), "rb") as f:
+                            self.assertNoSecret(f.read(), f"the file {name}")
+
+    def test_outcome_lines_show_names_never_values(self):
+        self.server.route("/api/v1/getaccounts", Reply(401, b'{"error": "bad password"}'))
+        runs = [
+            (eplati("GetAccounts"), "Request failed with status: 401"),
+            ([EPLATI, "-method", "GetAccounts", "-o", "out.xml", "-username", "USR-91x",
+              "-password", PASSWORD], "Missing input argument: companyId"),
+            ([ERACUN, "-method", "Receive", "-o", "out.txt", *ERACUN_CREDENTIALS],
+             "Missing input argument: ElectronicId"),
+        ]
+        for args, line in runs:
+            with self.subTest(line=line):
+                result = self.run_bridge(*args)
+                self.assertOutcome(result, f"Running {args[0]} ", line)
+                self.assertNoSecret(result.stderr, "standard error")
+
+
+if __name__ == "__main__":
+    unittest.main()
