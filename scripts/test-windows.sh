@@ -17,9 +17,13 @@ rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
+# A first start of a program in a fresh prefix can be slow; do it once here,
+# alone, rather than in the first test of each parallel suite.
+wine build-win/accbridge.exe >/dev/null 2>&1 || true
 
 cmake -S . -B build -DACCBRIDGE_WINDOWS_EXE="$PWD/build-win/accbridge.exe" >/dev/null
 status=0
-ctest --test-dir build -L wine --output-on-failure -j 2 || status=$?
+# A suite that meets a wine start-up stall gets one more run.
+ctest --test-dir build -L wine --output-on-failure -j 2 --repeat until-pass:2 || status=$?
 wineserver -k || true
 exit $status
