@@ -11,7 +11,8 @@
 // each holding the value after the flag's first occurrence.
 //
 // Each input runs in a scratch folder holding the only files an upload can
-// name: "/" is taken out of every element.
+// name: "/" is taken out of every element. The parser service, which reads
+// and writes files wherever it is told, is checked for its selection only.
 
 #include <unistd.h>
 
@@ -141,7 +142,42 @@ bool raised(const std::exception_ptr& error) {
   }
 }
 
+// The parser reads and writes files wherever its arguments point, so it is
+// asked for its selection only: the method, then the output path.
+void checkSelection(API_BASE& api, const Arguments& given) {
+  std::exception_ptr error;
+  try {
+    const MethodBase& method = api.getMethod(given);
+    FUZZ_CHECK(method.methodName() == *value(given, "-method"), "the method selected");
+    const std::string output = api.getOutputPath(given);
+    FUZZ_CHECK(output == *value(given, "-o"), "the output path");
+    return;
+  } catch (...) {
+    error = std::current_exception();
+  }
+  const auto methodName = value(given, "-method");
+  if (!methodName) {
+    FUZZ_CHECK(raised<MethodNotFoundException>(error), "a missing -method");
+    return;
+  }
+  bool known = false;
+  for (MethodBase* candidate : api.getSupportedMethods()) {
+    known = known || candidate->methodName() == *methodName;
+  }
+  if (!known) {
+    FUZZ_CHECK(raised<MethodNotSupportedException>(error), "an unknown method");
+  } else if (std::find(given.begin(), given.end(), "-o") == given.end()) {
+    FUZZ_CHECK(raised<OutputNotFoundException>(error), "a missing -o");
+  } else {
+    FUZZ_CHECK(raised<OutputFilepathNotFoundException>(error), "-o standing last");
+  }
+}
+
 void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
+  if (api.identifier() == "-api_parser") {
+    checkSelection(api, given);
+    return;
+  }
   Arguments args = given;
   std::exception_ptr error;
   try {

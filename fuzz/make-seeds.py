@@ -2,8 +2,9 @@
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
 
 The seeds come from the test fixtures: the JSON texts of the unit tests (raw
-string literals that hold JSON), typical answers of the two web services as
-the end-to-end tests serve them, and argument vectors of the end-to-end tests.
+string literals that hold JSON), typical answers of the web services as the
+end-to-end tests serve them, argument vectors of the end-to-end tests, the
+example invoice and small invoices like those of the parser's tests.
 Files are named by the SHA-1 of their content, as libFuzzer names its own.
 
 Usage: fuzz/make-seeds.py   (run from anywhere; rewrites the corpus folders)
@@ -93,7 +94,37 @@ ARGUMENT_VECTORS = [
     ["-api_velmora", "-method", "status", "-o", "s.txt", "-version", "2.5", "-oib", "1234"],
     ["-api_velmora", "-method", "downloadVersion", "-o", "update.zip", "-version"],
     ["-api_velmora", "-method", "ping", "-o", "-api_eracun"],
+    ["-api_parser", "-method", "ParseEracun", "-o", "result.txt", "-i", "doc.xml", "-dir", "out"],
+    ["-api_parser", "-method", "ParseFolder", "-o"],
     ["-api_eracun", "-o", "x", "-method"],
+]
+
+
+UBL = ("xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+       "xmlns:cac='urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2' "
+       "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'")
+INVOICES = [
+    f"<Invoice {UBL}><cbc:ID>R-7/1</cbc:ID><cbc:IssueDate>2024-05-01</cbc:IssueDate>"
+    "<cac:TaxTotal><cbc:TaxAmount currencyID='EUR'>25.00</cbc:TaxAmount></cac:TaxTotal>"
+    "<cac:InvoiceLine><cbc:ID>1</cbc:ID><cbc:InvoicedQuantity unitCode='H87'>2</cbc:InvoicedQuantity>"
+    "<cac:Item><cbc:Name>Vijak; \"M6\"</cbc:Name></cac:Item>"
+    "<cac:Price><cbc:PriceAmount>1.5</cbc:PriceAmount></cac:Price></cac:InvoiceLine>"
+    "<cac:InvoiceLine><cbc:ID>2</cbc:ID><cac:Item><cbc:Description>red 1\nred 2</cbc:Description>"
+    "</cac:Item></cac:InvoiceLine></Invoice>",
+    # The same namespaces under other prefixes, and a default namespace.
+    "<x:Invoice xmlns:x='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+    "xmlns:a='urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2' "
+    "xmlns='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2'>"
+    "<ID>B-2</ID><a:InvoiceLine><ID>9</ID></a:InvoiceLine></x:Invoice>",
+    # Internal entities, a character reference, CDATA and a comment.
+    f"<!DOCTYPE Invoice [<!ENTITY firma 'Đurđevac d.o.o. &amp; sin'>]><Invoice {UBL}>"
+    "<cbc:ID>&firma;&#x10D;</cbc:ID><!-- c --><cac:InvoiceLine><cbc:ID><![CDATA[<1>]]></cbc:ID>"
+    "</cac:InvoiceLine></Invoice>",
+    # A declared single-byte encoding with Croatian letters.
+    "<?xml version='1.0' encoding='windows-1250'?>" + f"<Invoice {UBL}><cbc:ID>\u010d\u0107\u017e"
+    "\u0161\u0111</cbc:ID></Invoice>",
+    f"<CreditNote {UBL}><cbc:ID>CN-1</cbc:ID></CreditNote>",
+    "<a><b/></a>",
 ]
 
 
@@ -119,6 +150,11 @@ def main():
     write("eracun_answer", answers)
     write("arguments", [b"\0".join(arg.encode("utf-8") for arg in vector)
                         for vector in ARGUMENT_VECTORS])
+    invoices = [(HERE.parent / "examples" / "racun-primjer.xml").read_bytes()]
+    invoices += [text.encode("windows-1250" if "windows-1250" in text else "utf-8")
+                 for text in INVOICES]
+    invoices.append(INVOICES[0].encode("utf-16"))
+    write("invoice", invoices)
 
 
 if __name__ == "__main__":

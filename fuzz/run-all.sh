@@ -31,13 +31,18 @@ dict_for() {
   if [ -f "fuzz/$1.dict" ]; then echo "fuzz/$1.dict"; else echo "fuzz/json.dict"; fi
 }
 
+# Invoices run to several kilobytes; every other input is short.
+max_len_for() {
+  if [ "$1" = invoice ]; then echo 16384; else echo 4096; fi
+}
+
 run_one() {
   target=$1
   work="$root/build-fuzz/corpus/$target"
   artifacts="$root/build-fuzz/artifacts/$target"
   mkdir -p "$work" "$artifacts"
   "$root/build-fuzz/fuzz/fuzz_$target" "$work" "$root/fuzz/corpus/$target" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_for "$target")" \
     -dict="$root/$(dict_for "$target")" -artifact_prefix="$artifacts/" \
     -print_final_stats=1 >"$root/build-fuzz/fuzz-$target.log" 2>&1
 }

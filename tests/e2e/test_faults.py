@@ -18,10 +18,12 @@ import unittest
 
 import harness
 from harness import E2ETestCase, HttpsServer, Reply, certificates
+from parser_support import body_csv, header_csv, invoice, native_path
 
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
 VELMORA = "-api_velmora"
+PARSER = "-api_parser"
 UPDATES = "/velmora_update/api/v1"
 ERACUN_CREDENTIALS = ["-Username", "u", "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s"]
 EPLATI_CREDENTIALS = ["-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"]
@@ -67,6 +69,10 @@ def information(output):
     return [VELMORA, "-method", "informationVersion", "-o", output]
 
 
+def parse(result, source, output_dir, method="ParseEracun"):
+    return [PARSER, "-method", method, "-o", result, "-i", source, "-dir", output_dir]
+
+
 def snapshot(root):
     """Every entry below root: its kind and, for a file, its content digest and
     modification time. A folder's own time changes with its entries, which
@@ -102,6 +108,7 @@ class FaultCase(E2ETestCase):
         self.write("keep.txt", "bystander")
         self.write("folder/keep.csv", "a;b\r\n1;2\r\n")
         self.write("afile", "a regular file standing where a folder is expected")
+        self.write("invoices/r1.xml", invoice("R-1", [("1", "Vijak")]))
 
     def assertOnlyChanged(self, before, *paths):
         """Every entry of the scratch folder except `paths` is as it was."""
@@ -150,6 +157,29 @@ class UnwritableOutputTest(FaultCase):
             self.assertOnlyChanged(before)
         self.assertNotIn("/s/1", [request.path for request in self.server.received])
 
+        # The parser's result file: the CSV files written before it stay.
+        with self.subTest(place=label, method="ParseEracun result"):
+            shutil.rmtree(self.path("out"), ignore_errors=True)
+            before = snapshot(self.tmp)
+            result = self.run_bridge(*parse(place, os.path.join("invoices", "r1.xml"), "out"))
+            self.assertGeneralFailure(result, PARSER)
+            self.assertEqual(self.read("out", "header.csv"), header_csv("R-1"))
+            self.assertOnlyChanged(before, "out", os.path.join("out", "header.csv"),
+                                   os.path.join("out", "body.csv"))
+        # The parser's output folder: the failure goes into the result file.
+        for method, code, start in (
+                ("ParseEracun", 999, "Unknown error - "),
+                ("ParseFolder", 200,
+                 f"Output error - Failed to prepare output directory '{place}': ")):
+            with self.subTest(place=label, method=f"{method} folder"):
+                before = snapshot(self.tmp)
+                result = self.run_bridge(*parse("result.txt", "invoices", place, method))
+                self.assertRunning(result, PARSER)
+                text = self.read("result.txt")
+                self.assertTrue(text.startswith(
+                    f"error_code: {code}\r\ndescription: {start}".encode()), text)
+                self.assertOnlyChanged(before, "result.txt")
+
     def test_a_folder_nobody_may_write(self):
         if not (os.path.isdir("/sys") and unwritable_by_anyone("/sys")):
             self.skipTest("no folder here that even root cannot write")
@@ -165,6 +195,17 @@ class UnwritableOutputTest(FaultCase):
         os.chmod(self.path("readonly"), 0o555)
         self.addCleanup(os.chmod, self.path("readonly"), 0o755)
         self.assertNothingWrittenTo("read-only folder", self.path("readonly", "out"))
+
+    def test_a_csv_file_name_taken_by_a_folder(self):
+        os.makedirs(self.path("out", "body.csv"))
+        before = snapshot(self.tmp)
+        result = self.run_bridge(*parse("result.txt", os.path.join("invoices", "r1.xml"), "out"))
+        self.assertRunning(result, PARSER)
+        self.assertTrue(self.read("result.txt").startswith(
+            b"error_code: 200\r\ndescription: Output error - Error writing to CSV file: "))
+        self.assertEqual(self.read("out", "header.csv"), header_csv("R-1"))
+        self.assertEqual(os.listdir(self.path("out", "body.csv")), [])
+        self.assertOnlyChanged(before, "result.txt", os.path.join("out", "header.csv"))
 
     @unittest.skipIf(harness.running_under_emulator(),
                      "wine reports writes to /dev/full as successful")
@@ -516,6 +557,27 @@ class BrokenTextTest(FaultCase):
                 self.assertGeneralFailure(self.run_bridge(*information("info.txt")), VELMORA)
                 self.assertOnlyChanged(before)
 
+    def test_invoices_with_nul_bytes_or_broken_text_are_input_errors(self):
+        good = invoice("R-9", [("1", "Čavao")]).encode("utf-8")
+        documents = {
+            "raw NUL": good.replace(b"R-9", b"R\x00-9"),
+            "NUL after the end": good + b"\x00",
+            "broken UTF-8": good.replace(b"\xc4\x8c", b"\xc4("),
+            "Latin-2 bytes declared as UTF-8": good.replace("Čavao".encode(), "Čavao".encode("windows-1250")),
+            "reference to U+0000": good.replace(b"R-9", b"R&#0;9"),
+        }
+        for name, document in documents.items():
+            with self.subTest(document=name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                self.write("bad.xml", document)
+                before = snapshot(self.tmp)
+                self.assertRunning(self.run_bridge(*parse("result.txt", "bad.xml", "out")), PARSER)
+                self.assertTrue(self.read("result.txt").startswith(
+                    b"error_code: 100\r\ndescription: Input error - "
+                    b"Error reading or parsing XML file: "))
+                self.assertEqual(os.listdir(self.path("out")), [])
+                self.assertOnlyChanged(before, "result.txt", "out")
+
     def test_statements_are_saved_byte_for_byte(self):
         self.server.json_route("/api/v1/getbankstatements",
                                [{"format": "x", "downloadLink": f"{self.server.origin}/s/1"}])
@@ -562,6 +624,15 @@ class LongArgumentVectorTest(FaultCase):
                                                   ("CompanyId", "1"), ("SoftwareId", "s"),
                                                   ("From", "1")])
                 self.assertOnlyChanged(before, "out.csv")
+
+    def test_a_parser_run_among_ten_thousand_elements(self):
+        args = self.FILLER + parse("result.txt", os.path.join("invoices", "r1.xml"), "out")
+        before = snapshot(self.tmp)
+        self.assertRunning(self.run_bridge(*args), PARSER)
+        self.assertEqual(self.read("result.txt"), b"OK")
+        self.assertEqual(self.read("out", "header.csv"), header_csv("R-1"))
+        self.assertOnlyChanged(before, "result.txt", "out", os.path.join("out", "header.csv"),
+                               os.path.join("out", "body.csv"))
 
     def test_ten_thousand_elements_without_a_service(self):
         before = snapshot(self.tmp)
@@ -614,6 +685,32 @@ class CroatianNamesTest(FaultCase):
         self.assertEqual(sorted(os.listdir(self.path(folder))),
                          sorted(["izlaz 1 ž.txt", "ulazni računi.csv", "Šibenik račun.xml",
                                  "nova verzija đ.zip", "Izvodi Đurđevac"]))
+
+    def test_invoices_and_folders_under_croatian_names(self):
+        source = os.path.join("Ulazni računi čćž", "račun đ 1.xml")
+        self.write(source, invoice("R-1", [("1", "Šaraf")]))
+        self.write(os.path.join("Ulazni računi čćž", "Račun Š 2.XML"), invoice("R-2"))
+        result_file = "rezultat ž.txt"
+        runs = [
+            (parse(result_file, source, os.path.join("Izlaz ĐŠ", "mapa 1")),
+             os.path.join("Izlaz ĐŠ", "mapa 1")),
+            (parse(result_file, "Ulazni računi čćž", "Izlaz svih č", "ParseFolder"),
+             "Izlaz svih č"),
+        ]
+        for args, output_dir in runs:
+            with self.subTest(method=args[2]):
+                self.assertRunning(self.run_bridge(*args), PARSER)
+                self.assertEqual(self.read(result_file), b"OK")
+        self.assertEqual(self.read("Izlaz ĐŠ", "mapa 1", "header.csv"), header_csv("R-1"))
+        self.assertEqual(self.read("Izlaz ĐŠ", "mapa 1", "body.csv"), body_csv(("1", "Šaraf")))
+        self.assertEqual(sorted(os.listdir(self.path("Izlaz svih č"))),
+                         ["Račun Š 2", "inputFileList.txt", "račun đ 1"])
+        self.assertEqual(self.read("Izlaz svih č", "Račun Š 2", "header.csv"), header_csv("R-2"))
+        listed = self.read("Izlaz svih č", "inputFileList.txt").decode("utf-8").split("\r\n")
+        self.assertEqual(sorted(listed[:-1]), sorted(
+            native_path(self.path("Ulazni računi čćž", name))
+            for name in ("račun đ 1.xml", "Račun Š 2.XML")))
+        self.assertEqual(listed[-1], "")
 
     def test_an_uploaded_document_under_a_croatian_name(self):
         name = os.path.join("Dokumenti čć", "Račun br 1 ž.xml")

@@ -13,6 +13,7 @@ from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
 VELMORA = "-api_velmora"
+PARSER = "-api_parser"
 UPDATES = "/velmora_update/api/v1"
 # Recognisable in every form a diagnostic could take: whole, JSON-escaped
 # (the letters outside ASCII), or cut short (the ASCII core).
@@ -140,6 +141,14 @@ class SecretsTest(E2ETestCase):
             ("unwritable output: downloadVersion", velmora("downloadVersion", unwritable), text),
             ("version information without its members", velmora("informationVersion"),
              {"route": Reply(200, b'{"type": "full"}', JSON_TYPE)}),
+            # The parser reads no password, but one on its command line must
+            # not come back either.
+            ("parser result cannot be written",
+             [PARSER, "-method", "ParseEracun", "-o", unwritable, "-i", "Dokument.xml",
+              "-dir", "pout", "-Password", PASSWORD], {}),
+            ("parser folder result cannot be written",
+             [PARSER, "-method", "ParseFolder", "-o", unwritable, "-i", "missing",
+              "-dir", "pout", "-password", PASSWORD], {}),
         ]
         return paths
 

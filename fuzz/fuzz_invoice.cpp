@@ -1,0 +1,112 @@
+// The parser's invoice extraction: an invoice file read into header and line
+// records and written as CSV, the way a parser run does it.
+//
+// Input: the bytes of an invoice file. Checks: a file that is not a
+// well-formed document is reported as bad input (InputFileException) and
+// nothing else ever fails (no other exception, no sanitizer report, no
+// runaway memory); each CSV file holds the map's column labels and then
+// exactly the extracted rows, each label's value in each of its columns; and
+// a reader that read another document before gives the same rows as a fresh
+// one, from the file as from the bytes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/parser/exceptions/exceptions.h"
+#include "api/parser/field_extraction.h"
+#include "api/parser/methods/parse_main.h"
+#include "support/csv_oracle.h"
+#include "support/fuzz_support.h"
+#include "xml/xml_reader.h"
+
+using namespace accbridge;
+using accbridge::fuzz::fail;
+
+namespace {
+
+// Something the shared reader reads between inputs, so that every input meets
+// a reader that still holds an earlier document.
+constexpr std::string_view kOtherDocument =
+    "<Invoice xmlns='urn:oasis:names:specification:ubl:schema:xsd:Invoice-2' "
+    "xmlns:cbc='urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2' "
+    "xmlns:cac='urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2'>"
+    "<cbc:ID>R-1</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID><cac:Item><cbc:Name>a &amp; b"
+    "</cbc:Name></cac:Item></cac:InvoiceLine></Invoice>";
+
+// The records a map's CSV file must hold: the column labels, then for each
+// row the value of each column's label (an absent value is an empty field).
+fuzz::Records expectedRecords(const parser::FieldMap& map, const parser::ExtractedRows& rows) {
+  fuzz::Records records;
+  const std::vector<std::string> columns = parser::columnLabels(map);
+  records.push_back(columns);
+  for (const parser::RowValues& values : rows.rows) {
+    FUZZ_CHECK(values.size() == rows.labels.size(), "a row without a value per label");
+    std::vector<std::string> record;
+    for (const std::string& column : columns) {
+      std::size_t index = 0;
+      while (index < rows.labels.size() && rows.labels[index] != column) ++index;
+      FUZZ_CHECK(index < rows.labels.size(), "a column whose label no row carries");
+      record.emplace_back(values[index] ? *values[index] : std::string_view());
+    }
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+bool sameRows(const parser::ExtractedRows& a, const parser::ExtractedRows& b) {
+  return a.labels == b.labels && a.rows == b.rows;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static xml::Reader sharedReader;
+  static const MethodParseEracunBase method("ParseEracun");
+  const std::string_view input = fuzz::asText(data, size);
+  const auto& dir = fuzz::scratchDir();
+  const std::string invoicePath = (dir / "invoice.xml").string();
+  fuzz::writeFile(invoicePath, input);
+  constexpr std::string_view kEarlier = "left by an earlier run";
+  fuzz::writeFile(dir / "header.csv", kEarlier);
+  fuzz::writeFile(dir / "body.csv", kEarlier);
+
+  std::optional<xml::Document> fresh;
+  try {
+    fresh.emplace(xml::parseText(input));
+  } catch (const xml::NotWellFormed&) {
+  } catch (const xml::ReadError& error) {
+    fail("reading bytes failed other than as a malformed document", error.what());
+  }
+
+  // The parser's own run: the file read once, header.csv, then body.csv.
+  try {
+    method.run({"-i", invoicePath, "-dir", dir.string()});
+  } catch (const InputFileException& error) {
+    FUZZ_CHECK(!fresh, "a document read from bytes was refused from its file");
+    FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
+                   fuzz::readFile(dir / "body.csv") == kEarlier,
+               "a refused document touched a CSV file");
+    return 0;
+  } catch (const std::exception& error) {
+    fail("the extraction failed other than with bad input", error.what());
+  }
+  if (!fresh) fail("a malformed document was extracted from its file", fuzz::printable(input));
+
+  (void)sharedReader.parseText(kOtherDocument);
+  for (const char* type : {"header", "body"}) {
+    const parser::FieldMap map = MethodParseEracunBase::get_field_map(type);
+    const parser::ExtractedRows rows = parser::extractRows(map, *fresh);
+    const parser::ExtractedRows again = parser::extractRows(map, sharedReader.parseText(input));
+    FUZZ_CHECK(sameRows(rows, again), "a reused reader gives other rows than a fresh one");
+
+    const std::string written = fuzz::readFile(dir / (std::string(type) + ".csv"));
+    std::string error;
+    const auto records = fuzz::readCsv(written, error);
+    if (!records) fail(("a CSV file is malformed: " + error).c_str(), fuzz::printable(written));
+    if (*records != expectedRecords(map, rows)) {
+      fail("a CSV file does not hold the extracted rows", fuzz::printable(written, 600));
+    }
+  }
+  return 0;
+}
