@@ -36,11 +36,11 @@ void removeScratchDir() {
 }  // namespace
 
 const std::filesystem::path& scratchDir() {
-  static const std::filesystem::path dir = [] {
-    std::filesystem::path made = makeScratchDir();
-    std::atexit(removeScratchDir);
-    return made;
-  }();
+  static const std::filesystem::path dir = makeScratchDir();
+  // Registered after the path is complete, so that the removal runs at exit
+  // before the path itself is destroyed.
+  static const bool removedAtExit = std::atexit(removeScratchDir) == 0;
+  (void)removedAtExit;
   return dir;
 }
 
