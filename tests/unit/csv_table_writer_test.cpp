@@ -52,8 +52,10 @@ TEST_F(CsvTableWriterTest, RepeatedLabelCarriesTheRowValueInEachColumn) {
   CsvTableWriter writer(file());
   writer.writeHeader({"A", "Iznos", "B", "Iznos"});
   writer.writeRow(TextRow{{"A", "1"}, {"Iznos", "9.50"}, {"B", std::nullopt}});
+  // Labels out of column order are found by name all the same.
+  writer.writeRow(TextRow{{"Iznos", "3"}, {"B", "b"}, {"A", "2"}});
   writer.close();
-  EXPECT_EQ(readAll(file()), "A;Iznos;B;Iznos\r\n1;9.50;;9.50\r\n");
+  EXPECT_EQ(readAll(file()), "A;Iznos;B;Iznos\r\n1;9.50;;9.50\r\n2;3;b;3\r\n");
 }
 
 TEST_F(CsvTableWriterTest, FailingRowWritesNothingAndEarlierRecordsStay) {

@@ -1,6 +1,6 @@
 #include "api/utils/csv_table_writer.h"
 
-#include <algorithm>
+#include <unordered_set>
 
 #include "api/utils/json_text_form.h"
 #include "platform/utf8.h"
@@ -87,11 +87,11 @@ void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
 
 void CsvTableWriter::writeHeader(std::vector<std::string> columns) {
   columns_ = std::move(columns);
+  columnOfLabel_.clear();
+  columnOfLabel_.reserve(columns_.size());
   firstColumn_.resize(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const auto end = columns_.begin() + static_cast<std::ptrdiff_t>(i);
-    firstColumn_[i] =
-        static_cast<std::size_t>(std::find(columns_.begin(), end, columns_[i]) - columns_.begin());
+    firstColumn_[i] = columnOfLabel_.try_emplace(columns_[i], i).first->second;
   }
   writeRecord(std::vector<std::string_view>(columns_.begin(), columns_.end()));
 }
@@ -100,10 +100,10 @@ void CsvTableWriter::writeHeader(const json::Value& object) {
   if (!object.isObject()) throw CsvWriteError("the header source is not a JSON object");
   std::vector<std::string> columns;
   columns.reserve(object.size());
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(object.size());
   for (const json::Value& member : object.children()) {
-    if (std::find(columns.begin(), columns.end(), member.name()) == columns.end()) {
-      columns.emplace_back(member.name());
-    }
+    if (seen.insert(member.name()).second) columns.emplace_back(member.name());
   }
   writeHeader(std::move(columns));
 }
@@ -113,10 +113,9 @@ void CsvTableWriter::writeHeader(const json::Value& object) {
 std::optional<std::size_t> CsvTableWriter::columnIndex(std::string_view label,
                                                        std::size_t hint) const {
   if (hint < columns_.size() && columns_[hint] == label) return firstColumn_[hint];
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (columns_[i] == label) return i;
-  }
-  return std::nullopt;
+  const auto found = columnOfLabel_.find(label);
+  if (found == columnOfLabel_.end()) return std::nullopt;
+  return found->second;
 }
 
 void CsvTableWriter::writeCells() {

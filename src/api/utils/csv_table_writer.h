@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,9 @@ class CsvTableWriter {
   // For each column, the first column with the same label: a label that
   // repeats carries the same value in every one of its columns.
   std::vector<std::size_t> firstColumn_;
+  // Label -> its first column; the keys point into `columns_`, which does not
+  // change after the header. Keeps wide rows linear in their width.
+  std::unordered_map<std::string_view, std::size_t> columnOfLabel_;
   // Scratch space reused by every row, so that a long table costs no
   // allocations per row: each column's cell text, texts made for the cells,
   // the fields in column order and the record's bytes.
