@@ -16,6 +16,7 @@ class ObjectBuilder {
 
   bool empty() const { return members_.empty(); }
   // Compact JSON text in UTF-8; characters outside ASCII are written as they are.
+  // Throws std::invalid_argument when a name or a text is not valid UTF-8.
   std::string toJson() const;
 
  private:

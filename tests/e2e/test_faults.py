@@ -646,6 +646,34 @@ class LongArgumentVectorTest(FaultCase):
         self.assertEqual(self.server.received, [])
 
 
+@unittest.skipIf(harness.running_under_emulator(),
+                 "Windows arguments are UTF-16 and always convert to UTF-8")
+class ArgumentBytesTest(FaultCase):
+    """An argument that is not UTF-8 text cannot go into a JSON body as it is:
+    the run stops before any request and never shows the value."""
+
+    def test_a_body_value_that_is_not_utf8_sends_nothing(self):
+        self.server.json_route("/api/v1/getaccounts", {"accounts": []})
+        self.server.route("/apis/v2/queryinbox", Reply(200, INBOX_ANSWER, JSON_TYPE))
+        secret = b"tajna-\xc4-lozinka"
+        cases = [
+            (EPLATI, [EPLATI, "-method", "GetAccounts", "-o", "out.xml", "-username", "u",
+                      "-password", secret, "-companyId", "c", "-softwareId", "s"]),
+            (EPLATI, accounts("out.xml") + ["-debtorAccount", b"HR12\xff" + secret]),
+            (ERACUN, inbox("out.csv") + ["-From", secret]),
+        ]
+        for service, args in cases:
+            with self.subTest(args=args[2:4]):
+                self.server.reset()
+                before = snapshot(self.tmp)
+                result = self.run_bridge(*args)
+                self.assertGeneralFailure(result, service)
+                self.assertIn(b"is not valid UTF-8 text", result.stderr)
+                self.assertNotIn(b"tajna", result.stdout + result.stderr)
+                self.assertEqual(self.server.received, [])
+                self.assertOnlyChanged(before)
+
+
 class CroatianNamesTest(FaultCase):
     """File and folder names with Croatian letters and spaces, as given on
     the command line in UTF-8."""
