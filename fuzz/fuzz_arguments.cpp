@@ -21,6 +21,7 @@
 #include <utility>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -102,12 +103,12 @@ struct Member {
   bool account = false;  // sent as {"iban": text}
 };
 
+bool allUtf8(const std::vector<Member>& members) {
+  return std::all_of(members.begin(), members.end(),
+                     [](const Member& member) { return platform::isValidUtf8(member.text); });
+}
+
 void checkBody(const std::string& body, const std::vector<Member>& expected) {
-  for (const Member& member : expected) {
-    // Such a value cannot travel in UTF-8 JSON unchanged; only the absence of
-    // a crash is checked for it.
-    if (!platform::isValidUtf8(member.text)) return;
-  }
   json::Document document;
   try {
     document = json::Document::parse(body);
@@ -253,6 +254,19 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
     if (const auto text = value(expectedArgs, "-" + name)) {
       members.push_back({name, *text, name == "debtorAccount" || name == "ownerAccount"});
     }
+  }
+  // A body value that is not UTF-8 cannot travel in JSON unchanged: a POST
+  // stops before its request; a GET sends no body and is not concerned.
+  if (method->method == "POST" && !allUtf8(members)) {
+    bool refused = false;
+    try {
+      std::rethrow_exception(error ? error : std::make_exception_ptr(Sent{}));
+    } catch (const std::invalid_argument&) {
+      refused = true;
+    } catch (...) {
+    }
+    FUZZ_CHECK(refused && !request, "a body value that is not UTF-8 must stop the request");
+    return;
   }
   if (error) {
     try {
