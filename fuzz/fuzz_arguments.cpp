@@ -18,11 +18,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/exception/exceptions.h"
@@ -290,9 +290,9 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
                      request->headers[0].second == "application/json",
                  "the bank-data content type");
     }
-    FUZZ_CHECK(request->headers.back().first == "X-Request-ID" &&
-                   isUuidV4(request->headers.back().second),
-               "the bank-data request identifier");
+    FUZZ_CHECK(
+        request->headers.back().first == "X-Request-ID" && isUuidV4(request->headers.back().second),
+        "the bank-data request identifier");
   } else {
     FUZZ_CHECK(request->headers.empty(), "headers where none are declared");
   }

@@ -32,13 +32,20 @@ namespace {
 constexpr std::string_view kEarlierContent = "left by an earlier run";
 constexpr int kStatuses[] = {200, 200, 200, 200, 201, 204, 401, 404, 500};
 constexpr const char* kContentTypes[] = {
-    "application/json; charset=utf-8", "application/json", "", "text/plain; charset=\"UTF-8\"",
-    "application/json; charset=windows-1250", "text/html; charset=iso-8859-2",
-    "application/json; charset=utf-16", "application/json; charset=no-such-charset",
+    "application/json; charset=utf-8",
+    "application/json",
+    "",
+    "text/plain; charset=\"UTF-8\"",
+    "application/json; charset=windows-1250",
+    "text/html; charset=iso-8859-2",
+    "application/json; charset=utf-16",
+    "application/json; charset=no-such-charset",
     // Decoders that could hand back something other than valid UTF-8: lone
     // surrogates (UTF-7, UTF-32), one byte that becomes several characters
     // (TSCII), shift states (ISO-2022-JP).
-    "text/plain; charset=utf-7", "text/plain; charset=utf-32", "text/plain; charset=tscii",
+    "text/plain; charset=utf-7",
+    "text/plain; charset=utf-32",
+    "text/plain; charset=tscii",
     "application/json; charset=iso-2022-jp",
 };
 
@@ -69,10 +76,10 @@ const json::Value* tableOf(Shape shape, const json::Value& root) {
   switch (shape) {
     case Shape::Inbox:
       return everyItemHas(root, eracun::MethodQueryInbox::EXPECTED_INBOX_ITEM_KEYS) ? &root
-                                                                                  : nullptr;
+                                                                                    : nullptr;
     case Shape::Outbox:
       return everyItemHas(root, eracun::MethodQueryOutbox::EXPECTED_OUTBOX_ITEM_KEYS) ? &root
-                                                                                     : nullptr;
+                                                                                      : nullptr;
     case Shape::Sent:
       return hasAll(root, eracun::MethodSend::EXPECTED_SENT_ITEM_KEYS) ? &root : nullptr;
     case Shape::Fiscalization: {
@@ -132,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     REQUEST* method;
     Shape shape;
   };
-  const Choice choices[] = {{&inbox, Shape::Inbox},   {&outbox, Shape::Outbox},
-                            {&send, Shape::Sent},     {&fiscalization, Shape::Fiscalization},
-                            {&receive, Shape::Text},  {&check, Shape::Check}};
+  const Choice choices[] = {{&inbox, Shape::Inbox},  {&outbox, Shape::Outbox},
+                            {&send, Shape::Sent},    {&fiscalization, Shape::Fiscalization},
+                            {&receive, Shape::Text}, {&check, Shape::Check}};
   const Choice& choice = choices[data[0] % 6];
 
   platform::HttpResponse response;

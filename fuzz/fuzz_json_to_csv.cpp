@@ -63,8 +63,8 @@ void checkNumber(std::string_view source) {
     return;
   }
   char shortest[64];
-  const auto end = std::to_chars(shortest, shortest + sizeof shortest, value,
-                                 std::chars_format::scientific).ptr;
+  const auto end =
+      std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
   const std::string_view scientific(shortest, static_cast<std::size_t>(end - shortest));
   const int exponent = std::atoi(std::string(scientific.substr(scientific.find('e') + 1)).c_str());
   FUZZ_CHECK(significantDigits(text) == significantDigits(scientific),
@@ -106,10 +106,18 @@ std::string unquote(std::string_view quoted) {
     FUZZ_CHECK(i + 2 < quoted.size(), "a nested string ends in a lone backslash");
     const char escaped = quoted[++i];
     switch (escaped) {
-      case '\\': text += '\\'; break;
-      case 't': text += '\t'; break;
-      case 'n': text += '\n'; break;
-      case 'r': text += '\r'; break;
+      case '\\':
+        text += '\\';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
       case '\'':
       case '"':
         FUZZ_CHECK(escaped == quote, "a quote that does not enclose the string is escaped");

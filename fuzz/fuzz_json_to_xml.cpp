@@ -67,7 +67,8 @@ void XMLCALL onEnd(void* context, const XML_Char* /*name*/) {
 
 void XMLCALL onText(void* context, const XML_Char* text, int length) {
   auto* reader = static_cast<Reader*>(context);
-  if (!reader->open.empty()) reader->open.back()->text.append(text, static_cast<std::size_t>(length));
+  if (!reader->open.empty())
+    reader->open.back()->text.append(text, static_cast<std::size_t>(length));
 }
 
 // Code points XML 1.0 can carry, from a strict UTF-8 decoding; false for any
@@ -75,7 +76,11 @@ void XMLCALL onText(void* context, const XML_Char* text, int length) {
 bool xmlCanHold(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 0;
     if (length == 0 || lead > 0xF4 || i + length > text.size()) return false;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
@@ -104,13 +109,19 @@ bool holdsUnrepresentable(const json::Value& value) {
 
 const char* expectedType(const json::Value& value) {
   switch (value.kind()) {
-    case json::Kind::Null: return "null";
+    case json::Kind::Null:
+      return "null";
     case json::Kind::False:
-    case json::Kind::True: return "bool";
-    case json::Kind::Number: return value.isInteger() ? "int" : "float";
-    case json::Kind::String: return "str";
-    case json::Kind::Array: return "list";
-    case json::Kind::Object: return "dict";
+    case json::Kind::True:
+      return "bool";
+    case json::Kind::Number:
+      return value.isInteger() ? "int" : "float";
+    case json::Kind::String:
+      return "str";
+    case json::Kind::Array:
+      return "list";
+    case json::Kind::Object:
+      return "dict";
   }
   return "";
 }

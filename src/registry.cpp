@@ -7,8 +7,8 @@
 #include "api/eplati/api_eplati.h"
 #include "api/eracun/api_eracun.h"
 #include "api/exception/exceptions.h"
-#include "api/velmora_update/api_velmora.h"
 #include "api/parser/api_parser.h"
+#include "api/velmora_update/api_velmora.h"
 #include "platform/console.h"
 
 namespace accbridge {
@@ -32,10 +32,9 @@ std::optional<std::string> outcomeLine(const std::exception_ptr& error) {
 }
 
 std::optional<std::string> outcomeLineFor(const std::exception_ptr& error) {
-  return outcomeLine<MethodNotFoundException, MethodNotSupportedException,
-                     OutputNotFoundException, OutputFilepathNotFoundException,
-                     ParameterNotProvidedException, HeaderNotProvidedException,
-                     ExtraArgumentNotProvidedException, RequestFailed,
+  return outcomeLine<MethodNotFoundException, MethodNotSupportedException, OutputNotFoundException,
+                     OutputFilepathNotFoundException, ParameterNotProvidedException,
+                     HeaderNotProvidedException, ExtraArgumentNotProvidedException, RequestFailed,
                      RequestCompletedWithEmptyResponse, ResponseCouldNotBeParsedToJSON,
                      ResponseCouldNotBeParsedToXML, ResponseWriterFailed, DownloadFailed>(error);
 }

@@ -22,8 +22,7 @@ void fail(std::string_view what, std::string_view detail) {
 namespace {
 
 std::filesystem::path makeScratchDir() {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "accbridge-fuzz-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "accbridge-fuzz-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) fail("cannot make a scratch folder", pattern);
   return pattern;
 }

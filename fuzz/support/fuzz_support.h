@@ -15,9 +15,9 @@ namespace accbridge::fuzz {
 // Prints what went wrong and aborts.
 [[noreturn]] void fail(std::string_view what, std::string_view detail = {});
 
-#define FUZZ_CHECK(condition, what)                                              \
-  do {                                                                           \
-    if (!(condition)) ::accbridge::fuzz::fail(what, #condition);                 \
+#define FUZZ_CHECK(condition, what)                              \
+  do {                                                           \
+    if (!(condition)) ::accbridge::fuzz::fail(what, #condition); \
   } while (false)
 
 inline std::string_view asText(const std::uint8_t* data, std::size_t size) {

@@ -37,8 +37,8 @@ constexpr Range kNonAsciiNameStart[] = {
 };
 // Combining marks and extenders that may follow the first letter.
 constexpr Range kNonAsciiNameMore[] = {
-    {0x00B7, 0x00B7}, {0x02D0, 0x02D1}, {0x0300, 0x0345}, {0x0360, 0x0361},
-    {0x0387, 0x0387}, {0x0483, 0x0486},
+    {0x00B7, 0x00B7}, {0x02D0, 0x02D1}, {0x0300, 0x0345},
+    {0x0360, 0x0361}, {0x0387, 0x0387}, {0x0483, 0x0486},
 };
 
 bool isAsciiLetter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -145,9 +145,15 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
                                ", which XML cannot hold");
     }
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
       case '"':
         out += attribute ? "&quot;" : "\"";
         break;
@@ -170,13 +176,19 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
 
 const char* typeName(const Value& value) {
   switch (value.kind()) {
-    case Kind::Null: return "null";
+    case Kind::Null:
+      return "null";
     case Kind::False:
-    case Kind::True: return "bool";
-    case Kind::Number: return value.isInteger() ? "int" : "float";
-    case Kind::String: return "str";
-    case Kind::Array: return "list";
-    case Kind::Object: return "dict";
+    case Kind::True:
+      return "bool";
+    case Kind::Number:
+      return value.isInteger() ? "int" : "float";
+    case Kind::String:
+      return "str";
+    case Kind::Array:
+      return "list";
+    case Kind::Object:
+      return "dict";
   }
   return "null";
 }

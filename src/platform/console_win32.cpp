@@ -1,10 +1,12 @@
 #include "platform/console.h"
 
+// windows.h first: the other Windows headers build on its definitions.
+#include <windows.h>
+
 #include <fcntl.h>
 #include <io.h>
-#include <stdio.h>
-#include <windows.h>
 #include <shellapi.h>
+#include <stdio.h>
 
 #include <memory>
 

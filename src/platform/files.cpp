@@ -129,7 +129,8 @@ std::string readBinaryFile(const std::filesystem::path& path) {
   std::string content;
   char buffer[1 << 16];
   std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, count);
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+    content.append(buffer, count);
   if (std::ferror(file.get()) != 0) throw failure("read", path, errno != 0 ? errno : EIO);
   return content;
 }

@@ -12,13 +12,18 @@ TEST(BankStatementName, NumberHasAtLeastThreeDigitsAndFormatChoosesTheExtension)
     const char* name;
   };
   const Case cases[] = {
-      {1, R"("pdf")", "IZVOD_001.pdf"},        {42, R"("camt.053")", "IZVOD_042.xml"},
-      {999, R"("MT940")", "IZVOD_999.txt"},    {1000, R"("pdf")", "IZVOD_1000.pdf"},
+      {1, R"("pdf")", "IZVOD_001.pdf"},
+      {42, R"("camt.053")", "IZVOD_042.xml"},
+      {999, R"("MT940")", "IZVOD_999.txt"},
+      {1000, R"("pdf")", "IZVOD_1000.pdf"},
       {12345, R"("camt.053")", "IZVOD_12345.xml"},
-      {7, R"("PDF")", "IZVOD_007.txt"},        {7, R"("pdf ")", "IZVOD_007.txt"},
+      {7, R"("PDF")", "IZVOD_007.txt"},
+      {7, R"("pdf ")", "IZVOD_007.txt"},
       {7, R"("camt.053.001.02")", "IZVOD_007.txt"},
-      {7, "null", "IZVOD_007.txt"},            {7, "1", "IZVOD_007.txt"},
-      {7, "true", "IZVOD_007.txt"},            {7, R"(["pdf"])", "IZVOD_007.txt"},
+      {7, "null", "IZVOD_007.txt"},
+      {7, "1", "IZVOD_007.txt"},
+      {7, "true", "IZVOD_007.txt"},
+      {7, R"(["pdf"])", "IZVOD_007.txt"},
       {7, R"({"pdf": "pdf"})", "IZVOD_007.txt"},
   };
   for (const Case& c : cases) {

@@ -43,8 +43,9 @@ TEST(EplatiStatusRule, OnlyTwoHundredToTwoHundredThreeReachTheOutput) {
     std::filesystem::remove(out);
     CannedHttp http(status);
     API_EPLATI api(http);
-    Arguments args{"accbridge", "-api_eplati", "-method", "GetAccounts", "-o", out.string(),
-                   "-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"};
+    Arguments args{
+        "accbridge", "-api_eplati", "-method", "GetAccounts", "-o", out.string(),  "-username",
+        "u",         "-password",   "p",       "-companyId",  "c",  "-softwareId", "s"};
     if (status >= 200 && status <= 203) {
       api.handleRequest(args);
       EXPECT_TRUE(std::filesystem::exists(out));

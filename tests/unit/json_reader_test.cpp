@@ -70,8 +70,8 @@ TEST(JsonReader, RejectsWhatIsNotOneValidDocument) {
 }
 
 TEST(JsonReader, UnpairedSurrogateEscapesAreKeptAsInvalidText) {
-  const Document document = Document::parse(
-      R"(["\ud83d\ude00", "a\ud800b", "\uDBFF\u0041", "x\udc00", "\ud800\ud800"])");
+  const Document document =
+      Document::parse(R"(["\ud83d\ude00", "a\ud800b", "\uDBFF\u0041", "x\udc00", "\ud800\ud800"])");
   const auto& items = document.root().children();
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].text(), "\xF0\x9F\x98\x80");

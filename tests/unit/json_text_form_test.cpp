@@ -50,7 +50,8 @@ TEST(JsonTextForm, ScalarsAndNestedValues) {
       {R"({"x": [1, null, true, "q"]})", "{'x': [1, None, True, 'q']}"},
       {R"(["it's"])", R"(["it's"])"},
       {R"(["both ' and \""])", R"(['both \' and "'])"},
-      {R"(["back\\slash", "tab\tnl\ncr\r", "\u0001"])", R"(['back\\slash', 'tab\tnl\ncr\r', '\x01'])"},
+      {R"(["back\\slash", "tab\tnl\ncr\r", "\u0001"])",
+       R"(['back\\slash', 'tab\tnl\ncr\r', '\x01'])"},
       {R"({"čvor": "šuma"})", "{'čvor': 'šuma'}"},
       {R"([[1.50, 2e20], {"a": {}}])", "[[1.5, 2e+20], {'a': {}}]"},
   };

@@ -92,9 +92,9 @@ TEST(JsonToXml, WithoutIndentationNothingSeparatesTheElements) {
 
 TEST(JsonToXml, RefusesWhatXmlCannotHold) {
   const char* cases[] = {
-      R"({"a": "\u0000"})",       R"({"a": "bell\u0007"})", R"(["\u001f"])",
-      R"({"a": "\ufffe"})",       R"({"a": "\uffff"})",     R"({"a\u0001": 1})",
-      R"({"a": "lone \udc00"})",  R"({"\udfff": 1})",       R"({"deep": [[{"x": "\u000b"}]]})",
+      R"({"a": "\u0000"})",      R"({"a": "bell\u0007"})", R"(["\u001f"])",
+      R"({"a": "\ufffe"})",      R"({"a": "\uffff"})",     R"({"a\u0001": 1})",
+      R"({"a": "lone \udc00"})", R"({"\udfff": 1})",       R"({"deep": [[{"x": "\u000b"}]]})",
   };
   for (const char* json : cases) {
     SCOPED_TRACE(json);
@@ -199,8 +199,8 @@ TEST(JsonToXml, EveryCodePointRoundTripsOrIsRefused) {
   for (char32_t c = 0; c <= 0x10FFFF; c += c < 0x30000 || c >= 0x10FF00 ? 1 : 251) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string escaped = jsonEscape(c);
-    const std::string json = "{\"v\": \"" + escaped + "\", \"" + escaped + "\": 1, \"a" + escaped +
-                             "\": 2}";
+    const std::string json =
+        "{\"v\": \"" + escaped + "\", \"" + escaped + "\": 1, \"a" + escaped + "\": 2}";
     std::string xml;
     try {
       xml = convert(json, false);

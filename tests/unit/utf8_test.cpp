@@ -25,7 +25,10 @@ TEST(Utf8, ValidatesStrictly) {
 }
 
 TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
-  EXPECT_EQ(toValidUtf8("a\xC4" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(toValidUtf8("a\xC4"
+                        "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(toValidUtf8("\xE2\x82"), "\xEF\xBF\xBD");
   EXPECT_EQ(toValidUtf8("\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(toValidUtf8("ok\xC4\x8D"), "ok\xC4\x8D");

@@ -15,9 +15,14 @@ API_ERACUN::API_ERACUN(platform::HttpClient& http)
 }
 
 std::vector<MethodBase*> API_ERACUN::getSupportedMethods() {
-  return {&METHOD_PING,         &METHOD_QUERY_OUTBOX,  &METHOD_QUERY_INBOX,
-          &METHOD_SEND,         &METHOD_RECEIVE,       &METHOD_NOTIFY_IMPORT,
-          &METHOD_CHECK_IDENTIFIER, &METHOD_FISCALIZATION_STATUS_SENDER};
+  return {&METHOD_PING,
+          &METHOD_QUERY_OUTBOX,
+          &METHOD_QUERY_INBOX,
+          &METHOD_SEND,
+          &METHOD_RECEIVE,
+          &METHOD_NOTIFY_IMPORT,
+          &METHOD_CHECK_IDENTIFIER,
+          &METHOD_FISCALIZATION_STATUS_SENDER};
 }
 
 void API_ERACUN::handleRequest(Arguments& args) {

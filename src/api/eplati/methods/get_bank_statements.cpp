@@ -16,13 +16,19 @@ constexpr int kMaxStatementRedirects = 5;
 
 const char* kindName(const json::Value& value) {
   switch (value.kind()) {
-    case json::Kind::Null: return "null";
+    case json::Kind::Null:
+      return "null";
     case json::Kind::False:
-    case json::Kind::True: return "a boolean";
-    case json::Kind::Number: return "a number";
-    case json::Kind::String: return "a string";
-    case json::Kind::Array: return "an array";
-    case json::Kind::Object: return "an object";
+    case json::Kind::True:
+      return "a boolean";
+    case json::Kind::Number:
+      return "a number";
+    case json::Kind::String:
+      return "a string";
+    case json::Kind::Array:
+      return "an array";
+    case json::Kind::Object:
+      return "an object";
   }
   return "a value";
 }
