@@ -6,18 +6,26 @@
 
 namespace accbridge::eracun {
 
-std::optional<json::Document> answerOf(const platform::HttpResponse& response) {
+std::optional<json::Document> CsvAnswerRequest::validateResponse(
+    const HttpResponse& response) const {
   if (response.status != 200) return std::nullopt;
-  return response.json();
+  std::optional<json::Document> answer = response.json();
+  if (tableOf(answer->root()) == nullptr) answer.reset();
+  return answer;
 }
 
-bool convertedToCsv(CsvConverter convert, const json::Value& table, const std::string& outputPath) {
-  try {
-    convert(table, platform::pathFromUtf8(outputPath));
-    return true;
-  } catch (const std::exception&) {
-    return false;
+void CsvAnswerRequest::handleOutput(const HttpResponse& response, const std::string& outputPath,
+                                    const Arguments& args) {
+  if (std::optional<json::Document> answer = validateResponse(response)) {
+    try {
+      converter()(*tableOf(answer->root()), platform::pathFromUtf8(outputPath));
+      return;
+    } catch (const std::exception&) {
+      // The converter's message is meant for no one: the response text goes
+      // over whatever the conversion left.
+    }
   }
+  ERACUN_REQUEST::handleOutput(response, outputPath, args);
 }
 
 }  // namespace accbridge::eracun

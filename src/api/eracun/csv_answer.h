@@ -1,8 +1,8 @@
 #pragma once
 
-// What the four e-invoice methods that answer with a table share: reading a
-// 200 answer as JSON, testing its shape, and converting it to CSV with the
-// response text as the fallback.
+// Base of the e-invoice methods whose 200 answer is a table: the answer is read
+// as JSON, its shape tested, and its table converted to CSV. Any other answer,
+// or a conversion that fails, leaves the response text in the output file.
 
 #include <array>
 #include <filesystem>
@@ -10,15 +10,31 @@
 #include <string>
 #include <string_view>
 
+#include "api/eracun/request_eracun.h"
 #include "json/json.h"
-#include "platform/http_response.h"
 
 namespace accbridge::eracun {
 
-// The body of a 200 answer, parsed; nothing for any other status, whose text
-// is written as it is. A 200 body that is not JSON throws json::ParseError and
-// so ends the run: it is neither a table nor an error text of the service.
-std::optional<json::Document> answerOf(const platform::HttpResponse& response);
+class CsvAnswerRequest : public ERACUN_REQUEST {
+ public:
+  using ERACUN_REQUEST::ERACUN_REQUEST;
+
+  void handleOutput(const HttpResponse& response, const std::string& outputPath,
+                    const Arguments& args) final;
+  // The parsed answer when it has status 200 and the expected shape, nothing
+  // otherwise. Throws json::ParseError when a 200 body is not JSON: it is
+  // neither a table nor an error text of the service, so the run ends.
+  std::optional<json::Document> validateResponse(const HttpResponse& response) const;
+
+ protected:
+  using CsvConverter = void (*)(const json::Value& data, const std::filesystem::path& output_path);
+
+  // The part of a parsed answer that becomes the CSV file, or nullptr when the
+  // answer lacks the expected shape.
+  virtual const json::Value* tableOf(const json::Value& answer) const = 0;
+  // parse_json_list_to_csv or parse_json_object_to_csv.
+  virtual CsvConverter converter() const = 0;
+};
 
 // True for an object that has every named member, whatever its value.
 template <std::size_t N>
@@ -39,12 +55,5 @@ bool isListOfItemsWith(const json::Value& value, const std::array<std::string_vi
   }
   return true;
 }
-
-using CsvConverter = void (*)(const json::Value& data, const std::filesystem::path& output_path);
-
-// Converts `table` into the output file. False when that fails in any way; the
-// caller then writes the response text over whatever the conversion left, and
-// the converter's message is meant for no one.
-bool convertedToCsv(CsvConverter convert, const json::Value& table, const std::string& outputPath);
 
 }  // namespace accbridge::eracun

@@ -1,17 +1,15 @@
 #pragma once
 
-#include <optional>
-
-#include "api/eracun/request_eracun.h"
-#include "json/json.h"
+#include "api/eracun/csv_answer.h"
+#include "api/utils/parse_json_list_to_csv.h"
 
 namespace accbridge::eracun {
 
 // Reads the fiscalization messages of a document; the first entry's messages
 // are written as CSV.
-class MethodFiscalizationStatusSender : public ERACUN_REQUEST {
+class MethodFiscalizationStatusSender : public CsvAnswerRequest {
  public:
-  explicit MethodFiscalizationStatusSender(platform::HttpClient& http) : ERACUN_REQUEST(http) {
+  explicit MethodFiscalizationStatusSender(platform::HttpClient& http) : CsvAnswerRequest(http) {
     name = "FiscalizationStatusSender";
     path = "api/fiscalization/StatusOutbox";
     method = "POST";
@@ -23,11 +21,11 @@ class MethodFiscalizationStatusSender : public ERACUN_REQUEST {
     return {"CompanyBu", "MessageType", "DateFrom", "DateTo", "FiscalizationRequestId",
             "IsSuccess"};
   }
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) override;
-  // The parsed answer when it has status 200 and the expected shape, nothing
-  // otherwise. Throws json::ParseError when a 200 body is not JSON.
-  std::optional<json::Document> validateResponse(const HttpResponse& response) const;
+
+ protected:
+  // The first entry's messages; entries after it are neither checked nor written.
+  const json::Value* tableOf(const json::Value& answer) const override;
+  CsvConverter converter() const override { return parse_json_list_to_csv; }
 };
 
 }  // namespace accbridge::eracun

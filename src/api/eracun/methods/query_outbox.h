@@ -1,15 +1,14 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
-#include "api/eracun/request_eracun.h"
-#include "json/json.h"
+#include "api/eracun/csv_answer.h"
+#include "api/utils/parse_json_list_to_csv.h"
 
 namespace accbridge::eracun {
 
-class MethodQueryOutbox : public ERACUN_REQUEST {
+class MethodQueryOutbox : public CsvAnswerRequest {
  public:
   // Members every outbox item must have; the CSV columns come from the answer itself.
   static constexpr std::array<std::string_view, 15> EXPECTED_OUTBOX_ITEM_KEYS{
@@ -30,7 +29,7 @@ class MethodQueryOutbox : public ERACUN_REQUEST {
       "Imported",
   };
 
-  explicit MethodQueryOutbox(platform::HttpClient& http) : ERACUN_REQUEST(http) {
+  explicit MethodQueryOutbox(platform::HttpClient& http) : CsvAnswerRequest(http) {
     name = "QueryOutbox";
     path = "apis/v2/queryoutbox";
     method = "POST";
@@ -39,11 +38,12 @@ class MethodQueryOutbox : public ERACUN_REQUEST {
   std::vector<std::string> getOptionalParams() const override {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId", "InvoiceYear", "InvoiceNumber"};
   }
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) override;
-  // The parsed answer when it has status 200 and the expected shape, nothing
-  // otherwise. Throws json::ParseError when a 200 body is not JSON.
-  std::optional<json::Document> validateResponse(const HttpResponse& response) const;
+
+ protected:
+  const json::Value* tableOf(const json::Value& answer) const override {
+    return isListOfItemsWith(answer, EXPECTED_OUTBOX_ITEM_KEYS) ? &answer : nullptr;
+  }
+  CsvConverter converter() const override { return parse_json_list_to_csv; }
 };
 
 }  // namespace accbridge::eracun

@@ -1,7 +1,5 @@
 #include "api/eracun/methods/send.h"
 
-#include "api/eracun/csv_answer.h"
-#include "api/utils/parse_json_object_to_csv.h"
 #include "platform/files.h"
 #include "platform/utf8.h"
 
@@ -42,20 +40,6 @@ HttpResponse MethodSend::run(Arguments& args) {
     break;
   }
   return ERACUN_REQUEST::run(args);
-}
-
-std::optional<json::Document> MethodSend::validateResponse(const HttpResponse& response) const {
-  std::optional<json::Document> answer = answerOf(response);
-  if (answer && !hasMembers(answer->root(), EXPECTED_SENT_ITEM_KEYS)) answer.reset();
-  return answer;
-}
-
-void MethodSend::handleOutput(const HttpResponse& response, const std::string& outputPath,
-                              const Arguments& args) {
-  std::optional<json::Document> answer = validateResponse(response);
-  if (answer && convertedToCsv(parse_json_object_to_csv, answer->root(), outputPath)) return;
-  answer.reset();
-  ERACUN_REQUEST::handleOutput(response, outputPath, args);
 }
 
 }  // namespace accbridge::eracun

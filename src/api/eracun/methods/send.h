@@ -2,16 +2,17 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "api/eracun/request_eracun.h"
-#include "json/json.h"
+#include "api/eracun/csv_answer.h"
+#include "api/utils/parse_json_object_to_csv.h"
 
 namespace accbridge::eracun {
 
 // Sends an invoice document: the path after -file is replaced by the
 // document's text before the parameters are collected.
-class MethodSend : public ERACUN_REQUEST {
+class MethodSend : public CsvAnswerRequest {
  public:
   // Members every send result must have; the CSV columns come from the answer itself.
   static constexpr std::array<std::string_view, 13> EXPECTED_SENT_ITEM_KEYS{
@@ -30,7 +31,7 @@ class MethodSend : public ERACUN_REQUEST {
       "Delivered",
   };
 
-  explicit MethodSend(platform::HttpClient& http) : ERACUN_REQUEST(http) {
+  explicit MethodSend(platform::HttpClient& http) : CsvAnswerRequest(http) {
     name = "Send";
     path = "apis/v2/send";
     method = "POST";
@@ -40,11 +41,12 @@ class MethodSend : public ERACUN_REQUEST {
   }
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
   HttpResponse run(Arguments& args) override;
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) override;
-  // The parsed answer when it has status 200 and the expected shape, nothing
-  // otherwise. Throws json::ParseError when a 200 body is not JSON.
-  std::optional<json::Document> validateResponse(const HttpResponse& response) const;
+
+ protected:
+  const json::Value* tableOf(const json::Value& answer) const override {
+    return hasMembers(answer, EXPECTED_SENT_ITEM_KEYS) ? &answer : nullptr;
+  }
+  CsvConverter converter() const override { return parse_json_object_to_csv; }
 };
 
 // Reads the document for upload: strict UTF-8, CR LF and lone CR turned into
