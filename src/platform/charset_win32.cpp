@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/wide_text_win32.h"
+
 namespace accbridge::platform {
 
 namespace {
@@ -17,16 +19,6 @@ std::optional<std::wstring> toWide(std::string_view bytes, UINT codePage) {
   MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
                       wide.data(), size);
   return wide;
-}
-
-std::string toUtf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string result(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), result.data(), size,
-                      nullptr, nullptr);
-  return result;
 }
 
 // The code page Windows uses for a charset name that a server may declare.
@@ -60,11 +52,11 @@ std::optional<std::string> decodeCharset(std::string_view bytes, const std::stri
     if (bytes.size() % 2 != 0) return std::nullopt;
     std::wstring wide(bytes.size() / 2, L'\0');
     std::memcpy(wide.data(), bytes.data(), bytes.size());
-    return toUtf8(wide);
+    return utf8FromWide(wide);
   }
   const auto wide = toWide(bytes, *codePage);
   if (!wide) return std::nullopt;
-  return toUtf8(*wide);
+  return utf8FromWide(*wide);
 }
 
 std::string encodeAnsi(std::string_view utf8) {

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "platform/wide_text_win32.h"
+
 namespace accbridge::platform {
 
 void prepareStandardStreams() {
@@ -18,14 +20,6 @@ void prepareStandardStreams() {
 }
 
 namespace {
-
-std::string toUtf8(const wchar_t* wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string result(static_cast<size_t>(size - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, result.data(), size, nullptr, nullptr);
-  return result;
-}
 
 struct LocalFreeDeleter {
   void operator()(wchar_t** p) const { LocalFree(p); }
@@ -41,7 +35,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> arguments;
   arguments.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) arguments.push_back(toUtf8(wide.get()[i]));
+  for (int i = 0; i < count; ++i) arguments.push_back(utf8FromWide(wide.get()[i]));
   return arguments;
 }
 

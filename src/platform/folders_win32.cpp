@@ -6,19 +6,11 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/wide_text_win32.h"
 
 namespace accbridge::platform {
 
 namespace {
-
-std::string toUtf8(const wchar_t* wide, int length) {
-  if (length == 0) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string result(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, result.data(), size, nullptr, nullptr);
-  return result;
-}
 
 // The system's own description of an error, in UTF-8 and without the line
 // end that FormatMessage appends.
@@ -29,7 +21,7 @@ std::string describe(DWORD error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(buffer, &LocalFree);
   if (length == 0) return "error " + std::to_string(error);
-  std::string text = toUtf8(buffer, static_cast<int>(length));
+  std::string text = utf8FromWide(std::wstring_view(buffer, length));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
     text.pop_back();
   }
@@ -231,9 +223,8 @@ void createFolders(const std::filesystem::path& path) {
 
 std::vector<std::string> listFolder(const std::filesystem::path& path) {
   std::vector<std::string> names;
-  forEachEntry(path, [&](const WIN32_FIND_DATAW& data) {
-    names.push_back(toUtf8(data.cFileName, static_cast<int>(wcslen(data.cFileName))));
-  });
+  forEachEntry(
+      path, [&](const WIN32_FIND_DATAW& data) { names.push_back(utf8FromWide(data.cFileName)); });
   return names;
 }
 

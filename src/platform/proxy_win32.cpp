@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/wide_text_win32.h"
+
 namespace accbridge::platform {
 
 namespace {
@@ -14,15 +16,6 @@ struct GlobalFreeDeleter {
   void operator()(wchar_t* text) const { GlobalFree(text); }
 };
 using GlobalText = std::unique_ptr<wchar_t, GlobalFreeDeleter>;
-
-std::string toUtf8(const wchar_t* wide) {
-  if (wide == nullptr) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string result(static_cast<size_t>(size - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, result.data(), size, nullptr, nullptr);
-  return result;
-}
 
 bool environmentHasProxy() {
   for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
@@ -75,9 +68,9 @@ std::optional<ProxySettings> systemProxyFor(const std::string& url) {
   if (!proxy) return std::nullopt;
   const std::string scheme = url.substr(0, url.find(':'));
   ProxySettings settings;
-  settings.proxy = proxyForScheme(toUtf8(proxy.get()), scheme);
+  settings.proxy = proxyForScheme(utf8FromWide(proxy.get()), scheme);
   if (settings.proxy.empty()) return std::nullopt;
-  settings.noProxy = noProxyList(toUtf8(bypass.get()));
+  settings.noProxy = noProxyList(utf8FromWide(bypass.get()));
   return settings;
 }
 
