@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "platform/utf8.h"
+
 namespace accbridge::json {
 
 ObjectBuilder::Member& ObjectBuilder::slot(const std::string& name) {
@@ -31,29 +33,30 @@ void ObjectBuilder::setObject(const std::string& name, ObjectBuilder value) {
 
 std::string ObjectBuilder::toJson() const {
   rapidjson::StringBuffer buffer;
-  // Validating, so that bytes that are not UTF-8 (arguments are bytes on some
-  // systems) stop the request instead of going out as broken JSON text. The
-  // message names the member and never shows the value, which may be secret.
-  rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                    rapidjson::CrtAllocator, rapidjson::kWriteValidateEncodingFlag>
-      writer(buffer);
+  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
   writer.StartObject();
   for (const Member& member : members_) {
-    if (!writer.Key(member.name.data(), static_cast<rapidjson::SizeType>(member.name.size()))) {
+    // Checked here rather than by the writer's own validation, which reads past
+    // the end of a text that stops inside a character. Bytes that are not
+    // UTF-8 (arguments are bytes on some systems) stop the request instead of
+    // going out as broken JSON text; the message never shows the value, which
+    // may be secret.
+    if (!platform::isValidUtf8(member.name)) {
       throw std::invalid_argument("a member name is not valid UTF-8 text");
     }
+    writer.Key(member.name.data(), static_cast<rapidjson::SizeType>(member.name.size()));
     if (member.object.empty()) {
-      if (!writer.String(member.text.data(),
-                         static_cast<rapidjson::SizeType>(member.text.size()))) {
+      if (!platform::isValidUtf8(member.text)) {
         throw std::invalid_argument("the value of " + member.name + " is not valid UTF-8 text");
       }
+      writer.String(member.text.data(), static_cast<rapidjson::SizeType>(member.text.size()));
     } else {
       const std::string nested = member.object.front().toJson();
       writer.RawValue(nested.data(), nested.size(), rapidjson::kObjectType);
     }
   }
   writer.EndObject();
-  return buffer.GetString();
+  return std::string(buffer.GetString(), buffer.GetSize());
 }
 
 }  // namespace accbridge::json

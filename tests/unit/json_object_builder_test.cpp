@@ -28,6 +28,7 @@ TEST(ObjectBuilder, TextThatIsNotUtf8IsRefusedWithoutShowingIt) {
   const std::string broken[] = {
       "tajna\xFF",          // a byte no UTF-8 text holds
       "tajna\xC4",          // a sequence cut short
+      "tajna\xF0\x9A",      // a four-byte sequence cut short at the very end
       "tajna\xC0\xAF",      // an overlong form
       "tajna\xED\xA0\x80",  // a surrogate
   };
