@@ -17,20 +17,6 @@ const API_PARSER::ErrorCode API_PARSER::UNKNOWN_ERROR = {nullptr, 999, "Unknown 
 MethodParseEracun API_PARSER::METHOD_PARSE_ERACUN;
 MethodParseFolder API_PARSER::METHOD_PARSE_FOLDER;
 
-namespace {
-
-std::string messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "an unknown failure";
-  }
-}
-
-}  // namespace
-
 API_PARSER::API_PARSER() { identifier_ = "-api_parser"; }
 
 std::vector<MethodBase*> API_PARSER::getSupportedMethods() {

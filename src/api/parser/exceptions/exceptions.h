@@ -5,7 +5,9 @@
 // and nothing derives from them. The message is the whole report: a fixed
 // sentence, often followed by the underlying failure's own description.
 
+#include <exception>
 #include <stdexcept>
+#include <string>
 
 namespace accbridge {
 
@@ -26,5 +28,16 @@ class ProcessingException final : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The message of any failure, for the reports that quote it.
+inline std::string messageOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
 
 }  // namespace accbridge

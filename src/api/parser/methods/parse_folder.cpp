@@ -21,16 +21,6 @@ bool endsWith(const std::string& text, const char* suffix) {
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string messageOf(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& failure) {
-    return failure.what();
-  } catch (...) {
-    return "an unknown failure";
-  }
-}
-
 OutputFileException prepareFailure(const std::string& output_dir, const std::string& cause) {
   return OutputFileException("Failed to prepare output directory '" + output_dir + "': " + cause);
 }
