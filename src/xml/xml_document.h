@@ -147,6 +147,9 @@ class Element {
   }
 
   std::uint32_t index() const { return index_; }
+  // One past the last element of this element's subtree: the index of the
+  // element that follows it outside it, in document order.
+  std::uint32_t subtreeEnd() const { return node().end; }
 
  private:
   const Document::Node& node() const { return document_->elements_[index_]; }

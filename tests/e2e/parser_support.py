@@ -12,6 +12,8 @@ RUNNING = f"Running {PARSER} "
 
 REPO_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SAMPLES_DIR = os.path.normpath(os.path.join(REPO_ROOT, "..", "shared", "samples", "ubl"))
+# Croatian documents with the national extension block before their own elements.
+HR_SAMPLES_DIR = os.path.normpath(os.path.join(REPO_ROOT, "..", "shared", "samples", "ubl-hr"))
 EXAMPLE_INVOICE = os.path.join(REPO_ROOT, "examples", "racun-primjer.xml")
 
 HEADER_LABELS = [

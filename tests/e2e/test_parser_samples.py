@@ -1,21 +1,42 @@
 """Real invoices: the bundled example gives exactly the expected CSV files, and
-every sample invoice beside the repository (when that folder is there)
-converts with "OK" into well-formed CSV files."""
+every published sample beside the repository (when those folders are there)
+converts with "OK" into well-formed CSV files that carry the document's own
+number and one record per line."""
 
 import os
 import shutil
 import unittest
+import xml.etree.ElementTree as ElementTree
 
-from parser_support import (BODY_LABELS, EXAMPLE_INVOICE, HEADER_LABELS, SAMPLES_DIR,
-                            ParserTestCase, native_path)
+from parser_support import (BODY_LABELS, CAC, CBC, EXAMPLE_INVOICE, HEADER_LABELS,
+                            HR_SAMPLES_DIR, SAMPLES_DIR, ParserTestCase, native_path)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "racun-primjer")
+SCHEMA = "urn:oasis:names:specification:ubl:schema:xsd:"
+LINES = {f"{{{SCHEMA}CreditNote-2}}CreditNote": "CreditNoteLine",
+         f"{{{SCHEMA}DebitNote-2}}DebitNote": "DebitNoteLine"}
+
+
+def sample_paths():
+    paths = []
+    for folder in (SAMPLES_DIR, HR_SAMPLES_DIR):
+        if os.path.isdir(folder):
+            paths += sorted(os.path.join(folder, n) for n in os.listdir(folder)
+                            if n.endswith((".xml", ".XML")))
+    return paths
 
 
 def sample_names():
-    if not os.path.isdir(SAMPLES_DIR):
-        return []
-    return sorted(n for n in os.listdir(SAMPLES_DIR) if n.endswith((".xml", ".XML")))
+    return [os.path.basename(p) for p in sample_paths()]
+
+
+def own_number_and_lines(path):
+    """What an independent reader finds: the number the document gives itself
+    and how many lines of its kind it holds."""
+    root = ElementTree.parse(path).getroot()
+    number = root.find(f"{{{CBC}}}ID").text
+    line = LINES.get(root.tag, "InvoiceLine")
+    return number, sum(1 for _ in root.iter(f"{{{CAC}}}{line}"))
 
 
 class BundledExampleTest(ParserTestCase):
@@ -30,7 +51,7 @@ class BundledExampleTest(ParserTestCase):
 
 @unittest.skipUnless(sample_names(), "no sample invoices beside the repository")
 class SampleInvoicesTest(ParserTestCase):
-    def check_output(self, folder):
+    def check_records(self, folder):
         header = self.assertWellFormedCsv(self.read(folder, "header.csv"), len(HEADER_LABELS))
         self.assertEqual(header[0], HEADER_LABELS)
         self.assertEqual(len(header), 2)
@@ -38,28 +59,38 @@ class SampleInvoicesTest(ParserTestCase):
         self.assertEqual(body[0], BODY_LABELS)
         return header, body
 
+    def check_output(self, folder, path):
+        header, body = self.check_records(folder)
+        number, lines = own_number_and_lines(path)
+        self.assertEqual(header[1][0], number)
+        self.assertEqual(len(body) - 1, lines)
+        self.assertGreater(lines, 0)
+
     def test_each_sample_converts(self):
-        for name in sample_names():
+        for path in sample_paths():
+            name = os.path.basename(path)
             with self.subTest(name):
-                result = self.run_parser("ParseEracun", "-i", os.path.join(SAMPLES_DIR, name),
+                result = self.run_parser("ParseEracun", "-i", path,
                                          "-dir", name + ".out", result=name + ".result")
                 self.assertRan(result)
                 self.assertResult(b"OK", name=name + ".result")
-                header, _ = self.check_output(name + ".out")
-                self.assertTrue(header[1][0], "every sample has an invoice number")
+                self.check_output(name + ".out", path)
 
     def test_the_samples_as_one_folder(self):
+        paths = sample_paths()
         names = sample_names()
         os.mkdir(self.path("in"))
-        for name in names:
-            shutil.copyfile(os.path.join(SAMPLES_DIR, name), self.path("in", name))
+        for path in paths:
+            shutil.copyfile(path, self.path("in", os.path.basename(path)))
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
         self.assertResult(b"OK")
         listed = self.read("out", "inputFileList.txt").decode("utf-8").split("\r\n")
         self.assertEqual(listed[-1], "")
         self.assertEqual(sorted(listed[:-1]), sorted(native_path(self.path("in", n)) for n in names))
-        for name in names:
-            self.check_output(os.path.join("out", os.path.splitext(name)[0]))
+        for path in paths:
+            name = os.path.basename(path)
+            with self.subTest(name):
+                self.check_output(os.path.join("out", os.path.splitext(name)[0]), path)
 
 
 if __name__ == "__main__":

@@ -208,6 +208,102 @@ TEST(CustomMaps, AttributeIsNamedAfterTheLastAtAndUnknownPrefixesFail) {
   EXPECT_THROW(extractRows(FieldMap{std::string("B"), {}}, document), std::runtime_error);
 }
 
+constexpr const char* kExt =
+    "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2";
+
+// An extension block as national e-invoices carry it: its own tax breakdown
+// with cbc:ID, amounts and even a line-like element, before the document's own
+// elements.
+std::string extensions(const std::string& content) {
+  return std::string("<ext:UBLExtensions xmlns:ext='") + kExt +
+         "'><ext:UBLExtension><ext:ExtensionContent>" + content +
+         "</ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>";
+}
+
+const std::string kNationalBreakdown =
+    "<hr:Data xmlns:hr='urn:national'><cbc:TaxAmount>1</cbc:TaxAmount>"
+    "<hr:Category><cbc:ID>S</cbc:ID></hr:Category>"
+    "<cbc:TaxExclusiveAmount>12000.00</cbc:TaxExclusiveAmount>"
+    "<cac:InvoiceLine><cbc:ID>X</cbc:ID></cac:InvoiceLine></hr:Data>";
+
+TEST(Extensions, AreNeverSearchedAtAnyDepth) {
+  struct Case {
+    std::string what;
+    std::string xml;
+    std::string id;
+    std::string taxExclusive;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"before the document's own elements",
+       invoice(extensions(kNationalBreakdown) +
+               "<cbc:ID>15-1-1</cbc:ID><cbc:TaxExclusiveAmount>10000.00</cbc:TaxExclusiveAmount>"
+               "<cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>"),
+       "15-1-1", "10000.00", {"1"}},
+      {"the only place that holds the values",
+       invoice(extensions(kNationalBreakdown)), "", "", {}},
+      {"deep inside a line, with a line inside it",
+       invoice("<cbc:ID>7</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID><cac:Item>" +
+               extensions(kNationalBreakdown) + "</cac:Item></cac:InvoiceLine>"),
+       "7", "", {"1"}},
+      {"a signature block",
+       invoice(extensions("<sig:UBLDocumentSignatures xmlns:sig='sig' xmlns:sac='sac'>"
+                          "<sac:SignatureInformation><cbc:ID>urn:signature:1</cbc:ID>"
+                          "</sac:SignatureInformation></sig:UBLDocumentSignatures>") +
+               "<cbc:ID>INV-9</cbc:ID>"),
+       "INV-9", "", {}},
+      {"an element of that name in another namespace is searched",
+       invoice("<x:UBLExtensions xmlns:x='urn:other'><cbc:ID>in</cbc:ID></x:UBLExtensions>"
+               "<cbc:ID>out</cbc:ID>"),
+       "in", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto header = rows("header", c.xml);
+    EXPECT_EQ(header.cells[0]["Broj računa"], c.id);
+    EXPECT_EQ(header.cells[0]["Iznos bez poreza"], c.taxExclusive);
+    auto body = rows("body", c.xml);
+    ASSERT_EQ(body.size(), c.lines.size());
+    for (std::size_t i = 0; i < c.lines.size(); ++i) {
+      EXPECT_EQ(body.cells[i]["Redni broj stavke"], c.lines[i]);
+    }
+  }
+}
+
+TEST(DocumentKinds, OnlyTheDocumentElementInItsOwnNamespaceCounts) {
+  const std::string schema = "urn:oasis:names:specification:ubl:schema:xsd:";
+  EXPECT_EQ(documentKind(schema + "CreditNote-2", "CreditNote"), DocumentKind::creditNote);
+  EXPECT_EQ(documentKind(schema + "DebitNote-2", "DebitNote"), DocumentKind::debitNote);
+  EXPECT_EQ(documentKind(schema + "Invoice-2", "Invoice"), DocumentKind::invoice);
+  EXPECT_EQ(documentKind(schema + "Invoice-2", "CreditNote"), DocumentKind::invoice);
+  EXPECT_EQ(documentKind(schema + "DebitNote-2", "CreditNote"), DocumentKind::invoice);
+  EXPECT_EQ(documentKind("", "CreditNote"), DocumentKind::invoice);
+  EXPECT_EQ(documentKind(schema + "CreditNote-2", "creditnote"), DocumentKind::invoice);
+
+  const FieldMap credit = bodyFieldMap(DocumentKind::creditNote);
+  const FieldMap debit = bodyFieldMap(DocumentKind::debitNote);
+  EXPECT_EQ(credit.root, "cac:CreditNoteLine");
+  EXPECT_EQ(debit.root, "cac:DebitNoteLine");
+  EXPECT_EQ(columnLabels(credit), columnLabels(bodyFieldMap()));
+  EXPECT_EQ(columnLabels(debit), columnLabels(bodyFieldMap()));
+}
+
+TEST(BodyRows, CreditNoteLinesWithTheirQuantity) {
+  const xml::Document document = xml::parseText(
+      std::string("<CreditNote xmlns='urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2' "
+                  "xmlns:cac='") +
+      kCac + "' xmlns:cbc='" + kCbc +
+      "'><cac:CreditNoteLine><cbc:ID>1</cbc:ID>"
+      "<cbc:CreditedQuantity unitCode='H87'>-2</cbc:CreditedQuantity>"
+      "<cbc:InvoicedQuantity unitCode='X'>9</cbc:InvoicedQuantity></cac:CreditNoteLine>"
+      "<cac:InvoiceLine><cbc:ID>not a line here</cbc:ID></cac:InvoiceLine></CreditNote>");
+  auto body = rowsOf(bodyFieldMap(DocumentKind::creditNote), document);
+  ASSERT_EQ(body.size(), 1U);
+  EXPECT_EQ(body.cells[0]["Redni broj stavke"], "1");
+  EXPECT_EQ(body.cells[0]["Količina (broj stvari ili usluga)"], "-2");
+  EXPECT_EQ(body.cells[0]["Jedinica mjere u stavci količina"], "H87");
+}
+
 TEST(BodyRows, DocumentWithoutLinesGivesNoRows) {
   EXPECT_TRUE(rows("body", invoice("<cbc:ID>1</cbc:ID>")).empty());
 }

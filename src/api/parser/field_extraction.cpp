@@ -105,30 +105,70 @@ bool visitChildMatches(const Element& parent, const Step* step, const Step* end,
 
 enum class Scope { anyDepth, fromElement };
 
-template <typename Visit>
-void visitMatches(const Element& context, Scope scope, const ResolvedPath& path, Visit visit) {
-  if (!path.matchable || path.steps.empty()) return;
-  const Step* first = path.steps.data();
-  const Step* end = first + path.steps.size();
-  const auto candidates = scope == Scope::anyDepth ? context.descendants() : context.children();
-  for (const Element candidate : candidates) {
-    if (!matches(candidate, *first)) continue;
-    if (first + 1 == end ? visit(candidate) : visitChildMatches(candidate, first + 1, end, visit)) {
+// Where a map looks for its first steps. UBL extension blocks (national tax
+// breakdowns, signatures) stand before the document's own elements and reuse
+// its element names, so a search at any depth passes over each of them and all
+// it holds: otherwise an extension's cbc:ID would become the invoice number.
+class Search {
+ public:
+  Search(const xml::Document& document, std::optional<Step> extensions)
+      : document_(document), extensions_(extensions) {}
+
+  // Visits the matches of `path` below `context`, in document order, until
+  // `visit` returns true.
+  template <typename Visit>
+  void visitMatches(const Element& context, Scope scope, const ResolvedPath& path,
+                    Visit visit) const {
+    if (!path.matchable || path.steps.empty()) return;
+    const Step* first = path.steps.data();
+    const Step* end = first + path.steps.size();
+    const auto tryCandidate = [&](const Element& candidate) {
+      if (!matches(candidate, *first)) return false;
+      return first + 1 == end ? visit(candidate)
+                              : visitChildMatches(candidate, first + 1, end, visit);
+    };
+    if (scope == Scope::fromElement) {
+      for (const Element child : context.children()) {
+        if (tryCandidate(child)) return;
+      }
       return;
     }
+    // The elements inside `context` lie right after it in the document array,
+    // so an extension block is passed over by jumping to the end of its subtree.
+    for (std::uint32_t index = context.index() + 1; index < context.subtreeEnd();) {
+      const Element candidate(document_, index);
+      if (extensions_ && matches(candidate, *extensions_)) {
+        index = candidate.subtreeEnd();
+        continue;
+      }
+      if (tryCandidate(candidate)) return;
+      ++index;
+    }
   }
-}
 
-std::optional<std::string_view> fieldValue(const Element& context, Scope scope,
-                                           const ResolvedPath& path) {
-  std::optional<Element> found;
-  visitMatches(context, scope, path, [&](const Element& element) {
-    found = element;
-    return true;
-  });
-  if (!found) return std::string_view();
-  if (path.attribute) return found->attribute(*path.attribute).value_or(std::string_view());
-  return found->text();
+  std::optional<std::string_view> fieldValue(const Element& context, Scope scope,
+                                             const ResolvedPath& path) const {
+    std::optional<Element> found;
+    visitMatches(context, scope, path, [&](const Element& element) {
+      found = element;
+      return true;
+    });
+    if (!found) return std::string_view();
+    if (path.attribute) return found->attribute(*path.attribute).value_or(std::string_view());
+    return found->text();
+  }
+
+ private:
+  const xml::Document& document_;
+  std::optional<Step> extensions_;  // nothing when the document has no extension block
+};
+
+// The ext:UBLExtensions element as a step, when the document uses both names.
+std::optional<Step> extensionsStep(const xml::Document& document, NamespaceIds& namespaces) {
+  const auto namespaceId = namespaces.forPrefix("ext", "ext:UBLExtensions");
+  const auto localNameId = document.findName("UBLExtensions");
+  if (!namespaceId || !localNameId) return std::nullopt;
+  return Step{*namespaceId, *localNameId};
 }
 
 // Where each field's value goes: the slot of its label, the first field with
@@ -155,13 +195,15 @@ ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
     paths.push_back(resolveFieldPath(field.path, document, namespaces));
   }
 
+  const Search search(document, extensionsStep(document, namespaces));
+
   ExtractedRows extracted;
   const std::vector<std::size_t> slots = labelSlots(map, extracted.labels);
   // Fields in map order, so that a later field with a shared label wins.
   const auto buildRow = [&](const Element& context, Scope scope) {
     RowValues row(extracted.labels.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-      row[slots[i]] = fieldValue(context, scope, paths[i]);
+      row[slots[i]] = search.fieldValue(context, scope, paths[i]);
     }
     extracted.rows.push_back(std::move(row));
   };
@@ -170,11 +212,11 @@ ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
   if (!map.root) {
     buildRow(top, Scope::anyDepth);
   } else {
-    visitMatches(top, Scope::anyDepth, resolveElementPath(*map.root, document, namespaces),
-                 [&](const Element& rowElement) {
-                   buildRow(rowElement, Scope::fromElement);
-                   return false;
-                 });
+    search.visitMatches(top, Scope::anyDepth, resolveElementPath(*map.root, document, namespaces),
+                        [&](const Element& rowElement) {
+                          buildRow(rowElement, Scope::fromElement);
+                          return false;
+                        });
   }
   return extracted;
 }

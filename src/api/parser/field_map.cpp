@@ -45,12 +45,30 @@ FieldMap headerFieldMap() {
       }};
 }
 
-FieldMap bodyFieldMap() {
-  return {std::string("cac:InvoiceLine"),
+DocumentKind documentKind(std::string_view namespaceName, std::string_view localName) {
+  constexpr std::string_view kSchema = "urn:oasis:names:specification:ubl:schema:xsd:";
+  if (namespaceName.substr(0, kSchema.size()) != kSchema) return DocumentKind::invoice;
+  const std::string_view schema = namespaceName.substr(kSchema.size());
+  if (localName == "CreditNote" && schema == "CreditNote-2") return DocumentKind::creditNote;
+  if (localName == "DebitNote" && schema == "DebitNote-2") return DocumentKind::debitNote;
+  return DocumentKind::invoice;
+}
+
+FieldMap bodyFieldMap(DocumentKind kind) {
+  struct Lines {
+    const char* line;
+    const char* quantity;
+  };
+  const Lines lines =
+      kind == DocumentKind::creditNote  ? Lines{"cac:CreditNoteLine", "cbc:CreditedQuantity"}
+      : kind == DocumentKind::debitNote ? Lines{"cac:DebitNoteLine", "cbc:DebitedQuantity"}
+                                        : Lines{"cac:InvoiceLine", "cbc:InvoicedQuantity"};
+  const std::string quantity = lines.quantity;
+  return {std::string(lines.line),
           {
               {"cbc:ID", "Redni broj stavke"},
-              {"cbc:InvoicedQuantity", "Količina (broj stvari ili usluga)"},
-              {"cbc:InvoicedQuantity@unitCode", "Jedinica mjere u stavci količina"},
+              {quantity, "Količina (broj stvari ili usluga)"},
+              {quantity + "@unitCode", "Jedinica mjere u stavci količina"},
               {"cbc:LineExtensionAmount",
                "Ukupan iznos stavke računa uključujući popust, ali bez poreza"},
               {"cac:AllowanceCharge/cbc:Amount", "Iznos popusta"},

@@ -109,7 +109,9 @@ void MethodParseEracunBase::runWith(const Arguments& args, xml::Reader& reader) 
   const xml::Document& document = readInvoice(*xml_path, reader);
   const parser::FieldMap header = get_field_map("header");
   writeRows(header, buildRows(header, document), header_path);
-  const parser::FieldMap body = get_field_map("body");
+  const xml::Element top = document.root();
+  const parser::FieldMap body =
+      parser::bodyFieldMap(parser::documentKind(top.namespaceName(), top.localName()));
   writeRows(body, buildRows(body, document), body_path);
 }
 
