@@ -28,7 +28,7 @@
 #include "api/exception/exceptions.h"
 #include "api/request_base.h"
 #include "json/json.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 #include "registry.h"
 #include "support/fuzz_support.h"
 
@@ -105,7 +105,7 @@ struct Member {
 
 bool allUtf8(const std::vector<Member>& members) {
   return std::all_of(members.begin(), members.end(),
-                     [](const Member& member) { return platform::isValidUtf8(member.text); });
+                     [](const Member& member) { return text::isValidUtf8(member.text); });
 }
 
 void checkBody(const std::string& body, const std::vector<Member>& expected) {

@@ -18,11 +18,12 @@
 #include "api/eracun/methods/query_outbox.h"
 #include "api/eracun/methods/receive.h"
 #include "api/eracun/methods/send.h"
+#include "api/response_json.h"
 #include "platform/files.h"
-#include "platform/utf8.h"
 #include "support/csv_oracle.h"
 #include "support/fuzz_support.h"
 #include "support/unused_http_client.h"
+#include "text/utf8.h"
 
 using namespace accbridge;
 using accbridge::fuzz::fail;
@@ -100,13 +101,13 @@ void checkFile(const platform::HttpResponse& response, Shape shape, const std::s
                std::string_view input) {
   const std::string written = fuzz::readFile(file);
   const std::string text(response.text());
-  FUZZ_CHECK(platform::isValidUtf8(text), "the response text is not valid UTF-8");
+  FUZZ_CHECK(text::isValidUtf8(text), "the response text is not valid UTF-8");
   if (shape == Shape::Check && response.status == 200) {
     FUZZ_CHECK(written == "200 OK", "an accepted identifier check");
     return;
   }
   if (response.status == 200 && shape != Shape::Text && shape != Shape::Check) {
-    const json::Document answer = response.json();
+    const json::Document answer = responseJson(response);
     if (const json::Value* table = tableOf(shape, answer.root())) {
       const bool list = shape != Shape::Sent;
       if (!list || !table->empty()) {
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const json::ParseError&) {
     const bool parsed = [&] {
       try {
-        (void)response.json();
+        (void)responseJson(response);
         return true;
       } catch (const json::ParseError&) {
         return false;

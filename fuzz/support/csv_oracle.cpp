@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "api/utils/json_text_form.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 #include "support/fuzz_support.h"
 
 namespace accbridge::fuzz {
@@ -27,7 +27,7 @@ std::vector<std::string> columnsOf(const json::Value& object) {
 
 bool allValidUtf8(const std::vector<std::string>& fields) {
   return std::all_of(fields.begin(), fields.end(),
-                     [](const std::string& field) { return platform::isValidUtf8(field); });
+                     [](const std::string& field) { return text::isValidUtf8(field); });
 }
 
 // The record of one row, or nothing when the row cannot be written.

@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace accbridge::json {
 
@@ -41,12 +41,12 @@ std::string ObjectBuilder::toJson() const {
     // UTF-8 (arguments are bytes on some systems) stop the request instead of
     // going out as broken JSON text; the message never shows the value, which
     // may be secret.
-    if (!platform::isValidUtf8(member.name)) {
+    if (!text::isValidUtf8(member.name)) {
       throw std::invalid_argument("a member name is not valid UTF-8 text");
     }
     writer.Key(member.name.data(), static_cast<rapidjson::SizeType>(member.name.size()));
     if (member.object.empty()) {
-      if (!platform::isValidUtf8(member.text)) {
+      if (!text::isValidUtf8(member.text)) {
         throw std::invalid_argument("the value of " + member.name + " is not valid UTF-8 text");
       }
       writer.String(member.text.data(), static_cast<rapidjson::SizeType>(member.text.size()));

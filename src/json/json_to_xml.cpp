@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace accbridge::json {
 
 namespace {
@@ -68,39 +70,11 @@ class CodePoints {
   // The next code point, with `bytes` its encoded form; false at the end.
   bool next(char32_t& c, std::string_view& bytes) {
     if (position_ >= text_.size()) return false;
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text_[k]); };
-    const unsigned char lead = at(position_);
-    std::size_t length = 0;
-    char32_t min = 0;
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      c = lead & 0x1F;
-      min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      c = lead & 0x0F;
-      min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      c = lead & 0x07;
-      min = 0x10000;
-    } else {
-      throw XmlConversionError("a string is not valid UTF-8");
-    }
-    if (position_ + length > text_.size()) throw XmlConversionError("a string is not valid UTF-8");
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char continuation = at(position_ + k);
-      if ((continuation & 0xC0) != 0x80) throw XmlConversionError("a string is not valid UTF-8");
-      c = (c << 6) | (continuation & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      throw XmlConversionError("a string is not valid UTF-8");
-    }
-    bytes = text_.substr(position_, length);
-    position_ += length;
+    const auto sequence = text::decodeUtf8At(text_, position_);
+    if (!sequence) throw XmlConversionError("a string is not valid UTF-8");
+    c = sequence->codePoint;
+    bytes = text_.substr(position_, sequence->length);
+    position_ += sequence->length;
     return true;
   }
 

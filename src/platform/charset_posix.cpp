@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "text/utf8.h"
+
 namespace accbridge::platform {
 
 namespace {
@@ -44,16 +46,15 @@ class IconvConverter {
   iconv_t handle_;
 };
 
-// "U+010D" for the UTF-8 character that starts at `offset`.
+// "U+010D" for the UTF-8 character that starts at `offset`, "byte 0xC4" for a
+// byte that starts none.
 std::string describeCharacter(std::string_view utf8, std::size_t offset) {
-  const auto lead = static_cast<unsigned char>(utf8[offset]);
-  const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  unsigned long codePoint = length == 1 ? lead : lead & (0x7Fu >> length);
-  for (int i = 1; i < length && offset + i < utf8.size(); ++i) {
-    codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[offset + i]) & 0x3Fu);
-  }
   char text[16];
-  std::snprintf(text, sizeof text, "U+%04lX", codePoint);
+  if (const auto sequence = text::decodeUtf8At(utf8, offset)) {
+    std::snprintf(text, sizeof text, "U+%04lX", static_cast<unsigned long>(sequence->codePoint));
+  } else {
+    std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned char>(utf8[offset]));
+  }
   return text;
 }
 

@@ -4,6 +4,7 @@
 // only this interface; the backend (libcurl) is chosen at build time.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>

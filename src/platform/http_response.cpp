@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/charset.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace accbridge::platform {
 
@@ -34,22 +34,16 @@ std::string HttpResponse::charset() const {
   return value;
 }
 
+bool HttpResponse::declaresUtf8() const { return isUtf8Name(charset()); }
+
 std::string_view HttpResponse::text() const {
   if (decodedText_) return *decodedText_;
   const std::string name = charset();
   if (!isUtf8Name(name)) {
     if (auto decoded = decodeCharset(body, name)) return *(decodedText_ = std::move(decoded));
   }
-  if (isValidUtf8(body)) return body;
-  return *(decodedText_ = toValidUtf8(body));
-}
-
-json::Document HttpResponse::json() const {
-  const std::string name = charset();
-  if (isUtf8Name(name)) return json::Document::parse(body);
-  auto decoded = decodeCharset(body, name);
-  if (!decoded) throw json::ParseError("the body does not decode as " + name);
-  return json::Document::parseOwned(std::move(*decoded));
+  if (text::isValidUtf8(body)) return body;
+  return *(decodedText_ = text::toValidUtf8(body));
 }
 
 }  // namespace accbridge::platform

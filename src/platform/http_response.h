@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "json/json.h"
-
 namespace accbridge::platform {
 
 // A response with any status is a response; only a failed exchange throws.
@@ -16,15 +14,14 @@ struct HttpResponse {
 
   // The charset the response declares, lower case; empty when none.
   std::string charset() const;
+  // True when the body is meant as UTF-8: no charset, or a name of UTF-8 or
+  // of its ASCII subset.
+  bool declaresUtf8() const;
   // The body decoded by its charset (UTF-8 when none is declared). Bytes that
   // do not decode become U+FFFD, so the text is always valid UTF-8. A body
   // that already is valid UTF-8 is not copied: the view points into `body`
   // and, like any decoded copy, lives as long as this response.
   std::string_view text() const;
-  // The body decoded strictly and parsed as JSON. Throws json::ParseError,
-  // a decoding failure included. The document may point into this response,
-  // so it must not outlive it.
-  json::Document json() const;
 
  private:
   mutable std::optional<std::string> decodedText_;

@@ -19,6 +19,7 @@
 
 #include "platform/charset.h"
 #include "platform/files.h"
+#include "text/utf8.h"
 #include "xml/xml_reader.h"
 
 static_assert(sizeof(XML_Char) == 1, "the reader expects expat built for UTF-8");
@@ -98,17 +99,12 @@ int XMLCALL onUnknownEncoding(void* /*data*/, const XML_Char* name, XML_Encoding
         info->map[byte] = -1;
         continue;
       }
-      // One UTF-8 sequence of one code point, decoded by hand.
-      const auto* bytes = reinterpret_cast<const unsigned char*>(decoded->data());
-      const std::size_t length = decoded->size();
-      int codePoint = -1;
-      if (length == 1 && bytes[0] < 0x80) {
-        codePoint = bytes[0];
-      } else if (length == 2 && (bytes[0] & 0xE0) == 0xC0) {
-        codePoint = ((bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F);
-      } else if (length == 3 && (bytes[0] & 0xF0) == 0xE0) {
-        codePoint = ((bytes[0] & 0x0F) << 12) | ((bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
-      }
+      // A single byte must stand for a single character of the BMP.
+      const auto sequence = text::decodeUtf8At(*decoded, 0);
+      const bool oneCharacter = sequence && sequence->length == decoded->size();
+      const int codePoint = oneCharacter && sequence->codePoint <= 0xFFFF
+                                ? static_cast<int>(sequence->codePoint)
+                                : -1;
       info->map[byte] = codePoint;
     }
     // Expat insists that the ASCII characters of XML markup are themselves.

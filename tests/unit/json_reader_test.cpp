@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace accbridge::json {
 namespace {
@@ -76,7 +76,7 @@ TEST(JsonReader, UnpairedSurrogateEscapesAreKeptAsInvalidText) {
   ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].text(), "\xF0\x9F\x98\x80");
   for (std::size_t i = 1; i < items.size(); ++i) {
-    EXPECT_FALSE(platform::isValidUtf8(items[i].text())) << i;
+    EXPECT_FALSE(text::isValidUtf8(items[i].text())) << i;
   }
   EXPECT_EQ(items[1].text().front(), 'a');
   EXPECT_EQ(items[1].text().back(), 'b');

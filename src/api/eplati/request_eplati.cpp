@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "api/exception/exceptions.h"
+#include "api/response_json.h"
 #include "json/json_to_xml.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
@@ -30,7 +31,7 @@ void EPLATI_REQUEST::handleOutput(const HttpResponse& output, const std::string&
   {
     json::Document answer;
     try {
-      answer = output.json();
+      answer = responseJson(output);
     } catch (const json::ParseError&) {
       throw ResponseCouldNotBeParsedToJSON();
     }

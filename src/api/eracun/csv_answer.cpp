@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "api/response_json.h"
+
 #include "platform/files.h"
 
 namespace accbridge::eracun {
@@ -9,7 +11,7 @@ namespace accbridge::eracun {
 std::optional<json::Document> CsvAnswerRequest::validateResponse(
     const HttpResponse& response) const {
   if (response.status != 200) return std::nullopt;
-  std::optional<json::Document> answer = response.json();
+  std::optional<json::Document> answer = responseJson(response);
   if (tableOf(answer->root()) == nullptr) answer.reset();
   return answer;
 }

@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "api/utils/json_text_form.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace accbridge {
 
@@ -74,7 +74,7 @@ std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fi
 
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   for (std::string_view field : fields) {
-    if (!platform::isValidUtf8(field)) throw CsvWriteError("a value is not valid UTF-8 text");
+    if (!text::isValidUtf8(field)) throw CsvWriteError("a value is not valid UTF-8 text");
   }
   record_.clear();
   appendRecord(record_, fields);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "api/exception/exceptions.h"
+#include "api/response_json.h"
 #include "platform/files.h"
 
 namespace accbridge::eplati {
@@ -62,7 +63,7 @@ void MethodGetBankStatements::handleOutput(const HttpResponse& output,
                                            const Arguments& /*args*/) {
   json::Document answer;
   try {
-    answer = output.json();
+    answer = responseJson(output);
   } catch (const json::ParseError&) {
     throw ResponseCouldNotBeParsedToJSON();
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/eplati/request_eplati.h"
+#include "json/json.h"
 
 namespace accbridge::eplati {
 

@@ -1,7 +1,7 @@
 #include "api/eracun/methods/send.h"
 
 #include "platform/files.h"
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 namespace accbridge::eracun {
 
@@ -12,7 +12,7 @@ std::optional<std::string> readDocumentForUpload(const std::string& path) {
   } catch (const platform::FileError&) {
     return std::nullopt;
   }
-  if (!platform::isValidUtf8(bytes)) return std::nullopt;
+  if (!text::isValidUtf8(bytes)) return std::nullopt;
   std::string text;
   text.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {

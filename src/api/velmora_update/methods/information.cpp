@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "api/response_json.h"
 #include "api/utils/json_text_form.h"
 #include "platform/charset.h"
 #include "platform/files.h"
@@ -23,7 +24,7 @@ const json::Value& member(const json::Value& answer, const char* name) {
 void MethodInformation::handleOutput(const HttpResponse& response, const std::string& outputPath,
                                      const Arguments& /*args*/) {
   requireSuccess(response.status);
-  const json::Document document = response.json();
+  const json::Document document = responseJson(response);
   const json::Value& answer = document.root();
   if (!answer.isObject()) throw std::runtime_error("the version information is not a JSON object");
   const json::Value& type = member(answer, "type");

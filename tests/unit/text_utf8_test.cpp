@@ -1,8 +1,8 @@
-#include "platform/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
-namespace accbridge::platform {
+namespace accbridge::text {
 namespace {
 
 TEST(Utf8, ValidatesStrictly) {
@@ -34,5 +34,31 @@ TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
   EXPECT_EQ(toValidUtf8("ok\xC4\x8D"), "ok\xC4\x8D");
 }
 
+TEST(Utf8, DecodesCodePointsOfEachLength) {
+  struct Case {
+    std::string_view bytes;
+    char32_t codePoint;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"A", U'A', 1},
+      {"\xC4\x8D", U'\u010D', 2},
+      {"\xE2\x82\xAC", U'\u20AC', 3},
+      {"\xF0\x9F\x98\x80", U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4},
+  };
+  for (const Case& c : cases) {
+    const auto sequence = decodeUtf8At(c.bytes, 0);
+    ASSERT_TRUE(sequence) << c.bytes;
+    EXPECT_EQ(sequence->codePoint, c.codePoint);
+    EXPECT_EQ(sequence->length, c.length);
+  }
+  std::size_t bad = 0;
+  EXPECT_FALSE(decodeUtf8At("\xF0\x9F\x98", 0, &bad));  // cut short
+  EXPECT_EQ(bad, 3U);
+  EXPECT_FALSE(decodeUtf8At("x\xC0\x80", 1, &bad));  // overlong
+  EXPECT_EQ(bad, 1U);
+}
+
 }  // namespace
-}  // namespace accbridge::platform
+}  // namespace accbridge::text
