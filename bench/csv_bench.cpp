@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     std::cerr << "usage: accbridge_csv_bench ANSWER.json OUTPUT.csv\n";
     return 2;
   }
-  accbridge::platform::HttpResponse response;
+  accbridge::Answer answer;
+  accbridge::platform::HttpResponse& response = answer.response;
   response.status = 200;
   response.contentType = "application/json; charset=utf-8";
   response.body = readAnswer(argv[1]);
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   NoHttp http;
   accbridge::eracun::MethodQueryInbox method(http);
   const double start = cpuSeconds();
-  method.handleOutput(response, argv[2], {});
+  method.handleOutput(answer, argv[2], {});
   const double cpu = cpuSeconds() - start;
 
   const double answerMiB = response.body.size() / (1024.0 * 1024.0);

@@ -26,7 +26,9 @@
 #include <vector>
 
 #include "api/exception/exceptions.h"
+#include "api/parser/api_parser.h"
 #include "api/request_base.h"
+#include "api/web_service.h"
 #include "json/json.h"
 #include "text/utf8.h"
 #include "registry.h"
@@ -145,11 +147,11 @@ bool raised(const std::exception_ptr& error) {
 
 // The parser reads and writes files wherever its arguments point, so it is
 // asked for its selection only: the method, then the output path.
-void checkSelection(API_BASE& api, const Arguments& given) {
+void checkSelection(parser::API_PARSER& api, const Arguments& given) {
   std::exception_ptr error;
   try {
-    const MethodBase& method = api.getMethod(given);
-    FUZZ_CHECK(method.methodName() == *value(given, "-method"), "the method selected");
+    const parser::MethodParseEracunBase& method = api.getMethod(given);
+    FUZZ_CHECK(method.name == *value(given, "-method"), "the method selected");
     const std::string output = api.getOutputPath(given);
     FUZZ_CHECK(output == *value(given, "-o"), "the output path");
     return;
@@ -162,8 +164,8 @@ void checkSelection(API_BASE& api, const Arguments& given) {
     return;
   }
   bool known = false;
-  for (MethodBase* candidate : api.getSupportedMethods()) {
-    known = known || candidate->methodName() == *methodName;
+  for (const parser::MethodParseEracunBase* candidate : api.getSupportedMethods()) {
+    known = known || candidate->name == *methodName;
   }
   if (!known) {
     FUZZ_CHECK(raised<MethodNotSupportedException>(error), "an unknown method");
@@ -176,7 +178,7 @@ void checkSelection(API_BASE& api, const Arguments& given) {
 
 void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
   if (api.identifier() == "-api_parser") {
-    checkSelection(api, given);
+    checkSelection(dynamic_cast<parser::API_PARSER&>(api), given);
     return;
   }
   Arguments args = given;
@@ -196,9 +198,9 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
     return;
   }
   REQUEST* method = nullptr;
-  for (MethodBase* candidate : api.getSupportedMethods()) {
-    if (candidate->methodName() == *methodName) {
-      method = dynamic_cast<REQUEST*>(candidate);
+  for (REQUEST* candidate : dynamic_cast<WebService&>(api).getSupportedMethods()) {
+    if (candidate->name == *methodName) {
+      method = candidate;
       break;
     }
   }

@@ -145,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             {&receive, Shape::Text}, {&check, Shape::Check}};
   const Choice& choice = choices[data[0] % 6];
 
-  platform::HttpResponse response;
+  Answer answer;
+  platform::HttpResponse& response = answer.response;
   response.status = kStatuses[data[1] % (sizeof kStatuses / sizeof kStatuses[0])];
   response.contentType = kContentTypes[data[2] % (sizeof kContentTypes / sizeof kContentTypes[0])];
   response.body = std::string(fuzz::asText(data + 3, size - 3));
@@ -154,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::writeFile(file, kEarlierContent);
   const Arguments args{"accbridge"};
   try {
-    choice.method->handleOutput(response, file, args);
+    choice.method->handleOutput(answer, file, args);
   } catch (const json::ParseError&) {
     const bool parsed = [&] {
       try {

@@ -62,7 +62,7 @@ bool sameRows(const parser::ExtractedRows& a, const parser::ExtractedRows& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static xml::Reader sharedReader;
-  static const MethodParseEracunBase method("ParseEracun");
+  static const parser::MethodParseEracunBase method("ParseEracun");
   const std::string_view input = fuzz::asText(data, size);
   const auto& dir = fuzz::scratchDir();
   const std::string invoicePath = (dir / "invoice.xml").string();
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The parser's own run: the file read once, header.csv, then body.csv.
   try {
     method.run({"-i", invoicePath, "-dir", dir.string()});
-  } catch (const InputFileException& error) {
+  } catch (const parser::InputFileException& error) {
     FUZZ_CHECK(!fresh, "a document read from bytes was refused from its file");
     FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
                    fuzz::readFile(dir / "body.csv") == kEarlier,
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   (void)sharedReader.parseText(kOtherDocument);
   for (const char* type : {"header", "body"}) {
-    const parser::FieldMap map = MethodParseEracunBase::get_field_map(type);
+    const parser::FieldMap map = parser::MethodParseEracunBase::get_field_map(type);
     const parser::ExtractedRows rows = parser::extractRows(map, *fresh);
     const parser::ExtractedRows again = parser::extractRows(map, sharedReader.parseText(input));
     FUZZ_CHECK(sameRows(rows, again), "a reused reader gives other rows than a fresh one");

@@ -43,10 +43,10 @@ std::optional<std::string> outcomeLineFor(const std::exception_ptr& error) {
 
 std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& http) {
   std::vector<std::unique_ptr<API_BASE>> apis;
-  apis.push_back(std::make_unique<API_EPLATI>(http));
-  apis.push_back(std::make_unique<API_ERACUN>(http));
-  apis.push_back(std::make_unique<API_VELMORA>(http));
-  apis.push_back(std::make_unique<API_PARSER>());
+  apis.push_back(std::make_unique<eplati::API_EPLATI>(http));
+  apis.push_back(std::make_unique<eracun::API_ERACUN>(http));
+  apis.push_back(std::make_unique<velmora::API_VELMORA>(http));
+  apis.push_back(std::make_unique<parser::API_PARSER>());
   return apis;
 }
 

@@ -1,43 +1,58 @@
 #pragma once
 
-#include <string>
-#include <vector>
-
-#include "api/arguments.h"
-
-namespace accbridge {
-
-// What selection needs to know of a method, web request or parser method alike.
-class MethodBase {
- public:
-  virtual ~MethodBase() = default;
-  virtual const std::string& methodName() const = 0;
-};
-
 // The base of every service: its command-line identifier and the two
 // selections all services share, the method after -method and the output path
 // after -o.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "api/arguments.h"
+#include "api/exception/exceptions.h"
+
+namespace accbridge {
+
 class API_BASE {
  public:
   static constexpr const char* ARGS_METHOD = "-method";
   static constexpr const char* ARGS_OUTPUT = "-o";
 
-  API_BASE() = default;
+  explicit API_BASE(std::string identifier) : identifier_(std::move(identifier)) {}
   virtual ~API_BASE() = default;
   API_BASE(const API_BASE&) = delete;
   API_BASE& operator=(const API_BASE&) = delete;
 
   const std::string& identifier() const { return identifier_; }
-  virtual void handleRequest(Arguments& args);
-  // The service's own method instances, in its fixed order.
-  virtual std::vector<MethodBase*> getSupportedMethods() = 0;
-  // Throws MethodNotFoundException or MethodNotSupportedException.
-  MethodBase& getMethod(const Arguments& args);
+  // Selects the method and the output path, runs the method and writes its
+  // result. Selection failures throw the outcome exceptions.
+  virtual void handleRequest(Arguments& args) = 0;
   // Throws OutputNotFoundException or OutputFilepathNotFoundException.
-  std::string getOutputPath(const Arguments& args) const;
+  static std::string getOutputPath(const Arguments& args);
 
- protected:
-  std::string identifier_ = "default";
+ private:
+  std::string identifier_;
+};
+
+// A service whose methods share the base `Method`, so that selection gives
+// that type. Every method has a constant `name`, the text given after -method.
+template <typename Method>
+class ServiceOf : public API_BASE {
+ public:
+  using API_BASE::API_BASE;
+
+  // The service's own method instances, in its fixed order.
+  virtual std::vector<Method*> getSupportedMethods() = 0;
+
+  // Throws MethodNotFoundException or MethodNotSupportedException.
+  Method& getMethod(const Arguments& args) {
+    const auto chosen = flagValue(args, ARGS_METHOD);
+    if (!chosen) throw MethodNotFoundException();
+    for (Method* method : getSupportedMethods()) {
+      if (method->name == *chosen) return *method;
+    }
+    throw MethodNotSupportedException();
+  }
 };
 
 }  // namespace accbridge

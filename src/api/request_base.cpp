@@ -2,20 +2,21 @@
 
 #include "api/exception/exceptions.h"
 #include "platform/environment.h"
-#include "platform/files.h"
 
 namespace accbridge {
 
-namespace {
+REQUEST::REQUEST(platform::HttpClient& http, std::string name, std::string baseURL,
+                 std::string path, std::string method)
+    : name(std::move(name)),
+      baseURL(std::move(baseURL)),
+      path(std::move(path)),
+      method(std::move(method)),
+      http_(http) {}
 
-// These two carry an account number, which the services expect as {"iban": ...}.
-bool isAccountParameter(const std::string& name) {
-  return name == "debtorAccount" || name == "ownerAccount";
-}
-
-}  // namespace
-
-HttpResponse REQUEST::run(Arguments& args) {
+platform::HttpRequest REQUEST::prepare(const Arguments& args) const {
+  // The path first: a method that cannot form it stops before any name is
+  // looked up.
+  std::string url = baseURL + "/" + pathFor(args);
   Headers headers;
   json::ObjectBuilder body;
   for (const std::string& header : getRequiredHeaders()) {
@@ -29,47 +30,45 @@ HttpResponse REQUEST::run(Arguments& args) {
   for (const std::string& param : getRequiredParams()) {
     auto value = flagValue(args, "-" + param);
     if (!value) throw ParameterNotProvidedException(param);
-    body.setString(param, std::move(*value));
+    setParameter(body, param, std::move(*value));
   }
   for (const std::string& param : getOptionalParams()) {
-    auto value = flagValue(args, "-" + param);
-    if (!value) continue;
-    if (isAccountParameter(param)) {
-      json::ObjectBuilder account;
-      account.setString("iban", std::move(*value));
-      body.setObject(param, std::move(account));
-    } else {
-      body.setString(param, std::move(*value));
-    }
+    if (auto value = flagValue(args, "-" + param)) setParameter(body, param, std::move(*value));
   }
-  if (method == "GET") return get(std::move(headers));
-  return post(std::move(headers), body);
+  if (method == "GET") return get(std::move(url), std::move(headers));
+  return post(std::move(url), std::move(headers), body);
 }
 
-HttpResponse REQUEST::get(Headers headers) {
+Answer REQUEST::run(Arguments& args, const std::string& /*outputPath*/) {
+  return Answer{http_.send(prepare(args)), nullptr};
+}
+
+platform::HttpRequest REQUEST::get(std::string url, Headers headers) const {
   platform::HttpRequest request;
   request.verb = "GET";
-  request.url = url();
+  request.url = std::move(url);
   request.headers = std::move(headers);
-  return http_.send(request);
+  return request;
 }
 
-HttpResponse REQUEST::post(Headers headers, const json::ObjectBuilder& body) {
-  return http_.send(postRequest(std::move(headers), body));
-}
-
-platform::HttpRequest REQUEST::postRequest(Headers headers, const json::ObjectBuilder& body) const {
+platform::HttpRequest REQUEST::post(std::string url, Headers headers,
+                                    const json::ObjectBuilder& body) const {
   platform::HttpRequest request;
   request.verb = "POST";
-  request.url = url();
+  request.url = std::move(url);
   request.headers = std::move(headers);
   request.body = body.toJson();
   return request;
 }
 
-void REQUEST::handleOutput(const HttpResponse& response, const std::string& outputPath,
+void REQUEST::setParameter(json::ObjectBuilder& body, const std::string& name,
+                           std::string value) const {
+  body.setString(name, std::move(value));
+}
+
+void REQUEST::handleOutput(Answer& answer, const std::string& outputPath,
                            const Arguments& /*args*/) {
-  platform::writeTextFile(platform::pathFromUtf8(outputPath), response.text());
+  platform::writeTextFile(platform::pathFromUtf8(outputPath), answer.response.text());
 }
 
 void setHeader(Headers& headers, const std::string& name, std::string value) {

@@ -1,10 +1,16 @@
 #pragma once
 
+// The base of every web-service method: where its call goes, which names it
+// collects from the argument vector, one exchange, and the default output (the
+// response text written to the output file).
+
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "api/api_base.h"
+#include "api/arguments.h"
 #include "json/json_object_builder.h"
+#include "platform/files.h"
 #include "platform/http_client.h"
 
 namespace accbridge {
@@ -12,40 +18,58 @@ namespace accbridge {
 using platform::Headers;
 using platform::HttpResponse;
 
-// The base of every web-service method: where its call goes, which names it
-// collects from the argument vector, one exchange, and the default output (the
-// response text written to the output file).
-class REQUEST : public MethodBase {
+// What an exchange gives a method's output: the response and, for a method
+// that receives its body straight into a staged file beside the output path
+// (the update download), that file, not yet in place.
+struct Answer {
+  HttpResponse response;
+  std::unique_ptr<platform::StagedFile> received;
+};
+
+class REQUEST {
  public:
-  explicit REQUEST(platform::HttpClient& http) : http_(http) {}
+  REQUEST(platform::HttpClient& http, std::string name, std::string baseURL, std::string path,
+          std::string method);
+  virtual ~REQUEST() = default;
+  REQUEST(const REQUEST&) = delete;
+  REQUEST& operator=(const REQUEST&) = delete;
 
-  const std::string& methodName() const override { return name; }
+  // Fixed for the life of the program.
+  const std::string name;     // the text given after -method
+  const std::string baseURL;  // the service's origin and base path
+  const std::string path;     // below baseURL
+  const std::string method;   // "GET" or "POST"
 
-  virtual std::vector<std::string> getRequiredParams() const = 0;
-  virtual std::vector<std::string> getRequiredHeaders() const = 0;
-  virtual std::vector<std::string> getOptionalParams() const = 0;
-  virtual std::vector<std::string> getOptionalHeaders() const = 0;
+  // Each name is looked up as "-" followed by the name.
+  virtual std::vector<std::string> getRequiredParams() const { return {}; }
+  virtual std::vector<std::string> getRequiredHeaders() const { return {}; }
+  virtual std::vector<std::string> getOptionalParams() const { return {}; }
+  virtual std::vector<std::string> getOptionalHeaders() const { return {}; }
 
-  // Collects headers and parameters, then makes one exchange. Throws
-  // HeaderNotProvidedException / ParameterNotProvidedException before sending.
-  virtual HttpResponse run(Arguments& args);
-  virtual HttpResponse get(Headers headers);
-  virtual HttpResponse post(Headers headers, const json::ObjectBuilder& body);
+  // The path of a call with these arguments: `path`, unless the method puts
+  // an argument into it.
+  virtual std::string pathFor(const Arguments& /*args*/) const { return path; }
+
+  // Collects headers and parameters, then makes one exchange whose body is
+  // held in memory. Throws HeaderNotProvidedException /
+  // ParameterNotProvidedException before sending.
+  virtual Answer run(Arguments& args, const std::string& outputPath);
   // Writes the body text as a text output file, whatever the status.
-  virtual void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                            const Arguments& args);
-
-  std::string name;
-  std::string baseURL;
-  std::string path;
-  std::string method;
+  virtual void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args);
 
  protected:
-  std::string url() const { return baseURL + "/" + path; }
-  // The exchange that post() makes, for a method that receives the answer
-  // some other way than whole in memory.
-  platform::HttpRequest postRequest(Headers headers, const json::ObjectBuilder& body) const;
-  platform::HttpClient& http() { return http_; }
+  // The collected call: its path, the headers and the parameters found in
+  // `args`, as get() or post() makes it.
+  platform::HttpRequest prepare(const Arguments& args) const;
+  // The exchange of each verb; a service adds its own headers here.
+  virtual platform::HttpRequest get(std::string url, Headers headers) const;
+  virtual platform::HttpRequest post(std::string url, Headers headers,
+                                     const json::ObjectBuilder& body) const;
+  // Puts one collected parameter into the body, as a JSON string.
+  virtual void setParameter(json::ObjectBuilder& body, const std::string& name,
+                            std::string value) const;
+
+  platform::HttpClient& http() const { return http_; }
 
  private:
   platform::HttpClient& http_;

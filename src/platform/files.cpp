@@ -151,4 +151,8 @@ void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) 
   file.close();
 }
 
+std::string joinUtf8Path(std::string_view folder, std::string_view name) {
+  return pathToUtf8(pathFromUtf8(folder) / pathFromUtf8(name));
+}
+
 }  // namespace accbridge::platform

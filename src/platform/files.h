@@ -21,6 +21,8 @@ class FileError : public std::runtime_error {
 
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string pathToUtf8(const std::filesystem::path& path);
+// A UTF-8 folder path and a name below it joined with the platform's separator.
+std::string joinUtf8Path(std::string_view folder, std::string_view name);
 
 // A file opened for writing bytes: created, or emptied when it exists.
 // Closed by the destructor; call close() to learn whether the bytes landed.

@@ -42,7 +42,7 @@ TEST(EplatiStatusRule, OnlyTwoHundredToTwoHundredThreeReachTheOutput) {
     SCOPED_TRACE(status);
     std::filesystem::remove(out);
     CannedHttp http(status);
-    API_EPLATI api(http);
+    eplati::API_EPLATI api(http);
     Arguments args{
         "accbridge", "-api_eplati", "-method", "GetAccounts", "-o", out.string(),  "-username",
         "u",         "-password",   "p",       "-companyId",  "c",  "-softwareId", "s"};

@@ -1,27 +1,43 @@
 #pragma once
 
-#include "api/api_base.h"
+#include <vector>
+
 #include "api/eplati/methods/get_accounts.h"
 #include "api/eplati/methods/get_bank_statements.h"
 #include "api/eplati/methods/get_consent_url.h"
 #include "api/eplati/methods/get_consents.h"
 #include "api/eplati/methods/get_transactions.h"
+#include "api/web_service.h"
 
-namespace accbridge {
+namespace accbridge::eplati {
 
 // The bank-data service. Only answers with status 200 to 203 reach the
 // method's output; any other status is reported as a failed request.
-class API_EPLATI : public API_BASE {
+class API_EPLATI : public WebService {
  public:
-  explicit API_EPLATI(platform::HttpClient& http);
-  void handleRequest(Arguments& args) override;
-  std::vector<MethodBase*> getSupportedMethods() override;
+  explicit API_EPLATI(platform::HttpClient& http)
+      : WebService("-api_eplati"),
+        METHOD_GET_ACCOUNTS(http),
+        METHOD_GET_BANK_STATEMENTS(http),
+        METHOD_GET_TRANSACTIONS(http),
+        METHOD_GET_CONSENTS(http),
+        METHOD_GET_CONSENT_URL(http) {}
 
-  eplati::MethodGetAccounts METHOD_GET_ACCOUNTS;
-  eplati::MethodGetBankStatements METHOD_GET_BANK_STATEMENTS;
-  eplati::MethodGetTransactions METHOD_GET_TRANSACTIONS;
-  eplati::MethodGetConsents METHOD_GET_CONSENTS;
-  eplati::MethodGetConsentURL METHOD_GET_CONSENT_URL;
+  std::vector<REQUEST*> getSupportedMethods() override {
+    return {&METHOD_GET_ACCOUNTS, &METHOD_GET_BANK_STATEMENTS, &METHOD_GET_TRANSACTIONS,
+            &METHOD_GET_CONSENTS, &METHOD_GET_CONSENT_URL};
+  }
+
+  MethodGetAccounts METHOD_GET_ACCOUNTS;
+  MethodGetBankStatements METHOD_GET_BANK_STATEMENTS;
+  MethodGetTransactions METHOD_GET_TRANSACTIONS;
+  MethodGetConsents METHOD_GET_CONSENTS;
+  MethodGetConsentURL METHOD_GET_CONSENT_URL;
+
+ protected:
+  void checkStatus(int status) const override {
+    if (status < 200 || status > 203) throw RequestFailed(status);
+  }
 };
 
-}  // namespace accbridge
+}  // namespace accbridge::eplati

@@ -8,35 +8,49 @@
 #include "platform/files.h"
 #include "platform/uuid.h"
 
-namespace accbridge {
+namespace accbridge::eplati {
 
-EPLATI_REQUEST::EPLATI_REQUEST(platform::HttpClient& http) : REQUEST(http) {
-  baseURL = serviceBaseUrl("ACCBRIDGE_EPLATI_ORIGIN", ACCBRIDGE_EPLATI_ORIGIN_DEFAULT, "/api/v1");
-}
+EPLATI_REQUEST::EPLATI_REQUEST(platform::HttpClient& http, std::string name, std::string path)
+    : REQUEST(http, std::move(name),
+              serviceBaseUrl("ACCBRIDGE_EPLATI_ORIGIN", ACCBRIDGE_EPLATI_ORIGIN_DEFAULT, "/api/v1"),
+              std::move(path), "POST") {}
 
-HttpResponse EPLATI_REQUEST::get(Headers headers) {
+platform::HttpRequest EPLATI_REQUEST::get(std::string url, Headers headers) const {
   setHeader(headers, "X-Request-ID", platform::newUuidV4());
-  return REQUEST::get(std::move(headers));
+  return REQUEST::get(std::move(url), std::move(headers));
 }
 
-HttpResponse EPLATI_REQUEST::post(Headers headers, const json::ObjectBuilder& body) {
+platform::HttpRequest EPLATI_REQUEST::post(std::string url, Headers headers,
+                                           const json::ObjectBuilder& body) const {
   setHeader(headers, "Content-Type", "application/json");
   setHeader(headers, "X-Request-ID", platform::newUuidV4());
-  return REQUEST::post(std::move(headers), body);
+  return REQUEST::post(std::move(url), std::move(headers), body);
 }
 
-void EPLATI_REQUEST::handleOutput(const HttpResponse& output, const std::string& outputPath,
+// These two carry an account number, which the service expects as {"iban": ...}.
+void EPLATI_REQUEST::setParameter(json::ObjectBuilder& body, const std::string& name,
+                                  std::string value) const {
+  if (name != "debtorAccount" && name != "ownerAccount") {
+    REQUEST::setParameter(body, name, std::move(value));
+    return;
+  }
+  json::ObjectBuilder account;
+  account.setString("iban", std::move(value));
+  body.setObject(name, std::move(account));
+}
+
+void EPLATI_REQUEST::handleOutput(Answer& answer, const std::string& outputPath,
                                   const Arguments& /*args*/) {
   std::string document;
   {
-    json::Document answer;
+    json::Document parsed;
     try {
-      answer = responseJson(output);
+      parsed = responseJson(answer.response);
     } catch (const json::ParseError&) {
       throw ResponseCouldNotBeParsedToJSON();
     }
     try {
-      document = json::json_to_xml(answer.root(), path, true);
+      document = json::json_to_xml(parsed.root(), path, true);
     } catch (const json::XmlConversionError&) {
       throw ResponseCouldNotBeParsedToXML();
     }
@@ -51,4 +65,4 @@ void EPLATI_REQUEST::handleOutput(const HttpResponse& output, const std::string&
   }
 }
 
-}  // namespace accbridge
+}  // namespace accbridge::eplati

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "api/api_base.h"
+#include <vector>
+
 #include "api/eracun/methods/check_identifier.h"
 #include "api/eracun/methods/fiscalization_status_sender.h"
 #include "api/eracun/methods/notify_import.h"
@@ -9,25 +10,47 @@
 #include "api/eracun/methods/query_outbox.h"
 #include "api/eracun/methods/receive.h"
 #include "api/eracun/methods/send.h"
+#include "api/web_service.h"
 
-namespace accbridge {
+namespace accbridge::eracun {
 
 // The e-invoice exchange service. Every answer, whatever its status, goes to
 // the method's output.
-class API_ERACUN : public API_BASE {
+class API_ERACUN : public WebService {
  public:
-  explicit API_ERACUN(platform::HttpClient& http);
-  void handleRequest(Arguments& args) override;
-  std::vector<MethodBase*> getSupportedMethods() override;
+  explicit API_ERACUN(platform::HttpClient& http)
+      : WebService("-api_eracun"),
+        METHOD_PING(http),
+        METHOD_RECEIVE(http),
+        METHOD_QUERY_INBOX(http),
+        METHOD_QUERY_OUTBOX(http),
+        METHOD_SEND(http),
+        METHOD_NOTIFY_IMPORT(http),
+        METHOD_CHECK_IDENTIFIER(http),
+        METHOD_FISCALIZATION_STATUS_SENDER(http) {}
 
-  eracun::MethodPing METHOD_PING;
-  eracun::MethodReceive METHOD_RECEIVE;
-  eracun::MethodQueryInbox METHOD_QUERY_INBOX;
-  eracun::MethodQueryOutbox METHOD_QUERY_OUTBOX;
-  eracun::MethodSend METHOD_SEND;
-  eracun::MethodNotifyImport METHOD_NOTIFY_IMPORT;
-  eracun::MethodCheckIdentifier METHOD_CHECK_IDENTIFIER;
-  eracun::MethodFiscalizationStatusSender METHOD_FISCALIZATION_STATUS_SENDER;
+  std::vector<REQUEST*> getSupportedMethods() override {
+    return {&METHOD_PING,
+            &METHOD_QUERY_OUTBOX,
+            &METHOD_QUERY_INBOX,
+            &METHOD_SEND,
+            &METHOD_RECEIVE,
+            &METHOD_NOTIFY_IMPORT,
+            &METHOD_CHECK_IDENTIFIER,
+            &METHOD_FISCALIZATION_STATUS_SENDER};
+  }
+
+  MethodPing METHOD_PING;
+  MethodReceive METHOD_RECEIVE;
+  MethodQueryInbox METHOD_QUERY_INBOX;
+  MethodQueryOutbox METHOD_QUERY_OUTBOX;
+  MethodSend METHOD_SEND;
+  MethodNotifyImport METHOD_NOTIFY_IMPORT;
+  MethodCheckIdentifier METHOD_CHECK_IDENTIFIER;
+  MethodFiscalizationStatusSender METHOD_FISCALIZATION_STATUS_SENDER;
+
+ protected:
+  void checkStatus(int /*status*/) const override {}
 };
 
-}  // namespace accbridge
+}  // namespace accbridge::eracun

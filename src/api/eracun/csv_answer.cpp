@@ -16,18 +16,18 @@ std::optional<json::Document> CsvAnswerRequest::validateResponse(
   return answer;
 }
 
-void CsvAnswerRequest::handleOutput(const HttpResponse& response, const std::string& outputPath,
+void CsvAnswerRequest::handleOutput(Answer& answer, const std::string& outputPath,
                                     const Arguments& args) {
-  if (std::optional<json::Document> answer = validateResponse(response)) {
+  if (std::optional<json::Document> parsed = validateResponse(answer.response)) {
     try {
-      converter()(*tableOf(answer->root()), platform::pathFromUtf8(outputPath));
+      converter()(*tableOf(parsed->root()), platform::pathFromUtf8(outputPath));
       return;
     } catch (const std::exception&) {
       // The converter's message is meant for no one: the response text goes
       // over whatever the conversion left.
     }
   }
-  ERACUN_REQUEST::handleOutput(response, outputPath, args);
+  ERACUN_REQUEST::handleOutput(answer, outputPath, args);
 }
 
 }  // namespace accbridge::eracun

@@ -19,8 +19,7 @@ class CsvAnswerRequest : public ERACUN_REQUEST {
  public:
   using ERACUN_REQUEST::ERACUN_REQUEST;
 
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) final;
+  void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) final;
   // The parsed answer when it has status 200 and the expected shape, nothing
   // otherwise. Throws json::ParseError when a 200 body is not JSON: it is
   // neither a table nor an error text of the service, so the run ends.

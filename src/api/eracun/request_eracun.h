@@ -1,18 +1,20 @@
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "api/request_base.h"
 
-namespace accbridge {
+namespace accbridge::eracun {
 
 // Base of the e-invoice methods: the service's base URL, and no names of its own.
 class ERACUN_REQUEST : public REQUEST {
  public:
-  explicit ERACUN_REQUEST(platform::HttpClient& http);
-
-  std::vector<std::string> getRequiredParams() const override { return {}; }
-  std::vector<std::string> getRequiredHeaders() const override { return {}; }
-  std::vector<std::string> getOptionalParams() const override { return {}; }
-  std::vector<std::string> getOptionalHeaders() const override { return {}; }
+  ERACUN_REQUEST(platform::HttpClient& http, std::string name, std::string path, std::string method)
+      : REQUEST(http, std::move(name),
+                serviceBaseUrl("ACCBRIDGE_ERACUN_ORIGIN", ACCBRIDGE_ERACUN_ORIGIN_DEFAULT, ""),
+                std::move(path), std::move(method)) {}
 
  protected:
   // The credentials every e-invoice call but Ping carries.
@@ -23,4 +25,4 @@ class ERACUN_REQUEST : public REQUEST {
   }
 };
 
-}  // namespace accbridge
+}  // namespace accbridge::eracun

@@ -5,7 +5,7 @@
 #include "api/parser/exceptions/exceptions.h"
 #include "platform/files.h"
 
-namespace accbridge {
+namespace accbridge::parser {
 
 const std::array<API_PARSER::ErrorCode, 3> API_PARSER::ERROR_CODE_MAP = {{
     {&typeid(InputFileException), 100, "Input error - "},
@@ -14,17 +14,8 @@ const std::array<API_PARSER::ErrorCode, 3> API_PARSER::ERROR_CODE_MAP = {{
 }};
 const API_PARSER::ErrorCode API_PARSER::UNKNOWN_ERROR = {nullptr, 999, "Unknown error - "};
 
-MethodParseEracun API_PARSER::METHOD_PARSE_ERACUN;
-MethodParseFolder API_PARSER::METHOD_PARSE_FOLDER;
-
-API_PARSER::API_PARSER() { identifier_ = "-api_parser"; }
-
-std::vector<MethodBase*> API_PARSER::getSupportedMethods() {
-  return {&METHOD_PARSE_ERACUN, &METHOD_PARSE_FOLDER};
-}
-
 void API_PARSER::handleRequest(Arguments& args) {
-  const auto& selected = static_cast<const MethodParseEracunBase&>(getMethod(args));
+  const MethodParseEracunBase& selected = getMethod(args);
   const std::string outputPath = getOutputPath(args);
   try {
     selected.run(args);
@@ -58,4 +49,4 @@ void API_PARSER::handleOutput(const std::string& output, const std::string& outp
   platform::writeTextFile(platform::pathFromUtf8(outputPath), output);
 }
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

@@ -10,11 +10,11 @@
 #include "api/parser/methods/parse_eracun.h"
 #include "api/parser/methods/parse_folder.h"
 
-namespace accbridge {
+namespace accbridge::parser {
 
 // The invoice parser service. Unlike the web services it reports how a run
 // ended in the file after -o: "OK", or an error code and a description.
-class API_PARSER : public API_BASE {
+class API_PARSER : public ServiceOf<MethodParseEracunBase> {
  public:
   struct ErrorCode {
     const std::type_info* failure;  // matched by exact class
@@ -24,13 +24,10 @@ class API_PARSER : public API_BASE {
   static const std::array<ErrorCode, 3> ERROR_CODE_MAP;
   static const ErrorCode UNKNOWN_ERROR;
 
-  // They hold nothing but their constant name, so one instance of each
-  // serves every run.
-  static MethodParseEracun METHOD_PARSE_ERACUN;
-  static MethodParseFolder METHOD_PARSE_FOLDER;
-
-  API_PARSER();
-  std::vector<MethodBase*> getSupportedMethods() override;
+  API_PARSER() : ServiceOf("-api_parser") {}
+  std::vector<MethodParseEracunBase*> getSupportedMethods() override {
+    return {&METHOD_PARSE_ERACUN, &METHOD_PARSE_FOLDER};
+  }
   // Selection failures reach runApi; everything that fails inside the method,
   // and a failure to write "OK", becomes the result text.
   void handleRequest(Arguments& args) override;
@@ -40,6 +37,9 @@ class API_PARSER : public API_BASE {
   void handleOutput(const std::string& output, const std::string& outputPath) const;
 
   static const ErrorCode& errorCodeFor(const std::exception_ptr& error);
+
+  MethodParseEracun METHOD_PARSE_ERACUN;
+  MethodParseFolder METHOD_PARSE_FOLDER;
 };
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

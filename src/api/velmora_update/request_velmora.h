@@ -1,25 +1,31 @@
 #pragma once
 
+#include <string>
+#include <utility>
+
+#include "api/exception/exceptions.h"
 #include "api/request_base.h"
 
-namespace accbridge {
+namespace accbridge::velmora {
 
 // Base of the update-server methods: the server's base URL, no names of its
 // own, and no headers beyond what every request carries.
 class VELMORA_REQUEST : public REQUEST {
  public:
-  explicit VELMORA_REQUEST(platform::HttpClient& http);
-
-  std::vector<std::string> getRequiredParams() const override { return {}; }
-  std::vector<std::string> getRequiredHeaders() const override { return {}; }
-  std::vector<std::string> getOptionalParams() const override { return {}; }
-  std::vector<std::string> getOptionalHeaders() const override { return {}; }
+  VELMORA_REQUEST(platform::HttpClient& http, std::string name, std::string path,
+                  std::string method)
+      : REQUEST(http, std::move(name),
+                serviceBaseUrl("ACCBRIDGE_VELMORA_ORIGIN", ACCBRIDGE_VELMORA_ORIGIN_DEFAULT,
+                               "/velmora_update/api/v1"),
+                std::move(path), std::move(method)) {}
 
  protected:
   // The methods that write what the server sent want a plain success; the
-  // service itself lets through more (up to 498). Throws RequestFailed.
+  // service itself lets through more (up to 498).
   static bool isSuccess(int status) { return status >= 200 && status <= 298; }
-  static void requireSuccess(int status);
+  static void requireSuccess(int status) {
+    if (!isSuccess(status)) throw RequestFailed(status);
+  }
 };
 
-}  // namespace accbridge
+}  // namespace accbridge::velmora

@@ -6,11 +6,8 @@ namespace accbridge::eplati {
 
 class MethodGetAccounts : public EPLATI_REQUEST {
  public:
-  explicit MethodGetAccounts(platform::HttpClient& http) : EPLATI_REQUEST(http) {
-    name = "GetAccounts";
-    path = "getaccounts";
-    method = "POST";
-  }
+  explicit MethodGetAccounts(platform::HttpClient& http)
+      : EPLATI_REQUEST(http, "GetAccounts", "getaccounts") {}
 };
 
 }  // namespace accbridge::eplati

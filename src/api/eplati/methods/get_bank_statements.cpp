@@ -58,18 +58,17 @@ std::string MethodGetBankStatements::statementFileName(std::size_t number,
   return "IZVOD_" + digits + extension;
 }
 
-void MethodGetBankStatements::handleOutput(const HttpResponse& output,
-                                           const std::string& outputPath,
+void MethodGetBankStatements::handleOutput(Answer& answer, const std::string& outputPath,
                                            const Arguments& /*args*/) {
-  json::Document answer;
+  json::Document listing;
   try {
-    answer = responseJson(output);
+    listing = responseJson(answer.response);
   } catch (const json::ParseError&) {
     throw ResponseCouldNotBeParsedToJSON();
   }
   prepareDirectory(outputPath);
 
-  const json::Value& statements = answer.root();
+  const json::Value& statements = listing.root();
   switch (statements.kind()) {
     case json::Kind::Array:
       break;

@@ -9,11 +9,8 @@ namespace accbridge::eplati {
 // directory as IZVOD_<number>.<extension>.
 class MethodGetBankStatements : public EPLATI_REQUEST {
  public:
-  explicit MethodGetBankStatements(platform::HttpClient& http) : EPLATI_REQUEST(http) {
-    name = "GetBankStatements";
-    path = "getbankstatements";
-    method = "POST";
-  }
+  explicit MethodGetBankStatements(platform::HttpClient& http)
+      : EPLATI_REQUEST(http, "GetBankStatements", "getbankstatements") {}
   std::vector<std::string> getRequiredParams() const override {
     return extended(EPLATI_REQUEST::getRequiredParams(), {"merDateFrom", "merDateTo"});
   }
@@ -23,8 +20,7 @@ class MethodGetBankStatements : public EPLATI_REQUEST {
   // Throws ResponseCouldNotBeParsedToJSON before anything is created, and
   // DownloadFailed with the 1-based number of the first statement that could
   // not be saved; the statements before it stay saved.
-  void handleOutput(const HttpResponse& output, const std::string& outputPath,
-                    const Arguments& args) override;
+  void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
 
   // "IZVOD_" and the number, at least three digits, and the extension that
   // the statement's "format" member chooses.

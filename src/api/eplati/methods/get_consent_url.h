@@ -6,11 +6,8 @@ namespace accbridge::eplati {
 
 class MethodGetConsentURL : public EPLATI_REQUEST {
  public:
-  explicit MethodGetConsentURL(platform::HttpClient& http) : EPLATI_REQUEST(http) {
-    name = "GetConsentURL";
-    path = "getconsenturl";
-    method = "POST";
-  }
+  explicit MethodGetConsentURL(platform::HttpClient& http)
+      : EPLATI_REQUEST(http, "GetConsentURL", "getconsenturl") {}
 };
 
 }  // namespace accbridge::eplati

@@ -6,11 +6,8 @@ namespace accbridge::eplati {
 
 class MethodGetConsents : public EPLATI_REQUEST {
  public:
-  explicit MethodGetConsents(platform::HttpClient& http) : EPLATI_REQUEST(http) {
-    name = "GetConsents";
-    path = "getconsents";
-    method = "POST";
-  }
+  explicit MethodGetConsents(platform::HttpClient& http)
+      : EPLATI_REQUEST(http, "GetConsents", "getconsents") {}
 };
 
 }  // namespace accbridge::eplati

@@ -6,11 +6,8 @@ namespace accbridge::eplati {
 
 class MethodGetTransactions : public EPLATI_REQUEST {
  public:
-  explicit MethodGetTransactions(platform::HttpClient& http) : EPLATI_REQUEST(http) {
-    name = "GetTransactions";
-    path = "gettransactions";
-    method = "POST";
-  }
+  explicit MethodGetTransactions(platform::HttpClient& http)
+      : EPLATI_REQUEST(http, "GetTransactions", "gettransactions") {}
   std::vector<std::string> getRequiredParams() const override {
     return extended(EPLATI_REQUEST::getRequiredParams(),
                     {"bookingStatus", "merDateFrom", "merDateTo"});

@@ -4,12 +4,12 @@
 
 namespace accbridge::eracun {
 
-void MethodCheckIdentifier::handleOutput(const HttpResponse& response,
-                                         const std::string& outputPath, const Arguments& args) {
-  if (response.status == 200) {
+void MethodCheckIdentifier::handleOutput(Answer& answer, const std::string& outputPath,
+                                         const Arguments& args) {
+  if (answer.response.status == 200) {
     handleOutputSuccess(outputPath);
   } else {
-    ERACUN_REQUEST::handleOutput(response, outputPath, args);
+    ERACUN_REQUEST::handleOutput(answer, outputPath, args);
   }
 }
 

@@ -9,11 +9,9 @@ namespace accbridge::eracun {
 // are written as CSV.
 class MethodFiscalizationStatusSender : public CsvAnswerRequest {
  public:
-  explicit MethodFiscalizationStatusSender(platform::HttpClient& http) : CsvAnswerRequest(http) {
-    name = "FiscalizationStatusSender";
-    path = "api/fiscalization/StatusOutbox";
-    method = "POST";
-  }
+  explicit MethodFiscalizationStatusSender(platform::HttpClient& http)
+      : CsvAnswerRequest(http, "FiscalizationStatusSender", "api/fiscalization/StatusOutbox",
+                         "POST") {}
   std::vector<std::string> getRequiredParams() const override {
     return credentialsAnd({"ElectronicId"});
   }
@@ -24,7 +22,11 @@ class MethodFiscalizationStatusSender : public CsvAnswerRequest {
 
  protected:
   // The first entry's messages; entries after it are neither checked nor written.
-  const json::Value* tableOf(const json::Value& answer) const override;
+  const json::Value* tableOf(const json::Value& answer) const override {
+    if (!answer.isArray() || answer.empty()) return nullptr;
+    const json::Value* messages = answer.children().front().find("messages");
+    return messages != nullptr && messages->isArray() ? messages : nullptr;
+  }
   CsvConverter converter() const override { return parse_json_list_to_csv; }
 };
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "api/eracun/request_eracun.h"
 
 namespace accbridge::eracun {
@@ -7,16 +11,23 @@ namespace accbridge::eracun {
 // Acknowledges the import of one document; its id goes into the path too.
 class MethodNotifyImport : public ERACUN_REQUEST {
  public:
-  explicit MethodNotifyImport(platform::HttpClient& http) : ERACUN_REQUEST(http) {
-    name = "NotifyImport";
-    path = "NotifyImport/";
-    method = "POST";
-  }
+  explicit MethodNotifyImport(platform::HttpClient& http)
+      : ERACUN_REQUEST(http, "NotifyImport", "NotifyImport/", "POST") {}
   std::vector<std::string> getRequiredParams() const override {
     return credentialsAnd({"ElectronicId"});
   }
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
-  HttpResponse run(Arguments& args) override;
+
+  // "NotifyImport/" and the value after -ElectronicId. Without an id there is
+  // no path to call; this is not reported as a missing parameter because the
+  // path is needed before collection starts.
+  std::string pathFor(const Arguments& args) const override {
+    const auto electronicId = flagValue(args, "-ElectronicId");
+    if (!electronicId) {
+      throw std::runtime_error("NotifyImport needs a value after -ElectronicId to form its path");
+    }
+    return path + *electronicId;
+  }
 };
 
 }  // namespace accbridge::eracun

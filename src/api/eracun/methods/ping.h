@@ -6,11 +6,8 @@ namespace accbridge::eracun {
 
 class MethodPing : public ERACUN_REQUEST {
  public:
-  explicit MethodPing(platform::HttpClient& http) : ERACUN_REQUEST(http) {
-    name = "Ping";
-    path = "apis/v2/ping";
-    method = "GET";
-  }
+  explicit MethodPing(platform::HttpClient& http)
+      : ERACUN_REQUEST(http, "Ping", "apis/v2/ping", "GET") {}
 };
 
 }  // namespace accbridge::eracun

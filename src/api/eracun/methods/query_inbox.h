@@ -27,11 +27,8 @@ class MethodQueryInbox : public CsvAnswerRequest {
       "Imported",
   };
 
-  explicit MethodQueryInbox(platform::HttpClient& http) : CsvAnswerRequest(http) {
-    name = "QueryInbox";
-    path = "apis/v2/queryinbox";
-    method = "POST";
-  }
+  explicit MethodQueryInbox(platform::HttpClient& http)
+      : CsvAnswerRequest(http, "QueryInbox", "apis/v2/queryinbox", "POST") {}
   std::vector<std::string> getRequiredParams() const override { return credentialsAnd({}); }
   std::vector<std::string> getOptionalParams() const override {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId"};

@@ -29,11 +29,8 @@ class MethodQueryOutbox : public CsvAnswerRequest {
       "Imported",
   };
 
-  explicit MethodQueryOutbox(platform::HttpClient& http) : CsvAnswerRequest(http) {
-    name = "QueryOutbox";
-    path = "apis/v2/queryoutbox";
-    method = "POST";
-  }
+  explicit MethodQueryOutbox(platform::HttpClient& http)
+      : CsvAnswerRequest(http, "QueryOutbox", "apis/v2/queryoutbox", "POST") {}
   std::vector<std::string> getRequiredParams() const override { return credentialsAnd({}); }
   std::vector<std::string> getOptionalParams() const override {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId", "InvoiceYear", "InvoiceNumber"};

@@ -6,11 +6,8 @@ namespace accbridge::eracun {
 
 class MethodReceive : public ERACUN_REQUEST {
  public:
-  explicit MethodReceive(platform::HttpClient& http) : ERACUN_REQUEST(http) {
-    name = "Receive";
-    path = "apis/v2/receive";
-    method = "POST";
-  }
+  explicit MethodReceive(platform::HttpClient& http)
+      : ERACUN_REQUEST(http, "Receive", "apis/v2/receive", "POST") {}
   std::vector<std::string> getRequiredParams() const override {
     return credentialsAnd({"ElectronicId"});
   }

@@ -26,7 +26,7 @@ std::optional<std::string> readDocumentForUpload(const std::string& path) {
   return text;
 }
 
-HttpResponse MethodSend::run(Arguments& args) {
+Answer MethodSend::run(Arguments& args, const std::string& outputPath) {
   for (std::size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] != "-file") continue;
     // Only the first -file counts; the vector changes only once the whole
@@ -39,7 +39,7 @@ HttpResponse MethodSend::run(Arguments& args) {
     }
     break;
   }
-  return ERACUN_REQUEST::run(args);
+  return CsvAnswerRequest::run(args, outputPath);
 }
 
 }  // namespace accbridge::eracun

@@ -31,16 +31,13 @@ class MethodSend : public CsvAnswerRequest {
       "Delivered",
   };
 
-  explicit MethodSend(platform::HttpClient& http) : CsvAnswerRequest(http) {
-    name = "Send";
-    path = "apis/v2/send";
-    method = "POST";
-  }
+  explicit MethodSend(platform::HttpClient& http)
+      : CsvAnswerRequest(http, "Send", "apis/v2/send", "POST") {}
   std::vector<std::string> getRequiredParams() const override {
     return {"file", "Username", "Password", "CompanyId", "SoftwareId"};
   }
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
-  HttpResponse run(Arguments& args) override;
+  Answer run(Arguments& args, const std::string& outputPath) override;
 
  protected:
   const json::Value* tableOf(const json::Value& answer) const override {

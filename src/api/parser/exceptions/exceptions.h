@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace accbridge {
+namespace accbridge::parser {
 
 // Missing or unusable input: arguments, the invoice file, the input folder.
 class InputFileException final : public std::runtime_error {
@@ -40,4 +40,4 @@ inline std::string messageOf(const std::exception_ptr& error) {
   }
 }
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

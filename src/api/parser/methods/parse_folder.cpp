@@ -7,13 +7,9 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 
-namespace accbridge {
+namespace accbridge::parser {
 
 namespace {
-
-std::string joinPath(const std::string& folder, const std::string& name) {
-  return platform::pathToUtf8(platform::pathFromUtf8(folder) / platform::pathFromUtf8(name));
-}
 
 bool endsWith(const std::string& text, const char* suffix) {
   const std::string_view tail(suffix);
@@ -125,8 +121,8 @@ std::vector<std::string> MethodParseFolder::process_xml_files(
   converted.reserve(xml_files.size());
   xml::Reader reader;
   for (const std::string& name : xml_files) {
-    const std::string file_path = joinPath(input_folder, name);
-    const std::string subfolder = joinPath(output_dir, subfolderName(name));
+    const std::string file_path = platform::joinUtf8Path(input_folder, name);
+    const std::string subfolder = platform::joinUtf8Path(output_dir, subfolderName(name));
     try {
       platform::createFolders(platform::pathFromUtf8(subfolder));
     } catch (const std::exception& error) {
@@ -152,7 +148,7 @@ std::vector<std::string> MethodParseFolder::process_xml_files(
 
 void MethodParseFolder::write_input_file_list(const std::vector<std::string>& successful_xml_paths,
                                               const std::string& output_dir) const {
-  const std::string list_path = joinPath(output_dir, "inputFileList.txt");
+  const std::string list_path = platform::joinUtf8Path(output_dir, "inputFileList.txt");
   std::string text;
   for (const std::string& path : successful_xml_paths) {
     text += path;
@@ -166,4 +162,4 @@ void MethodParseFolder::write_input_file_list(const std::vector<std::string>& su
   }
 }
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

@@ -5,7 +5,7 @@
 
 #include "api/parser/methods/parse_main.h"
 
-namespace accbridge {
+namespace accbridge::parser {
 
 // Every invoice file of the folder after -i, each into a subfolder of its own
 // in the folder after -dir, which is emptied first; the converted files are
@@ -40,4 +40,4 @@ class MethodParseFolder : public MethodParseEracunBase {
 // (".xml" stays ".xml").
 std::string subfolderName(const std::string& fileName);
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/folders.h"
 
-namespace accbridge {
+namespace accbridge::parser {
 
 namespace {
 
@@ -26,9 +26,9 @@ const xml::Document& readInvoice(const std::string& xml_path, xml::Reader& reade
   }
 }
 
-parser::ExtractedRows buildRows(const parser::FieldMap& map, const xml::Document& document) {
+ExtractedRows buildRows(const FieldMap& map, const xml::Document& document) {
   try {
-    return parser::extractRows(map, document);
+    return extractRows(map, document);
   } catch (const std::exception& error) {
     throw ProcessingException(std::string("Error processing XML fields: ") + error.what());
   }
@@ -37,15 +37,14 @@ parser::ExtractedRows buildRows(const parser::FieldMap& map, const xml::Document
 // The writer closes the file in its destructor when a step fails, so the file
 // keeps what was written before the failure. One TextRow serves every record:
 // its labels are set once and its value strings keep their storage.
-void writeRows(const parser::FieldMap& map, const parser::ExtractedRows& extracted,
-               const std::string& csv_path) {
+void writeRows(const FieldMap& map, const ExtractedRows& extracted, const std::string& csv_path) {
   try {
     CsvTableWriter writer(platform::pathFromUtf8(csv_path));
-    writer.writeHeader(parser::columnLabels(map));
+    writer.writeHeader(columnLabels(map));
     TextRow row;
     row.reserve(extracted.labels.size());
     for (const std::string& label : extracted.labels) row.emplace_back(label, std::nullopt);
-    for (const parser::RowValues& values : extracted.rows) {
+    for (const RowValues& values : extracted.rows) {
       for (std::size_t i = 0; i < values.size(); ++i) {
         auto& cell = row[i].second;
         if (!values[i]) {
@@ -64,10 +63,6 @@ void writeRows(const parser::FieldMap& map, const parser::ExtractedRows& extract
   }
 }
 
-std::string joinPath(const std::string& folder, const char* name) {
-  return platform::pathToUtf8(platform::pathFromUtf8(folder) / name);
-}
-
 }  // namespace
 
 std::optional<std::string> MethodParseEracunBase::get_arg_value(const Arguments& args,
@@ -75,17 +70,15 @@ std::optional<std::string> MethodParseEracunBase::get_arg_value(const Arguments&
   return flagValue(args, flag);
 }
 
-parser::FieldMap MethodParseEracunBase::get_field_map(const std::string& type) {
-  if (type == "header") return parser::headerFieldMap();
-  if (type == "body") return parser::bodyFieldMap();
+FieldMap MethodParseEracunBase::get_field_map(const std::string& type) {
+  if (type == "header") return headerFieldMap();
+  if (type == "body") return bodyFieldMap();
   throw std::invalid_argument("Unsupported type");
 }
 
-void MethodParseEracunBase::parseXmlFileToCsv(const parser::FieldMap& field_map_obj,
-                                              const std::string& xml_path,
+void MethodParseEracunBase::parseXmlFileToCsv(const FieldMap& field_map_obj,
+                                              const xml::Document& document,
                                               const std::string& csv_path) const {
-  xml::Reader reader;
-  const xml::Document& document = readInvoice(xml_path, reader);
   writeRows(field_map_obj, buildRows(field_map_obj, document), csv_path);
 }
 
@@ -103,16 +96,12 @@ void MethodParseEracunBase::runWith(const Arguments& args, xml::Reader& reader) 
   if (!xml_path || !output_dir) throw std::invalid_argument("-i and -dir must have values");
 
   platform::createFolders(platform::pathFromUtf8(*output_dir));
-  const std::string header_path = joinPath(*output_dir, "header.csv");
-  const std::string body_path = joinPath(*output_dir, "body.csv");
-
   const xml::Document& document = readInvoice(*xml_path, reader);
-  const parser::FieldMap header = get_field_map("header");
-  writeRows(header, buildRows(header, document), header_path);
+  parseXmlFileToCsv(get_field_map("header"), document,
+                    platform::joinUtf8Path(*output_dir, "header.csv"));
   const xml::Element top = document.root();
-  const parser::FieldMap body =
-      parser::bodyFieldMap(parser::documentKind(top.namespaceName(), top.localName()));
-  writeRows(body, buildRows(body, document), body_path);
+  parseXmlFileToCsv(bodyFieldMap(documentKind(top.namespaceName(), top.localName())), document,
+                    platform::joinUtf8Path(*output_dir, "body.csv"));
 }
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

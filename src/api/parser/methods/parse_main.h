@@ -6,21 +6,25 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
-#include "api/api_base.h"
+#include "api/arguments.h"
 #include "api/parser/field_map.h"
 #include "xml/xml_reader.h"
 
-namespace accbridge {
+namespace accbridge::parser {
 
-class MethodParseEracunBase : public MethodBase {
+class MethodParseEracunBase {
  public:
   static constexpr const char* ARGS_INPUT = "-i";
   static constexpr const char* ARGS_DIR = "-dir";
 
   explicit MethodParseEracunBase(std::string methodName) : name(std::move(methodName)) {}
+  virtual ~MethodParseEracunBase() = default;
+  MethodParseEracunBase(const MethodParseEracunBase&) = delete;
+  MethodParseEracunBase& operator=(const MethodParseEracunBase&) = delete;
 
-  const std::string& methodName() const override { return name; }
+  const std::string name;  // the text given after -method
 
   // The element after the first occurrence of `flag`, whatever it holds; nothing
   // when the flag is absent or last.
@@ -28,11 +32,11 @@ class MethodParseEracunBase : public MethodBase {
 
   // "header" or "body"; a new map on each call. Any other type throws
   // std::invalid_argument("Unsupported type").
-  static parser::FieldMap get_field_map(const std::string& type);
+  static FieldMap get_field_map(const std::string& type);
 
-  // Reads the invoice at xml_path and writes the map's rows to csv_path. The
-  // CSV file is only created once every row is built.
-  void parseXmlFileToCsv(const parser::FieldMap& field_map_obj, const std::string& xml_path,
+  // The rows that the map describes in the parsed invoice, written to
+  // csv_path. The CSV file is only created once every row is built.
+  void parseXmlFileToCsv(const FieldMap& field_map_obj, const xml::Document& document,
                          const std::string& csv_path) const;
 
   // The invoice after -i into header.csv and body.csv in the folder after -dir,
@@ -40,12 +44,10 @@ class MethodParseEracunBase : public MethodBase {
   // sure that both values are present and not empty.
   virtual void run(const Arguments& args) const;
 
-  const std::string name;
-
  protected:
   // The base extraction with a reader that the caller keeps, so that a run
   // over many files reuses one parser and its memory.
   void runWith(const Arguments& args, xml::Reader& reader) const;
 };
 
-}  // namespace accbridge
+}  // namespace accbridge::parser

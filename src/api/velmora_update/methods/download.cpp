@@ -1,6 +1,10 @@
 #include "api/velmora_update/methods/download.h"
 
-#include <stdexcept>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "platform/files.h"
 
 namespace accbridge::velmora {
 
@@ -30,32 +34,20 @@ class StagingSink : public platform::BodySink {
 
 }  // namespace
 
-HttpResponse MethodDownload::run(Arguments& args) {
-  // The body is written while it arrives, so the output path must be known
-  // before the exchange. The service has read it from -o already; reading it
-  // the same way here gives the same path.
-  const auto output = flagValue(args, API_BASE::ARGS_OUTPUT);
-  if (!output) throw std::logic_error("downloadVersion runs only after -o has been read");
-  target_ = platform::pathFromUtf8(*output);
-  received_.reset();
-  return VELMORA_REQUEST::run(args);
+Answer MethodDownload::run(Arguments& args, const std::string& outputPath) {
+  StagingSink sink(platform::pathFromUtf8(outputPath), &VELMORA_REQUEST::isSuccess);
+  Answer answer;
+  answer.response.status = http().stream(prepare(args), sink);
+  answer.received = sink.take();
+  return answer;
 }
 
-HttpResponse MethodDownload::post(Headers headers, const json::ObjectBuilder& body) {
-  StagingSink sink(target_, &VELMORA_REQUEST::isSuccess);
-  HttpResponse response;
-  response.status = http().stream(postRequest(std::move(headers), body), sink);
-  received_ = sink.take();
-  return response;
-}
-
-void MethodDownload::handleOutput(const HttpResponse& response, const std::string& /*outputPath*/,
+void MethodDownload::handleOutput(Answer& answer, const std::string& /*outputPath*/,
                                   const Arguments& /*args*/) {
-  requireSuccess(response.status);
-  // run() staged the body beside the output path; it only has to take its place.
-  if (!received_) throw std::logic_error("downloadVersion has no received body to write");
-  received_->commit();
-  received_.reset();
+  requireSuccess(answer.response.status);
+  // A successful status always comes with the staged body; it only has to
+  // take the output file's place.
+  answer.received->commit();
 }
 
 }  // namespace accbridge::velmora

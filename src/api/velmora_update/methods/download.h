@@ -1,10 +1,8 @@
 #pragma once
 
-#include <filesystem>
-#include <memory>
+#include <string>
 
 #include "api/velmora_update/request_velmora.h"
-#include "platform/files.h"
 
 namespace accbridge::velmora {
 
@@ -15,21 +13,13 @@ namespace accbridge::velmora {
 // it was.
 class MethodDownload : public VELMORA_REQUEST {
  public:
-  explicit MethodDownload(platform::HttpClient& http) : VELMORA_REQUEST(http) {
-    name = "downloadVersion";
-    path = "downloadversion";
-    method = "POST";
-  }
-  HttpResponse run(Arguments& args) override;
-  // Streams the body into the staged file instead of into the response.
-  HttpResponse post(Headers headers, const json::ObjectBuilder& body) override;
+  explicit MethodDownload(platform::HttpClient& http)
+      : VELMORA_REQUEST(http, "downloadVersion", "downloadversion", "POST") {}
+  // Streams a successful body into a file staged beside the output path; the
+  // answer carries it.
+  Answer run(Arguments& args, const std::string& outputPath) override;
   // Puts the received file in place, or throws RequestFailed.
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) override;
-
- private:
-  std::filesystem::path target_;
-  std::unique_ptr<platform::StagedFile> received_;
+  void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
 };
 
 }  // namespace accbridge::velmora

@@ -21,15 +21,17 @@ const json::Value& member(const json::Value& answer, const char* name) {
 
 }  // namespace
 
-void MethodInformation::handleOutput(const HttpResponse& response, const std::string& outputPath,
+void MethodInformation::handleOutput(Answer& answer, const std::string& outputPath,
                                      const Arguments& /*args*/) {
-  requireSuccess(response.status);
-  const json::Document document = responseJson(response);
-  const json::Value& answer = document.root();
-  if (!answer.isObject()) throw std::runtime_error("the version information is not a JSON object");
-  const json::Value& type = member(answer, "type");
-  const json::Value& number = member(answer, "number");
-  const json::Value& fileName = member(answer, "file");
+  requireSuccess(answer.response.status);
+  const json::Document document = responseJson(answer.response);
+  const json::Value& information = document.root();
+  if (!information.isObject()) {
+    throw std::runtime_error("the version information is not a JSON object");
+  }
+  const json::Value& type = member(information, "type");
+  const json::Value& number = member(information, "number");
+  const json::Value& fileName = member(information, "file");
   const std::string text = "TYPE:" + jsonValueText(type) + "\nNUMBER:" + jsonValueText(number) +
                            "\nFILE:" + jsonValueText(fileName);
 

@@ -8,13 +8,9 @@ namespace accbridge::velmora {
 // file in the system's ANSI code page, which is what the caller reads.
 class MethodInformation : public VELMORA_REQUEST {
  public:
-  explicit MethodInformation(platform::HttpClient& http) : VELMORA_REQUEST(http) {
-    name = "informationVersion";
-    path = "informationversion";
-    method = "POST";
-  }
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) override;
+  explicit MethodInformation(platform::HttpClient& http)
+      : VELMORA_REQUEST(http, "informationVersion", "informationversion", "POST") {}
+  void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
 };
 
 }  // namespace accbridge::velmora

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include "api/velmora_update/request_velmora.h"
+#include "platform/console.h"
 
 namespace accbridge::velmora {
 
@@ -8,13 +11,11 @@ namespace accbridge::velmora {
 // output, and no file is written.
 class MethodPing : public VELMORA_REQUEST {
  public:
-  explicit MethodPing(platform::HttpClient& http) : VELMORA_REQUEST(http) {
-    name = "ping";
-    path = "ping";
-    method = "GET";
+  explicit MethodPing(platform::HttpClient& http) : VELMORA_REQUEST(http, "ping", "ping", "GET") {}
+  void handleOutput(Answer& answer, const std::string& /*outputPath*/,
+                    const Arguments& /*args*/) override {
+    platform::printLine(std::to_string(answer.response.status));
   }
-  void handleOutput(const HttpResponse& response, const std::string& outputPath,
-                    const Arguments& args) override;
 };
 
 }  // namespace accbridge::velmora

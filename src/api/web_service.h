@@ -1,0 +1,21 @@
+#pragma once
+
+#include "api/api_base.h"
+#include "api/request_base.h"
+
+namespace accbridge {
+
+// The frame of every web service: select the method and the output path, run
+// the method's exchange, apply the service's status rule, and hand the answer
+// to the method's output. A service gives only its rule and its methods.
+class WebService : public ServiceOf<REQUEST> {
+ public:
+  using ServiceOf::ServiceOf;
+  void handleRequest(Arguments& args) final;
+
+ protected:
+  // Throws RequestFailed for a status the service does not accept.
+  virtual void checkStatus(int status) const = 0;
+};
+
+}  // namespace accbridge
