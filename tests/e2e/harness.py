@@ -116,6 +116,19 @@ class Received:
         return json.loads(self.body.decode("utf-8"), object_pairs_hook=list)
 
 
+def cut_short(start, promised=100000):
+    """A route that declares a body of `promised` bytes, sends only `start`,
+    and drops the connection."""
+    def reply(handler, received):
+        handler.send_response(200)
+        handler.send_header("Content-Length", str(promised))
+        handler.end_headers()
+        handler.wfile.write(start)
+        handler.wfile.flush()
+        handler.close_connection = True
+    return reply
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 

@@ -5,22 +5,12 @@ import json
 import os
 import unittest
 
-from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
+from harness import E2ETestCase, HttpsServer, Reply, certificates, cut_short, unused_port
 
 EPLATI = "-api_eplati"
 CREDENTIALS = ["-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s",
                "-merDateFrom", "2024-01-01", "-merDateTo", "2024-01-31"]
 LIST_PATH = "/api/v1/getbankstatements"
-
-
-def cut_short(handler, received):
-    """Promises more bytes than it sends, then drops the connection."""
-    handler.send_response(200)
-    handler.send_header("Content-Length", "100000")
-    handler.end_headers()
-    handler.wfile.write(b"partial statement")
-    handler.wfile.flush()
-    handler.close_connection = True
 
 
 class StatementsTestCase(E2ETestCase):
@@ -131,7 +121,7 @@ class FailureTest(StatementsTestCase):
         untrusted = HttpsServer(certificates().untrusted_cert, certificates().untrusted_key)
         self.addCleanup(untrusted.close)
         untrusted.route("/s/2", Reply(200, b"from an untrusted server"))
-        self.server.route("/s/cut", cut_short)
+        self.server.route("/s/cut", cut_short(b"partial statement"))
         cases = {
             "unreachable": {"format": "camt.053",
                             "downloadLink": f"https://localhost:{unused_port()}/s/2"},

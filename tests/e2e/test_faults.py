@@ -17,7 +17,7 @@ import time
 import unittest
 
 import harness
-from harness import E2ETestCase, HttpsServer, Reply, certificates
+from harness import E2ETestCase, HttpsServer, Reply, certificates, cut_short
 from parser_support import body_csv, header_csv, invoice, native_path
 
 ERACUN = "-api_eracun"
@@ -223,14 +223,8 @@ class UnwritableOutputTest(FaultCase):
         self.assertTrue(stat.S_ISCHR(os.lstat(place).st_mode))
 
 
-def promise_more_than_sent(handler, received):
-    """Declares a long body, sends the start of it, and drops the connection."""
-    handler.send_response(200)
-    handler.send_header("Content-Length", "100000")
-    handler.end_headers()
-    handler.wfile.write(b'{"accounts": [{"iban": "HR12')
-    handler.wfile.flush()
-    handler.close_connection = True
+# A long body declared, the start of it sent, and the connection dropped.
+accounts_cut_short = cut_short(b'{"accounts": [{"iban": "HR12')
 
 
 def chunks_without_end(handler, received):
@@ -272,7 +266,7 @@ class Staller:
 class BrokenTransferTest(FaultCase):
     def test_a_body_cut_short_ends_the_run_and_writes_nothing(self):
         self.write("out.txt", "earlier run")
-        for name, reply in (("cut", promise_more_than_sent), ("chunks", chunks_without_end),
+        for name, reply in (("cut", accounts_cut_short), ("chunks", chunks_without_end),
                             ("hang-up", hang_up)):
             for path in ("/apis/v2/receive", "/api/v1/getaccounts", f"{UPDATES}/status",
                          f"{UPDATES}/downloadversion"):
@@ -292,7 +286,7 @@ class BrokenTransferTest(FaultCase):
             {"format": "pdf", "downloadLink": f"{self.server.origin}/s/2"},
             {"format": "pdf", "downloadLink": f"{self.server.origin}/s/3"}])
         self.server.route("/s/1", Reply(200, b"%PDF-1 statement one"))
-        self.server.route("/s/2", promise_more_than_sent)
+        self.server.route("/s/2", accounts_cut_short)
         before = snapshot(self.tmp)
         result = self.run_bridge(*statements("stm"))
         self.assertRunning(result, EPLATI, "File download failed for: 2")

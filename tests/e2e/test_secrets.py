@@ -8,7 +8,7 @@ import socket
 import threading
 import unittest
 
-from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
+from harness import E2ETestCase, HttpsServer, Reply, certificates, cut_short, unused_port
 
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
@@ -39,15 +39,6 @@ def eplati(method, output="out.xml", *extra):
 def velmora(method, output="out.bin"):
     extra = ["-version", "VER-38d", "-oib", "OIB-52r"] if method == "status" else []
     return [VELMORA, "-method", method, "-o", output, *extra]
-
-
-def cut_short(handler, received):
-    handler.send_response(200)
-    handler.send_header("Content-Length", "1000")
-    handler.end_headers()
-    handler.wfile.write(b"partial")
-    handler.wfile.flush()
-    handler.close_connection = True
 
 
 class SecretsTest(E2ETestCase):
@@ -93,7 +84,7 @@ class SecretsTest(E2ETestCase):
             ("wrong host name", everywhere(self.wrong_host.origin)),
             ("expired certificate", everywhere(self.expired.origin)),
             ("proxy with credentials refuses", {"https_proxy": proxy, "HTTPS_PROXY": proxy}),
-            ("body cut short", {"route": cut_short}),
+            ("body cut short", {"route": cut_short(b"partial", promised=1000)}),
         ]
         # A stall takes seconds to detect: once per service.
         stall = {"ACCBRIDGE_STALL_TIMEOUT": "2", "route": self.stall}
