@@ -30,9 +30,9 @@
 #include "api/request_base.h"
 #include "api/web_service.h"
 #include "json/json.h"
-#include "text/utf8.h"
 #include "registry.h"
 #include "support/fuzz_support.h"
+#include "text/utf8.h"
 
 using namespace accbridge;
 using accbridge::fuzz::fail;

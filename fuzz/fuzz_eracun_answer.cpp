@@ -18,7 +18,7 @@
 #include "api/eracun/methods/query_outbox.h"
 #include "api/eracun/methods/receive.h"
 #include "api/eracun/methods/send.h"
-#include "api/response_json.h"
+#include "api/request_base.h"
 #include "platform/files.h"
 #include "support/csv_oracle.h"
 #include "support/fuzz_support.h"

@@ -28,7 +28,12 @@ class API_BASE {
   // result. Selection failures throw the outcome exceptions.
   virtual void handleRequest(Arguments& args) = 0;
   // Throws OutputNotFoundException or OutputFilepathNotFoundException.
-  static std::string getOutputPath(const Arguments& args);
+  static std::string getOutputPath(const Arguments& args) {
+    if (!hasFlag(args, ARGS_OUTPUT)) throw OutputNotFoundException();
+    auto path = flagValue(args, ARGS_OUTPUT);
+    if (!path) throw OutputFilepathNotFoundException();
+    return std::move(*path);
+  }
 
  private:
   std::string identifier_;

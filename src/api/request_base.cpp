@@ -1,6 +1,7 @@
 #include "api/request_base.h"
 
 #include "api/exception/exceptions.h"
+#include "platform/charset.h"
 #include "platform/environment.h"
 
 namespace accbridge {
@@ -69,6 +70,14 @@ void REQUEST::setParameter(json::ObjectBuilder& body, const std::string& name,
 void REQUEST::handleOutput(Answer& answer, const std::string& outputPath,
                            const Arguments& /*args*/) {
   platform::writeTextFile(platform::pathFromUtf8(outputPath), answer.response.text());
+}
+
+json::Document responseJson(const HttpResponse& response) {
+  if (response.declaresUtf8()) return json::Document::parse(response.body);
+  const std::string name = response.charset();
+  auto decoded = platform::decodeCharset(response.body, name);
+  if (!decoded) throw json::ParseError("the body does not decode as " + name);
+  return json::Document::parseOwned(std::move(*decoded));
 }
 
 void setHeader(Headers& headers, const std::string& name, std::string value) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/arguments.h"
+#include "json/json.h"
 #include "json/json_object_builder.h"
 #include "platform/files.h"
 #include "platform/http_client.h"
@@ -74,6 +75,11 @@ class REQUEST {
  private:
   platform::HttpClient& http_;
 };
+
+// The body of a response decoded strictly by its charset and parsed as JSON.
+// Throws json::ParseError, a body that does not decode included. The document
+// may point into the response, so it must not outlive it.
+json::Document responseJson(const HttpResponse& response);
 
 // Stores a header under its own name; a name already present keeps its place.
 void setHeader(Headers& headers, const std::string& name, std::string value);

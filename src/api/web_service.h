@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "api/api_base.h"
 #include "api/request_base.h"
 
@@ -11,7 +13,13 @@ namespace accbridge {
 class WebService : public ServiceOf<REQUEST> {
  public:
   using ServiceOf::ServiceOf;
-  void handleRequest(Arguments& args) final;
+  void handleRequest(Arguments& args) final {
+    REQUEST& selected = getMethod(args);
+    const std::string outputPath = getOutputPath(args);
+    Answer answer = selected.run(args, outputPath);
+    checkStatus(answer.response.status);
+    selected.handleOutput(answer, outputPath, args);
+  }
 
  protected:
   // Throws RequestFailed for a status the service does not accept.

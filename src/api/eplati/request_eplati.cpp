@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "api/exception/exceptions.h"
-#include "api/response_json.h"
+#include "api/request_base.h"
 #include "json/json_to_xml.h"
 #include "platform/files.h"
 #include "platform/uuid.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "api/response_json.h"
+#include "api/request_base.h"
 
 #include "platform/files.h"
 

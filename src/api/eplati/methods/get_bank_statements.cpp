@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "api/exception/exceptions.h"
-#include "api/response_json.h"
+#include "api/request_base.h"
 #include "platform/files.h"
 
 namespace accbridge::eplati {

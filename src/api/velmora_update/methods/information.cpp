@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "api/response_json.h"
+#include "api/request_base.h"
 #include "api/utils/json_text_form.h"
 #include "platform/charset.h"
 #include "platform/files.h"
