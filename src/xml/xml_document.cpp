@@ -46,10 +46,14 @@ std::optional<std::string_view> Element::attribute(std::string_view localName) c
 
 Document::Document() { clear(); }
 
-void Document::clear() {
+void Document::clearContent() {
   elements_.clear();
   attributes_.clear();
   characters_.clear();
+}
+
+void Document::clear() {
+  clearContent();
   ids_.clear();
   names_.clear();
   names_.emplace_back();
@@ -144,12 +148,24 @@ const Document& DocumentBuilder::document() const {
 Document DocumentBuilder::finish() {
   document();
   Document finished = std::move(document_);
-  reset();
+  // The names went with the document.
+  document_.clear();
+  ++nameGeneration_;
+  open_.clear();
   return finished;
 }
 
 void DocumentBuilder::reset() {
-  document_.clear();
+  // Documents of one run share most of their names. A run over documents
+  // with ever new names starts the table afresh now and then, so that it
+  // cannot grow without bound.
+  constexpr std::size_t kMostNamesKept = 1U << 16;
+  if (document_.names_.size() > kMostNamesKept) {
+    document_.clear();
+    ++nameGeneration_;
+  } else {
+    document_.clearContent();
+  }
   open_.clear();
 }
 

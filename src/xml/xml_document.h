@@ -104,6 +104,9 @@ class Document {
 
   Document();
   void clear();
+  // Forgets the elements, attributes and texts but keeps the names, so that
+  // the next document of a run reuses their ids.
+  void clearContent();
 
   std::string_view characters(std::uint32_t offset, std::uint32_t length) const {
     return std::string_view(characters_.data() + offset, length);
@@ -207,8 +210,12 @@ class DocumentBuilder {
   // The finished document; throws std::logic_error when it is not complete.
   const Document& document() const;
   Document finish();
-  // Empties the document for the next one, keeping the storage.
+  // Empties the document for the next one, keeping the storage and the
+  // interned names (all of them once the table has grown large).
   void reset();
+  // Changes whenever the interned names are forgotten: ids given out under
+  // an earlier value mean nothing any more.
+  std::uint64_t nameGeneration() const { return nameGeneration_; }
 
  private:
   struct Open {
@@ -220,6 +227,7 @@ class DocumentBuilder {
 
   Document document_;
   std::vector<Open> open_;
+  std::uint64_t nameGeneration_ = 0;
 };
 
 }  // namespace accbridge::xml

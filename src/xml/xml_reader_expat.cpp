@@ -69,15 +69,20 @@ class NameCache {
     return name;
   }
 
-  void clear() {
+  // The builder's name generation that the cached ids belong to.
+  std::uint64_t generation() const { return generation_; }
+  std::size_t size() const { return names_.size(); }
+  void clear(std::uint64_t generation) {
     names_.clear();
     keys_.clear();
+    generation_ = generation;
   }
 
  private:
   DocumentBuilder& builder_;
   std::deque<std::string> keys_;  // a deque never moves its strings: names_ views them
   std::unordered_map<std::string_view, QualifiedName> names_;
+  std::uint64_t generation_ = 0;
 };
 
 // A single-byte encoding that expat does not know itself (windows-1250,
@@ -137,7 +142,12 @@ class Reader::Session {
     if (used_ && XML_ParserReset(parser, nullptr) == XML_FALSE) throw std::bad_alloc();
     used_ = true;
     builder_.reset();
-    names_.clear();
+    // The cache outlives documents as the builder's names do; it is only a
+    // cache, so it may start afresh whenever it has grown large.
+    constexpr std::size_t kMostCached = 1U << 16;
+    if (names_.generation() != builder_.nameGeneration() || names_.size() > kMostCached) {
+      names_.clear(builder_.nameGeneration());
+    }
     failure_ = nullptr;
     refusal_.clear();
     XML_SetUserData(parser, this);

@@ -17,7 +17,7 @@ def needs_links(test):
                            "needs POSIX symbolic links")(test)
 
 
-class ParseFolderTest(ParserTestCase):
+class FolderCase(ParserTestCase):
     def make_input(self, names, folder="in"):
         """Invoice files whose number is their name; gives the names in the
         folder's own listing order, which the run must follow."""
@@ -56,6 +56,8 @@ class ParseFolderTest(ParserTestCase):
         with open(self.path("order-probe", "inputFileList.txt"), encoding="utf-8") as f:
             return [line.rstrip("\r\n").replace("\\", "/").rsplit("/", 1)[1] for line in f]
 
+
+class ParseFolderTest(FolderCase):
     def test_converts_every_file_in_listing_order(self):
         order = self.make_input(["b.xml", "a.b.xml", "C.XML", ".xml", "račun.xml"])
         result = self.run_parser("ParseFolder", "-i", "in", "-dir", "out")
@@ -243,6 +245,61 @@ class ParseFolderTest(ParserTestCase):
         self.assertResultStartsWith(
             200, "Output error - Failed to write input file list to "
                  f"'{native_join('out', 'inputFileList.txt')}': ")
+
+
+class WorkerThreadsTest(FolderCase):
+    """Documents are converted on worker threads that run ahead of the files
+    being written; whatever the number of workers, a run must look as if the
+    files were taken one after another in listing order."""
+
+    THREADS = ("1", "2", "7")
+
+    def run_with(self, threads, output):
+        return self.run_parser("ParseFolder", "-i", "in", "-dir", output,
+                               env=self.env(ACCBRIDGE_PARSER_THREADS=threads))
+
+    def test_the_first_failure_in_listing_order_decides_while_workers_are_ahead(self):
+        self.make_input([f"r{i:02d}.xml" for i in range(60)])
+        order = self.program_order()
+        # Two broken files: the later one, in the middle of the workers'
+        # window, must leave no trace; nothing after the first is written.
+        first_bad, second_bad = order[20], order[23]
+        self.write(os.path.join("in", first_bad), "<Invoice><unclosed></Invoice>")
+        self.write(os.path.join("in", second_bad), "")
+        for threads in self.THREADS:
+            with self.subTest(threads=threads):
+                output = "out" + threads
+                self.assertRan(self.run_with(threads, output))
+                self.assertResultStartsWith(
+                    300, f"Processing error - Error processing file {first_bad}: "
+                         "Error reading or parsing XML file: ")
+                self.assertEqual(sorted(self.listing(output)),
+                                 sorted(name[:-4] for name in order[:20]))
+                for name in order[:20]:
+                    self.assertEqual(self.read(output, name[:-4], "header.csv"),
+                                     header_csv(name))
+
+    def test_every_file_converted_in_order(self):
+        order = self.make_input([f"r{i:02d}.xml" for i in range(30)])
+        for threads in self.THREADS:
+            with self.subTest(threads=threads):
+                self.assertRan(self.run_with(threads, "out"))
+                self.assertResult(b"OK")
+                for name in order:
+                    self.assertConverted(name, name[:-4])
+                self.assertFileList("in", order)
+
+    @unittest.skipIf(running_under_emulator(), "needs a case-sensitive file system")
+    def test_files_sharing_a_subfolder_are_written_in_listing_order(self):
+        names = [f"s{i:02d}.xml" for i in range(12)] + [f"s{i:02d}.XML" for i in range(12)]
+        order = self.make_input(names)
+        for threads in self.THREADS:
+            with self.subTest(threads=threads):
+                self.assertRan(self.run_with(threads, "out"))
+                self.assertResult(b"OK")
+                for stem in sorted({name[:-4] for name in names}):
+                    later = [n for n in order if n[:-4] == stem][-1]
+                    self.assertConverted(later, stem)
 
 
 if __name__ == "__main__":

@@ -214,8 +214,9 @@ TEST(XmlReader, EachDocumentStartsAfresh) {
       reader.parseText("<!DOCTYPE a [<!ENTITY x SYSTEM 'file:///etc/hostname'>]><a>&x;</a>"),
       NotWellFormed);
   const Document& next = reader.parseText("<n:b xmlns:n='urn:next'>text</n:b>");
-  EXPECT_FALSE(next.findName("only-here"));
-  EXPECT_FALSE(next.findName("urn:first"));
+  // The names of earlier documents stay interned for the run; the elements,
+  // attributes and texts are this document's alone.
+  EXPECT_EQ(next.root().localName(), "b");
   EXPECT_EQ(next.root().namespaceName(), "urn:next");
   EXPECT_EQ(textOf(next.root()), "text");
   EXPECT_EQ(next.elementCount(), 1U);
@@ -227,6 +228,25 @@ TEST(XmlRead, UnloadedExternalSubsetChangesNothingElse) {
   const Document document =
       parseText("<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/a.dtd'><a>&amp;text</a>");
   EXPECT_EQ(textOf(document.root()), "&text");
+}
+
+TEST(XmlReader, NamesKeptForARunKeepTheirMeaning) {
+  Reader reader;
+  std::string many = "<r>";
+  for (int i = 0; i < 70000; ++i) many += "<e" + std::to_string(i) + "/>";
+  many += "</r>";
+  // Enough names to make the reader start its table afresh before the next
+  // document; ids from before must not leak into it.
+  EXPECT_EQ(reader.parseText(many).elementCount(), 70001U);
+  const Document& after = reader.parseText("<e5 xmlns='urn:x'><e7>t</e7></e5>");
+  EXPECT_EQ(after.root().localName(), "e5");
+  EXPECT_EQ(after.root().namespaceName(), "urn:x");
+  const Element child = *after.root().children().begin();
+  EXPECT_EQ(child.localName(), "e7");
+  EXPECT_EQ(textOf(child), "t");
+  const Document& again = reader.parseText("<e7/>");
+  EXPECT_EQ(again.root().localName(), "e7");
+  EXPECT_EQ(again.root().namespaceName(), "");
 }
 
 }  // namespace

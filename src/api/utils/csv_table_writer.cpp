@@ -21,7 +21,7 @@ bool needsQuotes(std::string_view field) {
   return field.find_first_of(";\"\r\n") != std::string_view::npos;
 }
 
-void appendRecord(std::string& record, const std::vector<std::string_view>& fields) {
+void appendFields(std::string& record, const std::vector<std::string_view>& fields) {
   // A lone empty field would read as an empty line, so it is written as "".
   if (fields.size() == 1 && fields.front().empty()) {
     record += "\"\"\r\n";
@@ -68,8 +68,13 @@ CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFi
 
 std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
   std::string record;
-  appendRecord(record, fields);
+  appendFields(record, fields);
   return record;
+}
+
+void CsvTableWriter::appendRecord(std::string& record,
+                                  const std::vector<std::string_view>& fields) {
+  appendFields(record, fields);
 }
 
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
@@ -77,7 +82,7 @@ void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
     if (!text::isValidUtf8(field)) throw CsvWriteError("a value is not valid UTF-8 text");
   }
   record_.clear();
-  appendRecord(record_, fields);
+  appendFields(record_, fields);
   try {
     file_.write(record_);
   } catch (const platform::FileError& error) {

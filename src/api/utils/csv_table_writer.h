@@ -48,6 +48,8 @@ class CsvTableWriter {
 
   // The text of one record, CR LF included, for the given fields.
   static std::string formatRecord(const std::vector<std::string_view>& fields);
+  // The same text appended to `record`.
+  static void appendRecord(std::string& record, const std::vector<std::string_view>& fields);
 
  private:
   std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const;

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <string>
+#include <thread>
 
 #include "api/parser/exceptions/exceptions.h"
+#include "api/parser/ordered_work.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -15,6 +20,20 @@ bool endsWith(const std::string& text, const char* suffix) {
   const std::string_view tail(suffix);
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Worker threads for a folder: one per core, or ACCBRIDGE_PARSER_THREADS.
+unsigned parserThreads() {
+  constexpr unsigned kMost = 64;
+  if (const auto pinned = platform::environmentValue("ACCBRIDGE_PARSER_THREADS")) {
+    try {
+      const unsigned long count = std::stoul(*pinned);
+      if (count >= 1) return static_cast<unsigned>(std::min<unsigned long>(count, kMost));
+    } catch (const std::exception&) {
+      // not a number: the default below
+    }
+  }
+  return std::clamp(std::thread::hardware_concurrency(), 1U, kMost);
 }
 
 OutputFileException prepareFailure(const std::string& output_dir, const std::string& cause) {
@@ -119,30 +138,42 @@ std::vector<std::string> MethodParseFolder::process_xml_files(
     const std::string& output_dir) const {
   std::vector<std::string> converted;
   converted.reserve(xml_files.size());
-  xml::Reader reader;
-  for (const std::string& name : xml_files) {
-    const std::string file_path = platform::joinUtf8Path(input_folder, name);
-    const std::string subfolder = platform::joinUtf8Path(output_dir, subfolderName(name));
-    try {
-      platform::createFolders(platform::pathFromUtf8(subfolder));
-    } catch (const std::exception& error) {
-      throw ProcessingException("Skipping file '" + name +
-                                "' due to folder creation error: " + error.what());
-    }
-    try {
-      runWith({ARGS_INPUT, file_path, ARGS_DIR, subfolder}, reader);
-    } catch (...) {
-      const std::string message = messageOf(std::current_exception());
-      // A failed deletion replaces the report on the file and passes on as is.
-      const auto folder = platform::pathFromUtf8(subfolder);
-      if (platform::entryKind(folder) != platform::EntryKind::missing) {
-        platform::removeTree(folder);
-      }
-      throw ProcessingException("Error processing file " + name + ": " + message);
-    }
-    converted.push_back(
-        platform::pathToUtf8(platform::absoluteNormal(platform::pathFromUtf8(file_path))));
-  }
+  // Resolved once: each listed name is one step below it.
+  const auto absoluteInput = platform::absoluteNormal(platform::pathFromUtf8(input_folder));
+  // Documents are read and converted on worker threads; folders and files are
+  // made here, in listing order, so that a run looks exactly as if the files
+  // were taken one after another.
+  convertInOrder<ConvertedInvoice>(
+      xml_files.size(), parserThreads(),
+      [&] {
+        return [this, &xml_files, &input_folder,
+                reader = std::make_unique<xml::Reader>()](std::size_t index) {
+          return convert(platform::joinUtf8Path(input_folder, xml_files[index]), *reader);
+        };
+      },
+      [&](std::size_t index, const ConvertedInvoice& invoice) {
+        const std::string& name = xml_files[index];
+        const std::string subfolder = platform::joinUtf8Path(output_dir, subfolderName(name));
+        try {
+          platform::createFolders(platform::pathFromUtf8(subfolder));
+        } catch (const std::exception& error) {
+          throw ProcessingException("Skipping file '" + name +
+                                    "' due to folder creation error: " + error.what());
+        }
+        try {
+          commit(invoice, subfolder);
+        } catch (...) {
+          const std::string message = messageOf(std::current_exception());
+          // A failed deletion replaces the report on the file and passes on as is.
+          const auto folder = platform::pathFromUtf8(subfolder);
+          if (platform::entryKind(folder) != platform::EntryKind::missing) {
+            platform::removeTree(folder);
+          }
+          throw ProcessingException("Error processing file " + name + ": " + message);
+        }
+        converted.push_back(platform::pathToUtf8(
+            (absoluteInput / platform::pathFromUtf8(name)).lexically_normal().make_preferred()));
+      });
   return converted;
 }
 

@@ -34,36 +34,24 @@ ExtractedRows buildRows(const FieldMap& map, const xml::Document& document) {
   }
 }
 
-// The writer closes the file in its destructor when a step fails, so the file
-// keeps what was written before the failure. One TextRow serves every record:
-// its labels are set once and its value strings keep their storage.
-void writeRows(const FieldMap& map, const ExtractedRows& extracted, const std::string& csv_path) {
+// A file that fails part-way keeps what was written before the failure.
+void writeCsv(const PreparedCsv& csv, const std::string& csv_path) {
   try {
-    CsvTableWriter writer(platform::pathFromUtf8(csv_path));
-    writer.writeHeader(columnLabels(map));
-    TextRow row;
-    row.reserve(extracted.labels.size());
-    for (const std::string& label : extracted.labels) row.emplace_back(label, std::nullopt);
-    for (const RowValues& values : extracted.rows) {
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        auto& cell = row[i].second;
-        if (!values[i]) {
-          cell.reset();
-        } else if (cell) {
-          cell->assign(*values[i]);
-        } else {
-          cell.emplace(*values[i]);
-        }
-      }
-      writer.writeRow(row);
-    }
-    writer.close();
+    writePreparedCsv(csv, platform::pathFromUtf8(csv_path));
   } catch (const std::exception& error) {
     throw OutputFileException(std::string("Error writing to CSV file: ") + error.what());
   }
 }
 
 }  // namespace
+
+MethodParseEracunBase::MethodParseEracunBase(std::string methodName)
+    : name(std::move(methodName)),
+      maps_{headerFieldMap(),
+            columnLabels(headerFieldMap()),
+            {bodyFieldMap(DocumentKind::invoice), bodyFieldMap(DocumentKind::creditNote),
+             bodyFieldMap(DocumentKind::debitNote)},
+            columnLabels(bodyFieldMap())} {}
 
 std::optional<std::string> MethodParseEracunBase::get_arg_value(const Arguments& args,
                                                                 const std::string& flag) const {
@@ -79,29 +67,43 @@ FieldMap MethodParseEracunBase::get_field_map(const std::string& type) {
 void MethodParseEracunBase::parseXmlFileToCsv(const FieldMap& field_map_obj,
                                               const xml::Document& document,
                                               const std::string& csv_path) const {
-  writeRows(field_map_obj, buildRows(field_map_obj, document), csv_path);
+  writeCsv(prepareCsv(columnLabels(field_map_obj), buildRows(field_map_obj, document)), csv_path);
 }
 
 // The document is read once and both maps are taken from the same tree; as
 // with two separate passes, header.csv is complete before body.csv is begun,
 // and a failure of the body leaves header.csv in place.
 void MethodParseEracunBase::run(const Arguments& args) const {
-  xml::Reader reader;
-  runWith(args, reader);
-}
-
-void MethodParseEracunBase::runWith(const Arguments& args, xml::Reader& reader) const {
   const auto xml_path = get_arg_value(args, ARGS_INPUT);
   const auto output_dir = get_arg_value(args, ARGS_DIR);
   if (!xml_path || !output_dir) throw std::invalid_argument("-i and -dir must have values");
-
   platform::createFolders(platform::pathFromUtf8(*output_dir));
-  const xml::Document& document = readInvoice(*xml_path, reader);
-  parseXmlFileToCsv(get_field_map("header"), document,
-                    platform::joinUtf8Path(*output_dir, "header.csv"));
-  const xml::Element top = document.root();
-  parseXmlFileToCsv(bodyFieldMap(documentKind(top.namespaceName(), top.localName())), document,
-                    platform::joinUtf8Path(*output_dir, "body.csv"));
+  xml::Reader reader;
+  commit(convert(*xml_path, reader), *output_dir);
+}
+
+ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path,
+                                                xml::Reader& reader) const {
+  ConvertedInvoice converted;
+  try {
+    const xml::Document& document = readInvoice(xml_path, reader);
+    converted.header = prepareCsv(maps_.headerColumns, buildRows(maps_.header, document));
+    const xml::Element top = document.root();
+    const auto kind = documentKind(top.namespaceName(), top.localName());
+    converted.body =
+        prepareCsv(maps_.bodyColumns, buildRows(maps_.body[static_cast<int>(kind)], document));
+  } catch (...) {
+    converted.failure = std::current_exception();
+  }
+  return converted;
+}
+
+void MethodParseEracunBase::commit(const ConvertedInvoice& converted,
+                                   const std::string& output_dir) const {
+  if (converted.header)
+    writeCsv(*converted.header, platform::joinUtf8Path(output_dir, "header.csv"));
+  if (converted.body) writeCsv(*converted.body, platform::joinUtf8Path(output_dir, "body.csv"));
+  if (converted.failure) std::rethrow_exception(converted.failure);
 }
 
 }  // namespace accbridge::parser

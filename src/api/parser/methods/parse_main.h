@@ -4,22 +4,33 @@
 // into header.csv (one record of invoice fields) and body.csv (one record per
 // invoice line), reporting every failure as one of the parser exceptions.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "api/arguments.h"
 #include "api/parser/field_map.h"
+#include "api/parser/prepared_csv.h"
 #include "xml/xml_reader.h"
 
 namespace accbridge::parser {
+
+// One invoice converted away from the file system: the CSV files it gives, as
+// far as the conversion got, and the failure that stopped it there.
+struct ConvertedInvoice {
+  std::optional<PreparedCsv> header;
+  std::optional<PreparedCsv> body;  // only after a header
+  std::exception_ptr failure;       // reading the document or building rows
+};
 
 class MethodParseEracunBase {
  public:
   static constexpr const char* ARGS_INPUT = "-i";
   static constexpr const char* ARGS_DIR = "-dir";
 
-  explicit MethodParseEracunBase(std::string methodName) : name(std::move(methodName)) {}
+  explicit MethodParseEracunBase(std::string methodName);
   virtual ~MethodParseEracunBase() = default;
   MethodParseEracunBase(const MethodParseEracunBase&) = delete;
   MethodParseEracunBase& operator=(const MethodParseEracunBase&) = delete;
@@ -45,9 +56,23 @@ class MethodParseEracunBase {
   virtual void run(const Arguments& args) const;
 
  protected:
-  // The base extraction with a reader that the caller keeps, so that a run
-  // over many files reuses one parser and its memory.
-  void runWith(const Arguments& args, xml::Reader& reader) const;
+  // Reads the invoice and prepares both files. Never throws: a failure is
+  // kept in the result. Safe to call from several threads, each with its own
+  // reader.
+  ConvertedInvoice convert(const std::string& xml_path, xml::Reader& reader) const;
+  // Writes what `convert` prepared into `output_dir`, header.csv first, then
+  // rethrows the failure that stopped the conversion.
+  void commit(const ConvertedInvoice& converted, const std::string& output_dir) const;
+
+ private:
+  // Built once per run, not once per document.
+  struct Maps {
+    FieldMap header;
+    std::vector<std::string> headerColumns;
+    FieldMap body[3];  // by DocumentKind
+    std::vector<std::string> bodyColumns;
+  };
+  const Maps maps_;
 };
 
 }  // namespace accbridge::parser

@@ -1,0 +1,61 @@
+#include "api/parser/prepared_csv.h"
+
+#include <stdexcept>
+#include <string_view>
+
+#include "api/utils/csv_table_writer.h"
+#include "platform/files.h"
+#include "text/utf8.h"
+
+namespace accbridge::parser {
+
+namespace {
+
+// A record is written whole or not at all, so every field is checked first.
+bool appendRecord(PreparedCsv& csv, const std::vector<std::string_view>& fields) {
+  for (std::string_view field : fields) {
+    if (!text::isValidUtf8(field)) {
+      csv.failure = "a value is not valid UTF-8 text";
+      return false;
+    }
+  }
+  CsvTableWriter::appendRecord(csv.bytes, fields);
+  return true;
+}
+
+}  // namespace
+
+PreparedCsv prepareCsv(const std::vector<std::string>& columns, const ExtractedRows& extracted) {
+  PreparedCsv csv;
+  std::vector<std::string_view> fields(columns.begin(), columns.end());
+  if (!appendRecord(csv, fields)) return csv;
+
+  // Each column reads the value slot of its label.
+  std::vector<std::size_t> slots;
+  slots.reserve(columns.size());
+  for (const std::string& column : columns) {
+    std::size_t slot = 0;
+    while (slot < extracted.labels.size() && extracted.labels[slot] != column) ++slot;
+    if (slot == extracted.labels.size()) {
+      throw std::logic_error("the column '" + column + "' has no value in the rows");
+    }
+    slots.push_back(slot);
+  }
+  for (const RowValues& row : extracted.rows) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      const auto& value = row[slots[i]];
+      fields[i] = value ? *value : std::string_view();
+    }
+    if (!appendRecord(csv, fields)) return csv;
+  }
+  return csv;
+}
+
+void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path) {
+  platform::OutputFile file(path);
+  file.write(csv.bytes);
+  if (csv.failure) throw CsvWriteError(*csv.failure);
+  file.close();
+}
+
+}  // namespace accbridge::parser

@@ -1,0 +1,73 @@
+#include "api/parser/ordered_work.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace accbridge::parser {
+namespace {
+
+TEST(ConvertInOrder, UsesEveryResultInIndexOrder) {
+  for (unsigned threads : {1U, 2U, 8U}) {
+    std::vector<std::size_t> used;
+    convertInOrder<std::size_t>(
+        500, threads, [] { return [](std::size_t index) { return index * 3; }; },
+        [&](std::size_t index, std::size_t result) {
+          EXPECT_EQ(result, index * 3);
+          used.push_back(index);
+        });
+    ASSERT_EQ(used.size(), 500U) << threads;
+    for (std::size_t i = 0; i < used.size(); ++i) ASSERT_EQ(used[i], i);
+  }
+}
+
+TEST(ConvertInOrder, AFailureOfUseStopsTheWorkAndWorkersStayWithinTheirWindow) {
+  std::atomic<std::size_t> started{0};
+  std::atomic<std::size_t> furthest{0};
+  try {
+    convertInOrder<int>(
+        10000, 4,
+        [&] {
+          return [&](std::size_t index) {
+            ++started;
+            std::size_t seen = furthest.load();
+            while (index > seen && !furthest.compare_exchange_weak(seen, index)) {
+            }
+            return 0;
+          };
+        },
+        [](std::size_t index, int) {
+          if (index == 100) throw std::runtime_error("stop");
+        });
+    FAIL() << "the failure of use must pass on";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "stop");
+  }
+  // At most a window (4 per worker) ahead of the item that failed.
+  EXPECT_LE(furthest.load(), 100U + 16U);
+  EXPECT_LE(started.load(), 101U + 16U);
+}
+
+TEST(ConvertInOrder, AConverterFailureIsRethrownWhereItsResultWouldBeUsed) {
+  std::vector<std::size_t> used;
+  try {
+    convertInOrder<int>(
+        50, 3,
+        [] {
+          return [](std::size_t index) {
+            if (index == 7 || index == 30) throw std::runtime_error(std::to_string(index));
+            return 1;
+          };
+        },
+        [&](std::size_t index, int) { used.push_back(index); });
+    FAIL();
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "7");
+  }
+  EXPECT_EQ(used.size(), 7U);
+}
+
+}  // namespace
+}  // namespace accbridge::parser
