@@ -48,6 +48,10 @@ void OutputFile::write(std::string_view bytes) {
   }
 }
 
+void OutputFile::unbuffered() {
+  if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+}
+
 void OutputFile::close() {
   if (!file_) return;
   errno = 0;
@@ -147,6 +151,7 @@ void writeTextFile(const std::filesystem::path& path, std::string_view text) {
 
 void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) {
   OutputFile file(path);
+  file.unbuffered();
   file.write(bytes);
   file.close();
 }

@@ -33,6 +33,9 @@ class OutputFile {
   static std::optional<OutputFile> createNew(const std::filesystem::path& path);
   void write(std::string_view bytes);
   void close();
+  // For a file written in one or a few large pieces, before the first write:
+  // each write goes straight to the system, with no buffer to size and fill.
+  void unbuffered();
 
  private:
   OutputFile(const std::filesystem::path& path, std::FILE* file) : path_(path), file_(file) {}

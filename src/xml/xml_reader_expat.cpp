@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -42,6 +43,11 @@ using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFr
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
+
+unsigned long randomSalt() {
+  std::random_device source;
+  return (static_cast<unsigned long>(source()) << 31) ^ source();
+}
 
 struct QualifiedName {
   NameId namespaceId;
@@ -150,6 +156,10 @@ class Reader::Session {
     }
     failure_ = nullptr;
     refusal_.clear();
+    // One salt per document, derived from one random value per reader: as
+    // unpredictable to a document as expat's own, without asking the system
+    // for randomness at every reset.
+    XML_SetHashSalt(parser, salt_ + ++documents_ * 0x9E3779B97F4A7C15ULL);
     XML_SetUserData(parser, this);
     XML_SetElementHandler(parser, &Session::onStart, &Session::onEnd);
     XML_SetCharacterDataHandler(parser, &Session::onCharacters);
@@ -169,6 +179,9 @@ class Reader::Session {
       if (error == ENOENT || error == ENOTDIR) throw FileNotFound(message);
       throw ReadError(message);
     }
+    // Unbuffered: every read goes straight into expat's buffer, and stdio
+    // neither asks the file's size nor reads ahead.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     begin();
     // Read straight into expat's own buffer, saving a copy per chunk.
     for (;;) {
@@ -180,7 +193,8 @@ class Reader::Session {
         const int error = errno != 0 ? errno : EIO;
         throw ReadError("cannot read '" + pathText + "': " + std::strerror(error));
       }
-      const bool final = count == 0;
+      // A short read at the end of the file is the last one.
+      const bool final = count == 0 || std::feof(file.get()) != 0;
       parseBuffer(static_cast<int>(count), final);
       if (final) return;
     }
@@ -275,6 +289,8 @@ class Reader::Session {
   DocumentBuilder builder_;
   NameCache names_;
   bool used_ = false;
+  unsigned long salt_ = randomSalt();
+  unsigned long documents_ = 0;
   std::exception_ptr failure_;
   std::string refusal_;
 };

@@ -53,6 +53,7 @@ PreparedCsv prepareCsv(const std::vector<std::string>& columns, const ExtractedR
 
 void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path) {
   platform::OutputFile file(path);
+  file.unbuffered();
   file.write(csv.bytes);
   if (csv.failure) throw CsvWriteError(*csv.failure);
   file.close();
