@@ -3,10 +3,15 @@
 
   * the floor: one process that only parses every file with expat
     (bench/expat_floor.cpp, one parser reset between files);
+  * xmllint --noout over the same files, one process (when installed);
+  * bench/parse_folder.py, the same conversion written with Python's
+    ElementTree (its output is checked to be byte-identical first);
   * accbridge -api_parser -method ParseFolder over the same folder, into an
-    output folder that does not exist yet;
+    output folder that does not exist yet, and again into the previous
+    output (which the run must empty first);
 
-taking the best of several alternating runs of each, and reports the ratio.
+in alternating runs, and reports the minimum and median of each and their
+ratios.
 It also compares the peak memory of ParseFolder over 200 and over 2,000
 files, and times a single ParseEracun run on a 20 KB invoice against a run
 that selects no service (process start-up alone).
@@ -50,17 +55,31 @@ def run_once(command, cwd):
 
 def best_of(runs, *commands, before=None):
     """Runs the commands in turn, `runs` rounds; gives (best time, peak) each."""
+    return [(min(times), peak) for times, peak in timed(runs, *commands, before=before)]
+
+
+def timed(runs, *commands, before=None):
+    """Runs the commands in turn, `runs` rounds; gives (all times, peak) each.
+    `before`, when given, runs before each command; a command may be a pair
+    (command, cwd) or a triple with its own preparation."""
     results = [[] for _ in commands]
     for _ in range(runs):
-        for i, (command, cwd) in enumerate(commands):
-            if before:
-                before()
+        for i, entry in enumerate(commands):
+            command, cwd = entry[0], entry[1]
+            prepare = entry[2] if len(entry) > 2 else before
+            if prepare:
+                prepare()
             results[i].append(run_once(command, cwd))
     summary = []
     for r in results:
         peaks = [m for _, m in r if m is not None]
-        summary.append((min(t for t, _ in r), max(peaks) if peaks else None))
+        summary.append((sorted(t for t, _ in r), max(peaks) if peaks else None))
     return summary
+
+
+def median(times):
+    middle = len(times) // 2
+    return times[middle] if len(times) % 2 else (times[middle - 1] + times[middle]) / 2
 
 
 def megabytes(kb):
@@ -87,17 +106,43 @@ def main():
         print(f"{args.count} invoices, {total / 1e6:.1f} MB")
 
         out = os.path.join(work, "out")
+        reference = os.path.join(work, "reference")
         folder = [accbridge, "-api_parser", "-method", "ParseFolder", "-o", "result.txt",
                   "-i", invoices, "-dir", out]
-        (floor_time, floor_peak), (folder_time, folder_peak) = best_of(
-            args.runs, ([floor, invoices], work), (folder, work),
-            before=lambda: shutil.rmtree(out, ignore_errors=True))
+        python = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                               "parse_folder.py"), invoices, reference]
+        fresh = lambda: shutil.rmtree(out, ignore_errors=True)  # noqa: E731
+        subprocess.run(folder, cwd=work, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(python, cwd=work, check=True)
+        if subprocess.run(["diff", "-r", "-q", out, reference]).returncode != 0:
+            raise SystemExit("the Python reference converts differently")
+        files = sorted(os.path.join(invoices, n) for n in os.listdir(invoices))
+        commands = [("floor (expat only)", [floor, invoices], work, None),
+                    ("ParseFolder, fresh", folder, work, fresh),
+                    ("ParseFolder, rerun", folder, work, None),
+                    ("Python ElementTree", python,  work,
+                     lambda: shutil.rmtree(reference, ignore_errors=True))]
+        xmllint = shutil.which("xmllint")
+        if xmllint:
+            commands.insert(1, ("xmllint --noout", [xmllint, "--noout"] + files, work, None))
+        results = timed(args.runs, *[(c, cwd, prep) for _, c, cwd, prep in commands])
         with open(os.path.join(work, "result.txt"), "rb") as f:
             if f.read() != b"OK":
                 raise SystemExit("ParseFolder did not report OK")
-        print(f"floor (expat only)      {floor_time:7.3f} s   peak {megabytes(floor_peak)}")
-        print(f"ParseFolder             {folder_time:7.3f} s   peak {megabytes(folder_peak)}")
-        print(f"ratio                   {folder_time / floor_time:7.2f}")
+        times = {name: r for (name, *_), r in zip(commands, results)}
+        for name, (runs, peak) in times.items():
+            print(f"{name:22s}  min {runs[0]:6.3f} s  median {median(runs):6.3f} s"
+                  f"   peak {megabytes(peak)}")
+        for name in ("ParseFolder, fresh", "ParseFolder, rerun"):
+            mine = times[name][0]
+            for against in ("floor (expat only)", "xmllint --noout"):
+                if against in times:
+                    theirs = times[against][0]
+                    print(f"{name} / {against}: min {mine[0] / theirs[0]:.2f}"
+                          f", median {median(mine) / median(theirs):.2f}")
+            python_runs = times["Python ElementTree"][0]
+            print(f"Python ElementTree / {name}: min {python_runs[0] / mine[0]:.1f}"
+                  f", median {median(python_runs) / median(mine):.1f}")
 
         few = max(args.count // 10, 1)
         small = os.path.join(work, "few")
