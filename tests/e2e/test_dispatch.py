@@ -1,8 +1,9 @@
 """Selection of the service, the method and the output path, and the outcome lines."""
 
+import os
 import unittest
 
-from harness import E2ETestCase, Reply
+from harness import E2ETestCase, Reply, running_under_emulator
 
 ERACUN = "-api_eracun"
 
@@ -65,6 +66,38 @@ class SelectionTest(E2ETestCase):
     def read_dir(self):
         import os
         return sorted(os.listdir(self.tmp))
+
+
+@unittest.skipIf(running_under_emulator(), "the Windows build links its HTTPS client in")
+class HttpsLibraryTest(E2ETestCase):
+    """The HTTPS client library is loaded when the first request needs it."""
+
+    def broken_library_env(self):
+        # A file of the library's name that is no library, found first.
+        folder = self.path("lib")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "libcurl.so.4"), "wb") as f:
+            f.write(b"not a shared object")
+        return self.env(LD_LIBRARY_PATH=folder)
+
+    def test_a_library_that_cannot_be_loaded_ends_the_run_with_a_clear_message(self):
+        self.write("out.txt", "earlier run")
+        result = self.run_bridge(ERACUN, "-method", "Ping", "-o", "out.txt",
+                                 env=self.broken_library_env())
+        self.assertGeneralFailure(result, ERACUN)
+        self.assertIn(b"accbridge: error: the HTTPS client library libcurl.so.4 could not be "
+                      b"loaded: ", result.stderr)
+        self.assertEqual(self.read("out.txt"), b"earlier run")
+        self.assertEqual(self.server.received, [])
+
+    def test_runs_without_a_request_never_load_it(self):
+        env = self.broken_library_env()
+        self.assertOutcome(self.run_bridge(env=env))
+        self.write("in.xml", "<Invoice/>")
+        result = self.run_bridge("-api_parser", "-method", "ParseEracun", "-o", "r.txt",
+                                 "-i", "in.xml", "-dir", "out", env=env)
+        self.assertOutcome(result, "Running -api_parser ")
+        self.assertEqual(self.read("r.txt"), b"OK")
 
 
 if __name__ == "__main__":
