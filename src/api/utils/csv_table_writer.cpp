@@ -66,6 +66,9 @@ std::string_view cellText(const json::Value& value, std::string& storage) {
 
 CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFile(path)) {}
 
+CsvTableWriter::CsvTableWriter(std::function<void(std::string_view)> output)
+    : output_(std::move(output)) {}
+
 std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
   std::string record;
   appendRecord(record, fields);
@@ -78,8 +81,12 @@ void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   }
   record_.clear();
   appendRecord(record_, fields);
+  if (!file_) {
+    output_(record_);
+    return;
+  }
   try {
-    file_.write(record_);
+    file_->write(record_);
   } catch (const platform::FileError& error) {
     throw CsvWriteError(error.what());
   }
@@ -153,8 +160,9 @@ void CsvTableWriter::writeRow(const json::Value& object) {
 }
 
 void CsvTableWriter::close() {
+  if (!file_) return;
   try {
-    file_.close();
+    file_->close();
   } catch (const platform::FileError& error) {
     throw CsvWriteError(error.what());
   }
