@@ -50,8 +50,9 @@ void JsonBodyReader::parse(std::string_view text) {
 }
 
 ResponseTextSpool::ResponseTextSpool(const platform::HttpResponse& head,
-                                     const std::filesystem::path& target)
+                                     const std::filesystem::path& target, bool wantedOnlyIfJson)
     : repaired_(target, kSpoolMemoryLimit) {
+  if (!head.declaresUtf8() || !wantedOnlyIfJson) repair_.emplace();
   if (head.declaresUtf8()) return;
   decoder_ = platform::CharsetDecoder::open(head.charset());
   if (decoder_) decoded_ = std::make_unique<platform::SpooledFile>(target, kSpoolMemoryLimit);
@@ -66,8 +67,12 @@ void ResponseTextSpool::feed(std::string_view bytes) {
       decoded_.reset();
     }
   }
+  if (!repair_) {
+    repaired_.write(platform::withCrLf(bytes));
+    return;
+  }
   piece_.clear();
-  repair_.feed(bytes, piece_);
+  repair_->feed(bytes, piece_);
   repaired_.write(platform::withCrLf(piece_));
 }
 
@@ -80,8 +85,9 @@ void ResponseTextSpool::finish() {
       decoded_.reset();
     }
   }
+  if (!repair_) return;
   piece_.clear();
-  repair_.finish(piece_);
+  repair_->finish(piece_);
   repaired_.write(platform::withCrLf(piece_));
 }
 

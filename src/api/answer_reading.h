@@ -46,7 +46,11 @@ class JsonBodyReader {
 // HttpResponse::text() of the body, with every LF written as CR LF.
 class ResponseTextSpool {
  public:
-  ResponseTextSpool(const platform::HttpResponse& head, const std::filesystem::path& target);
+  // `wantedOnlyIfJson`: the text is of use only when the body is JSON, which
+  // a UTF-8 body can only be when it is valid UTF-8; then it is the bytes as
+  // they are, with no repair to make.
+  ResponseTextSpool(const platform::HttpResponse& head, const std::filesystem::path& target,
+                    bool wantedOnlyIfJson);
   void feed(std::string_view bytes);
   void finish();
   // Puts the text in place of the target. Throws platform::FileError.
@@ -58,7 +62,7 @@ class ResponseTextSpool {
   std::unique_ptr<platform::CharsetDecoder> decoder_;
   std::unique_ptr<platform::SpooledFile> decoded_;
   // The body as UTF-8 with broken sequences replaced: the text otherwise.
-  text::Utf8Repair repair_;
+  std::optional<text::Utf8Repair> repair_;
   platform::SpooledFile repaired_;
   std::string piece_;
 };

@@ -2,6 +2,8 @@
 
 #include <rapidjson/reader.h>
 
+#include <cstring>
+
 namespace accbridge::json {
 
 namespace {
@@ -15,6 +17,19 @@ constexpr int kMaxRefusedSpots = 64;
 bool isWhiteSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Eight bytes at once: whether any is special inside a string (a control
+// character, a quote, a backslash, or not ASCII).
+bool holdsSpecialByte(const char* bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  const auto zeroIn = [&](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  const std::uint64_t control = (word - kOnes * 0x20) & ~word & kHighs;
+  return (control | zeroIn(word ^ (kOnes * '"')) | zeroIn(word ^ (kOnes * '\\')) |
+          (word & kHighs)) != 0;
+}
 
 // Whether RapidJSON refuses this (well-formed) number as too big, which it
 // does for the integer part or the exponent alone; asked only of numbers long
@@ -71,7 +86,8 @@ void PushParser::feed(std::string_view text) {
         i = readString(text, i);
         continue;
       case State::Number:
-        if (numberChar(c)) {
+        if (swallowing_ ? std::strchr("0123456789+-.eE", c) != nullptr && c != '\0'
+                        : numberChar(c)) {
           token_ += c;
           ++i;
         } else {
@@ -198,6 +214,7 @@ std::size_t PushParser::readString(std::string_view text, std::size_t i) {
     }
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
       ++i;
+      while (i + 8 <= n && !holdsSpecialByte(text.data() + i)) i += 8;
       continue;
     }
     if (c == '"') {
@@ -396,13 +413,23 @@ bool PushParser::numberChar(char c) {
 }
 
 void PushParser::numberEnded() {
-  if (numberStep_ != 2 && numberStep_ != 3 && numberStep_ != 5 && numberStep_ != 8) {
-    fail(numberStep_ == 4 ? "a number lacks its fraction digits" : "a number lacks digits");
+  if (!swallowing_) {
+    if (numberStep_ != 2 && numberStep_ != 3 && numberStep_ != 5 && numberStep_ != 8) {
+      fail(numberStep_ == 4 ? "a number lacks its fraction digits" : "a number lacks digits");
+    }
+    // Only an integer part of some 308 digits or a positive exponent of three
+    // digits or more can take a number past the double range.
+    const bool large = integerDigits_ >= 300 || (!exponentNegative_ && exponentDigits_ >= 3);
+    if (large && refusedAsTooBig(token_)) {
+      countRefusedSpot();
+      // Document::parse masks such a number together with every number
+      // character that follows it ("1e999e5" is one number there), so the
+      // number goes on as long as they do.
+      swallowing_ = true;
+      return;
+    }
   }
-  // Only an integer part of some 308 digits or a positive exponent of three
-  // digits or more can take a number past the double range.
-  const bool large = integerDigits_ >= 300 || (!exponentNegative_ && exponentDigits_ >= 3);
-  if (large && refusedAsTooBig(token_)) countRefusedSpot();
+  swallowing_ = false;
   events_.number(token_);
   token_.clear();
   valueEnded();
@@ -475,7 +502,7 @@ void PushParser::close(char bracket) {
 void PushParser::valueEnded() { state_ = open_.empty() ? State::AfterRoot : State::CommaOrEnd; }
 
 void PushParser::finish() {
-  if (state_ == State::Number && open_.empty()) numberEnded();
+  while (state_ == State::Number && open_.empty()) numberEnded();
   if (state_ != State::AfterRoot) fail("the text ends before its value does");
 }
 

@@ -89,6 +89,7 @@ class PushParser {
   std::size_t integerDigits_ = 0;
   std::size_t exponentDigits_ = 0;
   bool exponentNegative_ = false;
+  bool swallowing_ = false;  // past the end of a number refused as too big
   // Literal being matched and how much of it has been seen.
   std::string_view literal_;
   std::size_t literalSeen_ = 0;

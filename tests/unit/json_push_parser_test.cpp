@@ -88,8 +88,8 @@ TEST(JsonPushParser, ReadsWhatTheWholeTextReaderReadsWhereverThePiecesEnd) {
       // Escaped surrogates without a partner, in every position.
       R"(["\ud800", "\udc00", "\ud800\u0041", "\ud800\n", "\ud800\ud800\udc00", "\udbffx"])",
       // Numbers past the double range keep their text.
-      "[1e400, -1e309, 1e308, 1e-400, " + std::string(400, '9') + ", 0." + std::string(400, '1') +
-          "]",
+      "[1e999e5, 1e999-, 1e999.5+, 1e400, -1e309, 1e308, 1e-400, " + std::string(400, '9') +
+          ", 0." + std::string(400, '1') + "]",
   };
   for (const std::string& text : cases) {
     ASSERT_TRUE(wholeReading(text).has_value()) << text;

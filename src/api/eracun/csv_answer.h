@@ -25,7 +25,6 @@ class CsvAnswerRequest : public ERACUN_REQUEST {
   // held in memory (not from run) is converted here.
   void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) final;
 
- protected:
   // Where the table stands in a 200 answer and what its rows must hold.
   virtual TableShape tableShape() const = 0;
 };

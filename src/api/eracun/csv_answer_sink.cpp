@@ -10,7 +10,7 @@ CsvAnswerSink::CsvAnswerSink(TableShape shape, std::filesystem::path target)
 void CsvAnswerSink::start(int status, std::string_view contentType) {
   head_.status = status;
   head_.contentType = std::string(contentType);
-  text_.emplace(head_, target_);
+  text_.emplace(head_, target_, status == 200);
   // Only a 200 answer may become a table.
   if (status != 200) return;
   csv_.emplace(target_, kSpoolMemoryLimit);

@@ -17,8 +17,12 @@ platform::OutputFile openFile(const std::filesystem::path& path) {
   }
 }
 
+// A plain loop: find_first_of calls memchr on the set for every byte.
 bool needsQuotes(std::string_view field) {
-  return field.find_first_of(";\"\r\n") != std::string_view::npos;
+  for (char c : field) {
+    if (c == ';' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 void appendRecord(std::string& record, const std::vector<std::string_view>& fields) {

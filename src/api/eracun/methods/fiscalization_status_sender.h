@@ -19,7 +19,6 @@ class MethodFiscalizationStatusSender : public CsvAnswerRequest {
             "IsSuccess"};
   }
 
- protected:
   // The first entry's messages; entries after it are neither checked nor written.
   TableShape tableShape() const override { return {TableShape::Place::FirstEntryMessages, {}}; }
 };

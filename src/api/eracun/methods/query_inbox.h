@@ -33,7 +33,6 @@ class MethodQueryInbox : public CsvAnswerRequest {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId"};
   }
 
- protected:
   TableShape tableShape() const override {
     return {TableShape::Place::RootList,
             {EXPECTED_INBOX_ITEM_KEYS.begin(), EXPECTED_INBOX_ITEM_KEYS.end()}};

@@ -35,7 +35,6 @@ class MethodQueryOutbox : public CsvAnswerRequest {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId", "InvoiceYear", "InvoiceNumber"};
   }
 
- protected:
   TableShape tableShape() const override {
     return {TableShape::Place::RootList,
             {EXPECTED_OUTBOX_ITEM_KEYS.begin(), EXPECTED_OUTBOX_ITEM_KEYS.end()}};

@@ -38,7 +38,6 @@ class MethodSend : public CsvAnswerRequest {
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
   Answer run(Arguments& args, const std::string& outputPath) override;
 
- protected:
   TableShape tableShape() const override {
     return {TableShape::Place::RootObject,
             {EXPECTED_SENT_ITEM_KEYS.begin(), EXPECTED_SENT_ITEM_KEYS.end()}};
