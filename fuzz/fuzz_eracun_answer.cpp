@@ -7,11 +7,14 @@
 // with the file untouched; an answer of the expected shape whose table can be
 // written becomes exactly that CSV; every other answer leaves the response
 // text with CR LF line ends, and that text is valid UTF-8. The shape rules
-// are written out here once more, independently of the methods' own.
+// are written out here once more, independently of the methods' own. The
+// same answer arriving in pieces (their size taken from the status byte)
+// leaves exactly the same file, or fails the same way.
 
 #include <array>
 #include <string>
 
+#include "api/eracun/csv_answer_sink.h"
 #include "api/eracun/methods/check_identifier.h"
 #include "api/eracun/methods/fiscalization_status_sender.h"
 #include "api/eracun/methods/query_inbox.h"
@@ -125,6 +128,31 @@ void checkFile(const platform::HttpResponse& response, Shape shape, const std::s
   }
 }
 
+// The answer fed to the method's sink in pieces of `piece` bytes, as an
+// exchange hands it over, then put in place by the method's output.
+void checkPieces(eracun::CsvAnswerRequest& method, const platform::HttpResponse& response,
+                 const std::string& file, const std::string& whole, bool wholeNotJson,
+                 std::size_t piece) {
+  fuzz::writeFile(file, kEarlierContent);
+  auto sink = std::make_unique<eracun::CsvAnswerSink>(method.tableShape(), file);
+  sink->start(response.status, response.contentType);
+  const std::string_view body = response.body;
+  for (std::size_t at = 0; at < body.size(); at += piece) sink->append(body.substr(at, piece));
+  sink->finish();
+  Answer streamed;
+  streamed.response.status = response.status;
+  streamed.converted = std::move(sink);
+  bool notJson = false;
+  try {
+    method.handleOutput(streamed, file, Arguments{"accbridge"});
+  } catch (const json::ParseError&) {
+    notJson = true;
+  }
+  FUZZ_CHECK(notJson == wholeNotJson, "an answer in pieces is read otherwise than whole");
+  FUZZ_CHECK(fuzz::readFile(file) == whole, "an answer in pieces leaves another file");
+  fuzz::writeFile(file, whole);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -154,9 +182,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = (fuzz::scratchDir() / "answer.out").string();
   fuzz::writeFile(file, kEarlierContent);
   const Arguments args{"accbridge"};
+  bool notJson = false;
   try {
     choice.method->handleOutput(answer, file, args);
   } catch (const json::ParseError&) {
+    notJson = true;
+  }
+  if (auto* table = dynamic_cast<eracun::CsvAnswerRequest*>(choice.method)) {
+    checkPieces(*table, response, file,
+                notJson ? std::string(kEarlierContent) : fuzz::readFile(file), notJson,
+                1 + data[1] / 16);
+  }
+  if (notJson) {
     const bool parsed = [&] {
       try {
         (void)responseJson(response);

@@ -8,7 +8,11 @@
 //    digit), in positional or scientific form by its exponent, with no
 //    digit more than needed;
 //  - every string comes back unchanged from its quoted nested form (member
-//    names are quoted the same way).
+//    names are quoted the same way);
+//  - the conversion made while the text arrives in pieces (the reader in
+//    pieces and the streamed table) gives the same bytes as both converters,
+//    and succeeds exactly when they do; a text that the whole-text reader
+//    refuses is refused in pieces too.
 
 #include <charconv>
 #include <cmath>
@@ -16,10 +20,12 @@
 #include <cstring>
 #include <string>
 
+#include "api/utils/csv_table_stream.h"
 #include "api/utils/json_text_form.h"
 #include "api/utils/parse_json_list_to_csv.h"
 #include "api/utils/parse_json_object_to_csv.h"
 #include "json/json.h"
+#include "json/json_push_parser.h"
 #include "support/csv_oracle.h"
 #include "support/fuzz_support.h"
 
@@ -195,6 +201,42 @@ void checkConverter(Converter convert, bool accepts, std::string_view refusal,
   fuzz::checkCsvFile(fuzz::readFile(file), expect(root), failed, input);
 }
 
+// Whether the text reads in pieces of `piece` bytes, converting the table
+// of `place` as it goes; the records in `csv`.
+bool convertInPieces(std::string_view text, TableShape::Place place, std::size_t piece,
+                     std::string& csv, bool& converted) {
+  CsvTableStream table({place, {}}, [&csv](std::string_view record) { csv += record; });
+  json::PushParser parser(table);
+  try {
+    for (std::size_t at = 0; at < text.size(); at += piece) parser.feed(text.substr(at, piece));
+    parser.finish();
+  } catch (const json::ParseError&) {
+    return false;
+  }
+  converted = table.converted();
+  return true;
+}
+
+template <typename Converter>
+void checkStreamed(Converter convert, TableShape::Place place, const json::Value& root,
+                   std::string_view input) {
+  const auto file = fuzz::scratchDir() / "whole.csv";
+  fuzz::writeFile(file, "");
+  bool wholeConverted = true;
+  try {
+    convert(root, file);
+  } catch (const JsonToCsvError&) {
+    wholeConverted = false;
+  }
+  std::string csv;
+  bool converted = false;
+  const std::size_t piece = 1 + (input.empty() ? 0 : static_cast<unsigned char>(input[0]) % 13);
+  FUZZ_CHECK(convertInPieces(input, place, piece, csv, converted),
+             "a text the whole-text reader reads is refused in pieces");
+  FUZZ_CHECK(converted == wholeConverted, "a streamed table converts otherwise than whole");
+  if (converted) FUZZ_CHECK(csv == fuzz::readFile(file), "a streamed table gives other bytes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -203,6 +245,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     document = json::Document::parse(input);
   } catch (const json::ParseError&) {
+    std::string csv;
+    bool converted = false;
+    FUZZ_CHECK(!convertInPieces(input, TableShape::Place::RootList, 3, csv, converted),
+               "a text the whole-text reader refuses is read in pieces");
     return 0;
   }
   const json::Value& root = document.root();
@@ -211,5 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  "Data must be a non-empty list", fuzz::expectListCsv, root, input);
   checkConverter(parse_json_object_to_csv, root.isObject(), "Data must be a dictionary",
                  fuzz::expectObjectCsv, root, input);
+  checkStreamed(parse_json_list_to_csv, TableShape::Place::RootList, root, input);
+  checkStreamed(parse_json_object_to_csv, TableShape::Place::RootObject, root, input);
   return 0;
 }

@@ -21,10 +21,14 @@ using platform::HttpResponse;
 
 // What an exchange gives a method's output: the response and, for a method
 // that receives its body straight into a staged file beside the output path
-// (the update download), that file, not yet in place.
+// (the update download), that file, not yet in place; for a method that
+// converts its answer while it arrives, the sink that did it, which holds the
+// result for the method's output to put in place. Such an answer's response
+// has its status and content type but no body.
 struct Answer {
   HttpResponse response;
   std::unique_ptr<platform::StagedFile> received;
+  std::unique_ptr<platform::BodySink> converted;
 };
 
 class REQUEST {

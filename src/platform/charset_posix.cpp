@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "text/utf8.h"
@@ -21,6 +23,7 @@ class IconvConverter {
   IconvConverter& operator=(const IconvConverter&) = delete;
 
   bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+  iconv_t handle() const { return handle_; }
 
   // Converts the whole input. On failure gives nothing and leaves in
   // `stoppedAt` the offset of the first byte that could not be converted.
@@ -65,6 +68,83 @@ std::optional<std::string> decodeCharset(std::string_view bytes, const std::stri
   if (!converter.valid()) return std::nullopt;
   std::size_t stoppedAt = 0;
   return converter.convert(bytes, stoppedAt);
+}
+
+namespace {
+
+// iconv keeps a charset's shift state between calls and leaves a character
+// cut by the end of a piece unconverted (EINVAL), so each piece continues
+// where the last stopped.
+class IconvDecoder : public CharsetDecoder {
+ public:
+  explicit IconvDecoder(const std::string& charset) : converter_("UTF-8", charset.c_str()) {}
+  bool valid() const { return converter_.valid(); }
+
+  bool decode(std::string_view bytes, std::string& out) override {
+    if (failed_) return false;
+    totalIn_ += bytes.size();
+    if (carry_.empty()) return convert(bytes, out);
+    std::string joined = carry_ + std::string(bytes);
+    carry_.clear();
+    return convert(joined, out);
+  }
+
+  bool finish(std::string& out) override {
+    if (failed_ || !carry_.empty()) return fail();
+    char buffer[64];
+    char* to = buffer;
+    std::size_t toLeft = sizeof buffer;
+    if (iconv(converter_.handle(), nullptr, nullptr, &to, &toLeft) ==
+        static_cast<std::size_t>(-1)) {
+      return fail();
+    }
+    out.append(buffer, sizeof buffer - toLeft);
+    totalOut_ += sizeof buffer - toLeft;
+    // decodeCharset gives its conversion room for four bytes a byte and
+    // sixteen more; a text that needs more does not decode there.
+    return totalOut_ <= totalIn_ * 4 + 16 || fail();
+  }
+
+ private:
+  bool fail() {
+    failed_ = true;
+    return false;
+  }
+
+  bool convert(std::string_view bytes, std::string& out) {
+    auto* in = const_cast<char*>(bytes.data());  // iconv's signature is not const-correct
+    std::size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+      char buffer[16384];
+      char* to = buffer;
+      std::size_t toLeft = sizeof buffer;
+      const std::size_t result = iconv(converter_.handle(), &in, &inLeft, &to, &toLeft);
+      out.append(buffer, sizeof buffer - toLeft);
+      totalOut_ += sizeof buffer - toLeft;
+      if (result != static_cast<std::size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      if (errno == EINVAL) {
+        carry_.assign(in, inLeft);
+        return true;
+      }
+      return fail();
+    }
+    return true;
+  }
+
+  IconvConverter converter_;
+  std::string carry_;
+  std::uint64_t totalIn_ = 0;
+  std::uint64_t totalOut_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CharsetDecoder> CharsetDecoder::open(const std::string& charset) {
+  auto decoder = std::make_unique<IconvDecoder>(charset);
+  if (!decoder->valid()) return nullptr;
+  return decoder;
 }
 
 std::string encodeAnsi(std::string_view utf8) {

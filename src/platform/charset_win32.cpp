@@ -59,6 +59,60 @@ std::optional<std::string> decodeCharset(std::string_view bytes, const std::stri
   return utf8FromWide(*wide);
 }
 
+namespace {
+
+// A single-byte code page decodes every byte on its own, so each piece is
+// decoded as it comes. Any other (UTF-16, double-byte and stateful code
+// pages) is kept until the end and decoded whole, as decodeCharset does.
+class CodePageDecoder : public CharsetDecoder {
+ public:
+  CodePageDecoder(std::string charset, bool singleByte)
+      : charset_(std::move(charset)), singleByte_(singleByte) {}
+
+  bool decode(std::string_view bytes, std::string& out) override {
+    if (failed_) return false;
+    if (!singleByte_) {
+      pending_.append(bytes);
+      return true;
+    }
+    const auto text = decodeCharset(bytes, charset_);
+    if (!text) return fail();
+    out += *text;
+    return true;
+  }
+
+  bool finish(std::string& out) override {
+    if (failed_) return false;
+    if (singleByte_ || pending_.empty()) return true;
+    const auto text = decodeCharset(pending_, charset_);
+    pending_.clear();
+    if (!text) return fail();
+    out += *text;
+    return true;
+  }
+
+ private:
+  bool fail() {
+    failed_ = true;
+    return false;
+  }
+
+  std::string charset_;
+  bool singleByte_;
+  std::string pending_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CharsetDecoder> CharsetDecoder::open(const std::string& charset) {
+  const auto codePage = codePageFor(charset);
+  if (!codePage) return nullptr;
+  CPINFO info{};
+  const bool singleByte = *codePage != 1200 && GetCPInfo(*codePage, &info) && info.MaxCharSize == 1;
+  return std::make_unique<CodePageDecoder>(charset, singleByte);
+}
+
 std::string encodeAnsi(std::string_view utf8) {
   const UINT codePage = GetACP();
   const auto wide = toWide(utf8, CP_UTF8);

@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include <algorithm>
+
 namespace accbridge::text {
 
 std::optional<Utf8Sequence> decodeUtf8At(std::string_view bytes, std::size_t offset,
@@ -72,6 +74,61 @@ std::string toValidUtf8(std::string_view bytes) {
     }
   }
   return result;
+}
+
+void Utf8Repair::feed(std::string_view bytes, std::string& out) {
+  if (carry_.empty()) {
+    repair(bytes, out);
+    return;
+  }
+  // The carried bytes and enough of the new ones to decide their sequence.
+  const std::size_t joined = std::min<std::size_t>(bytes.size(), 4);
+  std::string head = carry_;
+  head.append(bytes.substr(0, joined));
+  carry_.clear();
+  const std::size_t before = head.size() - joined;
+  std::string repairedHead;
+  repair(head, repairedHead);
+  out += repairedHead;
+  // repair() stopped inside `head`; what it carries was taken from the new
+  // bytes or is still carried: continue at the first byte not yet decided.
+  const std::size_t decided = head.size() - carry_.size();
+  if (decided <= before) return;  // only possible when `bytes` is short
+  const std::size_t next = decided - before;
+  carry_.clear();
+  repair(bytes.substr(next), out);
+}
+
+void Utf8Repair::repair(std::string_view bytes, std::string& out) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      std::size_t end = i + 1;
+      while (end < n && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+      out.append(bytes, i, end - i);
+      i = end;
+      continue;
+    }
+    // A sequence is at most four bytes long: with fewer left, the next piece
+    // may still complete it.
+    if (n - i < 4) break;
+    std::size_t bad = 1;
+    if (const auto sequence = decodeUtf8At(bytes, i, &bad)) {
+      out.append(bytes, i, sequence->length);
+      i += sequence->length;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += bad;
+    }
+  }
+  carry_.assign(bytes.substr(i));
+}
+
+void Utf8Repair::finish(std::string& out) {
+  out += toValidUtf8(carry_);
+  carry_.clear();
 }
 
 }  // namespace accbridge::text

@@ -28,4 +28,19 @@ bool isValidUtf8(std::string_view bytes);
 // always valid UTF-8.
 std::string toValidUtf8(std::string_view bytes);
 
+// toValidUtf8 over bytes that arrive in pieces: the pieces' results joined
+// are exactly toValidUtf8 of the whole. A sequence cut by the end of a piece
+// waits for the next one.
+class Utf8Repair {
+ public:
+  // Appends the repaired form of the bytes, up to a sequence that may go on.
+  void feed(std::string_view bytes, std::string& out);
+  // The bytes have ended: appends the repaired form of what is left.
+  void finish(std::string& out);
+
+ private:
+  void repair(std::string_view bytes, std::string& out);
+  std::string carry_;  // at most three bytes of a sequence that may go on
+};
+
 }  // namespace accbridge::text

@@ -5,7 +5,7 @@ text, and a 200 answer that is not JSON ends the run without touching the file."
 import os
 import unittest
 
-from harness import E2ETestCase, Reply
+from harness import E2ETestCase, Reply, cut_short
 
 ERACUN = "-api_eracun"
 RUNNING = f"Running {ERACUN} "
@@ -123,6 +123,39 @@ class QueryInboxTest(CsvAnswerCase):
                 body = f"[{first},\n{later}]"
                 self.answer(self.PATH, body)
                 self.assertResponseText(self.run_method("QueryInbox"), body)
+
+    def test_a_shape_failure_found_late_in_a_large_answer_gives_the_text(self):
+        # Large enough that the CSV and the text go to files staged beside the
+        # output before the 99,999th item shows that the answer has the wrong shape.
+        items = [item(INBOX_KEYS, n, drop=("Imported",) if n == 99_998 else ())
+                 for n in range(100_000)]
+        body = "[" + ",\n".join(items) + "]"
+        self.write("out.csv", "earlier run")
+        self.answer(self.PATH, body)
+        self.assertResponseText(self.run_method("QueryInbox"), body)
+        self.assertEqual(sorted(os.listdir(self.tmp)), ["out.csv"])
+
+    def test_a_connection_cut_mid_answer_leaves_the_output_as_it_was(self):
+        start = ("[" + ",".join(item(INBOX_KEYS, n) for n in range(20_000))).encode()
+        for status in (200, 500):
+            with self.subTest(status=status):
+                self.write("out.csv", "earlier run")
+                self.server.route(self.PATH, cut_short(start, promised=len(start) * 2)
+                                  if status == 200 else self.cut_error(start))
+                self.assertGeneralFailure(self.run_method("QueryInbox"), ERACUN)
+                self.assertEqual(self.read("out.csv"), b"earlier run")
+                self.assertEqual(sorted(os.listdir(self.tmp)), ["out.csv"])
+
+    @staticmethod
+    def cut_error(start):
+        def reply(handler, received):
+            handler.send_response(500)
+            handler.send_header("Content-Length", str(len(start) * 2))
+            handler.end_headers()
+            handler.wfile.write(start)
+            handler.wfile.flush()
+            handler.close_connection = True
+        return reply
 
     def test_statuses_other_than_200_are_written_as_text(self):
         valid = f"[{item(INBOX_KEYS, 1)}]"

@@ -1,33 +1,32 @@
 #include "api/eracun/csv_answer.h"
 
-#include <exception>
-
-#include "api/request_base.h"
-
+#include "api/eracun/csv_answer_sink.h"
 #include "platform/files.h"
 
 namespace accbridge::eracun {
 
-std::optional<json::Document> CsvAnswerRequest::validateResponse(
-    const HttpResponse& response) const {
-  if (response.status != 200) return std::nullopt;
-  std::optional<json::Document> answer = responseJson(response);
-  if (tableOf(answer->root()) == nullptr) answer.reset();
+Answer CsvAnswerRequest::run(Arguments& args, const std::string& outputPath) {
+  const platform::HttpRequest request = prepare(args);
+  auto sink = std::make_unique<CsvAnswerSink>(tableShape(), platform::pathFromUtf8(outputPath));
+  Answer answer;
+  answer.response.status = http().stream(request, *sink);
+  sink->finish();
+  answer.response.contentType = sink->contentType();
+  answer.converted = std::move(sink);
   return answer;
 }
 
 void CsvAnswerRequest::handleOutput(Answer& answer, const std::string& outputPath,
-                                    const Arguments& args) {
-  if (std::optional<json::Document> parsed = validateResponse(answer.response)) {
-    try {
-      converter()(*tableOf(parsed->root()), platform::pathFromUtf8(outputPath));
-      return;
-    } catch (const std::exception&) {
-      // The converter's message is meant for no one: the response text goes
-      // over whatever the conversion left.
-    }
+                                    const Arguments& /*args*/) {
+  if (auto* sink = dynamic_cast<CsvAnswerSink*>(answer.converted.get())) {
+    sink->commit();
+    return;
   }
-  ERACUN_REQUEST::handleOutput(answer, outputPath, args);
+  CsvAnswerSink sink(tableShape(), platform::pathFromUtf8(outputPath));
+  sink.start(answer.response.status, answer.response.contentType);
+  sink.append(answer.response.body);
+  sink.finish();
+  sink.commit();
 }
 
 }  // namespace accbridge::eracun

@@ -17,8 +17,12 @@ platform::OutputFile openFile(const std::filesystem::path& path) {
   }
 }
 
+// A plain loop: find_first_of calls memchr on the set for every byte.
 bool needsQuotes(std::string_view field) {
-  return field.find_first_of(";\"\r\n") != std::string_view::npos;
+  for (char c : field) {
+    if (c == ';' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 void appendFields(std::string& record, const std::vector<std::string_view>& fields) {
@@ -66,6 +70,9 @@ std::string_view cellText(const json::Value& value, std::string& storage) {
 
 CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFile(path)) {}
 
+CsvTableWriter::CsvTableWriter(std::function<void(std::string_view)> output)
+    : output_(std::move(output)) {}
+
 std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
   std::string record;
   appendFields(record, fields);
@@ -83,8 +90,12 @@ void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   }
   record_.clear();
   appendFields(record_, fields);
+  if (!file_) {
+    output_(record_);
+    return;
+  }
   try {
-    file_.write(record_);
+    file_->write(record_);
   } catch (const platform::FileError& error) {
     throw CsvWriteError(error.what());
   }
@@ -158,8 +169,9 @@ void CsvTableWriter::writeRow(const json::Value& object) {
 }
 
 void CsvTableWriter::close() {
+  if (!file_) return;
   try {
-    file_.close();
+    file_->close();
   } catch (const platform::FileError& error) {
     throw CsvWriteError(error.what());
   }

@@ -6,6 +6,7 @@
 // all, and records already written stay when a later one fails.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,9 @@ class CsvTableWriter {
  public:
   // Creates the file, or empties it when it exists.
   explicit CsvTableWriter(const std::filesystem::path& path);
+  // Hands each record to `output` instead of a file; a failure to take one
+  // is the output's own affair.
+  explicit CsvTableWriter(std::function<void(std::string_view)> output);
 
   // Keeps the column list (a label may repeat) and writes the header record.
   void writeHeader(std::vector<std::string> columns);
@@ -57,7 +61,8 @@ class CsvTableWriter {
   void writeCells();
   void writeRecord(const std::vector<std::string_view>& fields);
 
-  platform::OutputFile file_;
+  std::optional<platform::OutputFile> file_;
+  std::function<void(std::string_view)> output_;
   std::vector<std::string> columns_;
   // For each column, the first column with the same label: a label that
   // repeats carries the same value in every one of its columns.

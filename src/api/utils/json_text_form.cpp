@@ -86,40 +86,6 @@ void appendQuoted(std::string& out, std::string_view text) {
   out += quote;
 }
 
-void appendNested(std::string& out, const json::Value& value) {
-  switch (value.kind()) {
-    case json::Kind::String:
-      appendQuoted(out, value.text());
-      return;
-    case json::Kind::Array: {
-      out += '[';
-      bool first = true;
-      for (const json::Value& element : value.children()) {
-        if (!first) out += ", ";
-        first = false;
-        appendNested(out, element);
-      }
-      out += ']';
-      return;
-    }
-    case json::Kind::Object: {
-      out += '{';
-      bool first = true;
-      for (const json::Value& member : value.children()) {
-        if (!first) out += ", ";
-        first = false;
-        appendQuoted(out, member.name());
-        out += ": ";
-        appendNested(out, member);
-      }
-      out += '}';
-      return;
-    }
-    default:
-      out += jsonValueText(value);
-  }
-}
-
 }  // namespace
 
 std::string jsonNumberText(std::string_view number) {
@@ -130,6 +96,72 @@ std::string jsonNumberText(std::string_view number) {
   // signed zero below it; the program runs in the "C" locale.
   const std::string terminated(number);
   return shortestDoubleText(std::strtod(terminated.c_str(), nullptr));
+}
+
+void NestedTextBuilder::clear() {
+  out_.clear();
+  filled_.clear();
+  afterKey_ = false;
+}
+
+void NestedTextBuilder::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (filled_.empty()) return;
+  if (filled_.back()) out_ += ", ";
+  filled_.back() = true;
+}
+
+void NestedTextBuilder::null() {
+  beforeValue();
+  out_ += "None";
+}
+
+void NestedTextBuilder::boolean(bool value) {
+  beforeValue();
+  out_ += value ? "True" : "False";
+}
+
+void NestedTextBuilder::number(std::string_view text) {
+  beforeValue();
+  out_ += jsonNumberText(text);
+}
+
+void NestedTextBuilder::string(std::string_view text) {
+  beforeValue();
+  appendQuoted(out_, text);
+}
+
+void NestedTextBuilder::key(std::string_view name) {
+  if (filled_.back()) out_ += ", ";
+  filled_.back() = true;
+  appendQuoted(out_, name);
+  out_ += ": ";
+  afterKey_ = true;
+}
+
+void NestedTextBuilder::startObject() {
+  beforeValue();
+  out_ += '{';
+  filled_.push_back(false);
+}
+
+void NestedTextBuilder::endObject() {
+  filled_.pop_back();
+  out_ += '}';
+}
+
+void NestedTextBuilder::startArray() {
+  beforeValue();
+  out_ += '[';
+  filled_.push_back(false);
+}
+
+void NestedTextBuilder::endArray() {
+  filled_.pop_back();
+  out_ += ']';
 }
 
 std::string jsonValueText(const json::Value& value) {
@@ -148,15 +180,13 @@ std::string jsonValueText(const json::Value& value) {
     case json::Kind::Object:
       break;
   }
-  std::string out;
-  appendNested(out, value);
-  return out;
+  return jsonNestedText(value);
 }
 
 std::string jsonNestedText(const json::Value& value) {
-  std::string out;
-  appendNested(out, value);
-  return out;
+  NestedTextBuilder builder;
+  json::emitEvents(value, builder);
+  return std::move(builder.text());
 }
 
 std::string csvCellText(const json::Value& value) {

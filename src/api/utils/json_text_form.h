@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
+#include "json/json_events.h"
 
 namespace accbridge {
 
@@ -20,6 +22,34 @@ std::string jsonValueText(const json::Value& value);
 std::string jsonNestedText(const json::Value& value);
 // A CSV cell: the text form, except that null gives an empty cell.
 std::string csvCellText(const json::Value& value);
+
+// Builds the nested form of one value from its events.
+class NestedTextBuilder : public json::Events {
+ public:
+  // The text built so far; complete once the value's last event is in.
+  std::string& text() { return out_; }
+  void clear();
+
+  void null() override;
+  void boolean(bool value) override;
+  void number(std::string_view text) override;
+  void string(std::string_view text) override;
+  void key(std::string_view name) override;
+  void startObject() override;
+  void endObject() override;
+  void startArray() override;
+  void endArray() override;
+
+ private:
+  // Before a value: the separator when it follows another in an array.
+  void beforeValue();
+
+  std::string out_;
+  // For each open container: whether it holds an element yet. Object members
+  // are separated before their names, so their values are not.
+  std::vector<bool> filled_;
+  bool afterKey_ = false;
+};
 
 // A JSON number's text as we write it: integers digit for digit, others as
 // the shortest round-tripping double (100.0, 1e-05, 1e+16, inf).

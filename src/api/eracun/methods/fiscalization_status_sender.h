@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/eracun/csv_answer.h"
-#include "api/utils/parse_json_list_to_csv.h"
 
 namespace accbridge::eracun {
 
@@ -20,14 +19,8 @@ class MethodFiscalizationStatusSender : public CsvAnswerRequest {
             "IsSuccess"};
   }
 
- protected:
   // The first entry's messages; entries after it are neither checked nor written.
-  const json::Value* tableOf(const json::Value& answer) const override {
-    if (!answer.isArray() || answer.empty()) return nullptr;
-    const json::Value* messages = answer.children().front().find("messages");
-    return messages != nullptr && messages->isArray() ? messages : nullptr;
-  }
-  CsvConverter converter() const override { return parse_json_list_to_csv; }
+  TableShape tableShape() const override { return {TableShape::Place::FirstEntryMessages, {}}; }
 };
 
 }  // namespace accbridge::eracun

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "api/eracun/csv_answer.h"
-#include "api/utils/parse_json_list_to_csv.h"
 
 namespace accbridge::eracun {
 
@@ -34,11 +33,10 @@ class MethodQueryInbox : public CsvAnswerRequest {
     return {"CompanyBu", "ElectronicId", "From", "To", "StatusId"};
   }
 
- protected:
-  const json::Value* tableOf(const json::Value& answer) const override {
-    return isListOfItemsWith(answer, EXPECTED_INBOX_ITEM_KEYS) ? &answer : nullptr;
+  TableShape tableShape() const override {
+    return {TableShape::Place::RootList,
+            {EXPECTED_INBOX_ITEM_KEYS.begin(), EXPECTED_INBOX_ITEM_KEYS.end()}};
   }
-  CsvConverter converter() const override { return parse_json_list_to_csv; }
 };
 
 }  // namespace accbridge::eracun

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "api/eracun/csv_answer.h"
-#include "api/utils/parse_json_object_to_csv.h"
 
 namespace accbridge::eracun {
 
@@ -39,11 +38,10 @@ class MethodSend : public CsvAnswerRequest {
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
   Answer run(Arguments& args, const std::string& outputPath) override;
 
- protected:
-  const json::Value* tableOf(const json::Value& answer) const override {
-    return hasMembers(answer, EXPECTED_SENT_ITEM_KEYS) ? &answer : nullptr;
+  TableShape tableShape() const override {
+    return {TableShape::Place::RootObject,
+            {EXPECTED_SENT_ITEM_KEYS.begin(), EXPECTED_SENT_ITEM_KEYS.end()}};
   }
-  CsvConverter converter() const override { return parse_json_object_to_csv; }
 };
 
 // Reads the document for upload: strict UTF-8, CR LF and lone CR turned into

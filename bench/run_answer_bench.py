@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""End-to-end benchmark of the e-invoice table answers: the real binary runs
+QueryInbox against a local HTTPS server (the test harness's, with its test
+CA) that streams a generated answer of 100,000 items (about 40 MB) from
+disk, and writes the CSV. The reference, measured in the same run, is the
+plain python3 json + csv script (bench/inbox_to_csv.py) converting the same
+answer from a file. Prints min and median wall time of several runs of each,
+their ratio, and the peak resident memory of each; then, with --big, one run
+against an answer of about 1 GB (its peak memory against its size).
+The CSV of both must be identical. Not part of the test suite.
+
+Usage: python3 bench/run_answer_bench.py [--build build] [--runs 5] [--big]
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+
+import harness  # noqa: E402  (the e2e harness: HTTPS server and test CA)
+
+CREDENTIALS = ["-Username", "u", "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s"]
+PIECE = 1 << 20
+
+
+def file_route(path):
+    """Streams the answer from disk, so the server never holds it whole."""
+    size = os.path.getsize(path)
+
+    def reply(handler, received):
+        handler.send_response(200)
+        handler.send_header("Content-Type", "application/json; charset=utf-8")
+        handler.send_header("Content-Length", str(size))
+        handler.end_headers()
+        with open(path, "rb") as f:
+            while True:
+                piece = f.read(PIECE)
+                if not piece:
+                    break
+                handler.wfile.write(piece)
+    return reply
+
+
+def measured(command, env=None, cwd=None):
+    """Wall time in seconds and peak resident memory in bytes of one run."""
+    start = time.monotonic()
+    process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(process.pid, 0)
+    elapsed = time.monotonic() - start
+    stdout, stderr = process.stdout.read(), process.stderr.read()
+    process.stdout.close()
+    process.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{command[0]} failed: {stderr.decode(errors='replace')}")
+    return elapsed, usage.ru_maxrss * 1024, stdout
+
+
+def summary(label, times, peaks):
+    print(f"{label}: min {min(times):.3f} s, median {statistics.median(times):.3f} s, "
+          f"peak memory {max(peaks) / 2**20:.1f} MiB")
+
+
+def make_big_answer(small, big, copies):
+    """`copies` times the items of the small answer, in one list."""
+    with open(small, "rb") as f:
+        inner = f.read().strip()[1:-1]
+    with open(big, "wb") as f:
+        f.write(b"[")
+        for n in range(copies):
+            if n:
+                f.write(b",")
+            f.write(inner)
+        f.write(b"]")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--big", action="store_true", help="also one run of a 1 GB answer")
+    options = parser.parse_args()
+    binary = os.path.join(os.path.abspath(options.build), "accbridge")
+
+    work = tempfile.mkdtemp(prefix="answer-bench-")
+    server = harness.HttpsServer()
+    try:
+        answer = os.path.join(work, "answer.json")
+        subprocess.run([sys.executable, os.path.join(ROOT, "bench", "make_inbox_answer.py"),
+                        answer, "100000"], check=True)
+        size = os.path.getsize(answer)
+        env = {**os.environ, "ACCBRIDGE_CA_BUNDLE": harness.certificates().ca,
+               "ACCBRIDGE_ERACUN_ORIGIN": server.origin}
+        server.route("/apis/v2/queryinbox", file_route(answer))
+        command = [binary, "-api_eracun", "-method", "QueryInbox", "-o", "out.csv", *CREDENTIALS]
+        reference = [sys.executable, os.path.join(ROOT, "bench", "inbox_to_csv.py"), answer,
+                     os.path.join(work, "python.csv")]
+
+        ours, python = ([], []), ([], [])
+        for _ in range(options.runs):  # interleaved, so both meet the same machine
+            elapsed, peak, _ = measured(command, env=env, cwd=work)
+            ours[0].append(elapsed)
+            ours[1].append(peak)
+            elapsed, peak, _ = measured(reference)
+            python[0].append(elapsed)
+            python[1].append(peak)
+        with open(os.path.join(work, "out.csv"), "rb") as a, \
+                open(os.path.join(work, "python.csv"), "rb") as b:
+            if a.read() != b.read():
+                sys.exit("the two CSV files differ")
+        print(f"QueryInbox answer of 100,000 items, {size / 2**20:.1f} MiB, to CSV "
+              f"({options.runs} runs each; identical CSV):")
+        summary("  accbridge over loopback HTTPS", *ours)
+        summary("  python3 json + csv from a file", *python)
+        print(f"  python3 / accbridge: min {min(python[0]) / min(ours[0]):.1f}x, "
+              f"median {statistics.median(python[0]) / statistics.median(ours[0]):.1f}x "
+              f"(goal: at least 10x)")
+        print(f"  accbridge peak memory / answer size: {max(ours[1]) / size:.2f} (goal: at most 1)")
+        leftovers = [name for name in os.listdir(work) if name.startswith("~accbridge-")]
+        if leftovers:
+            sys.exit(f"staged files left behind: {leftovers}")
+
+        if options.big:
+            big = os.path.join(work, "big.json")
+            make_big_answer(answer, big, max(1, round(2**30 / size)))
+            big_size = os.path.getsize(big)
+            server.route("/apis/v2/queryinbox", file_route(big))
+            elapsed, peak, _ = measured(command, env=env, cwd=work)
+            print(f"QueryInbox answer of {big_size / 2**30:.2f} GiB to CSV: {elapsed:.2f} s, "
+                  f"peak memory {peak / 2**20:.1f} MiB ({peak / big_size:.3f} of the answer)")
+    finally:
+        server.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

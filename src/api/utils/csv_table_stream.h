@@ -1,0 +1,84 @@
+#pragma once
+
+// The CSV conversion of an answer's table done while the answer's JSON events
+// arrive, record by record, giving exactly the bytes that
+// parse_json_list_to_csv and parse_json_object_to_csv give for the parsed
+// table, and failing exactly when they, or the shape test before them, fail.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/utils/csv_table_writer.h"
+#include "api/utils/json_text_form.h"
+#include "json/json_events.h"
+
+namespace accbridge {
+
+// Where the table stands in the answer, and what its rows must hold.
+struct TableShape {
+  enum class Place {
+    RootList,            // the answer is the list of rows
+    RootObject,          // the answer is the one row
+    FirstEntryMessages,  // the list in the first "messages" of the answer's first entry
+  };
+  Place place;
+  // Members every row must have, whatever their values.
+  std::vector<std::string_view> requiredMembers;
+};
+
+class CsvTableStream : public json::Events {
+ public:
+  // Records go to `output` as each row completes.
+  CsvTableStream(TableShape shape, std::function<void(std::string_view)> output);
+
+  // True once the table has ended with every row written. False while it
+  // goes on, and for good once the answer is found to have the wrong shape
+  // or a row cannot be written; the records written so far are then of no use.
+  bool converted() const { return done_ && !failed_; }
+
+  void null() override;
+  void boolean(bool value) override;
+  void number(std::string_view text) override;
+  void string(std::string_view text) override;
+  void key(std::string_view name) override;
+  void startObject() override;
+  void endObject() override;
+  void startArray() override;
+  void endArray() override;
+
+ private:
+  // The row is open and the event lies inside it, below its members.
+  bool inNested() const { return inRow_ && depth_ > rowLevel_ + 1; }
+  // A value begins at the current depth; `object` / `array` tell its kind.
+  // Gives true when the value is the start of a container that is consumed here.
+  void valueStarts(bool object, bool array);
+  void scalar(std::optional<std::string> cell);
+  void containerEnds();
+  void rowEnds();
+  void fail() { failed_ = true; }
+
+  TableShape shape_;
+  CsvTableWriter writer_;
+  std::size_t rowLevel_;   // the depth at which rows begin
+  std::size_t depth_ = 0;  // containers open before the current event
+  bool tableOpen_ = false;
+  bool inRow_ = false;
+  bool done_ = false;
+  bool failed_ = false;
+  std::size_t rows_ = 0;
+  // The row being read and the member whose value comes next.
+  TextRow row_;
+  std::string memberName_;
+  NestedTextBuilder nested_;
+  // The answer's first entry (FirstEntryMessages): seen, open, its "messages".
+  bool firstEntrySeen_ = false;
+  bool inFirstEntry_ = false;
+  bool messagesSeen_ = false;
+  bool nextIsMessages_ = false;
+};
+
+}  // namespace accbridge
