@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/environment.h"
 #include "platform/proxy.h"
+#include "platform/url_display.h"
 
 namespace accbridge::platform {
 
@@ -22,10 +24,6 @@ struct ListCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
-
-// Where a URL goes, without its query: links may carry access tokens, and a
-// diagnostic must never show a secret.
-std::string describe(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 long stallSeconds() {
   if (auto value = environmentValue("ACCBRIDGE_STALL_TIMEOUT")) {
@@ -141,9 +139,17 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   if (auto bundle = environmentValue("ACCBRIDGE_CA_BUNDLE")) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
   }
-  if (auto proxy = systemProxyFor(request.url)) {
-    curl_easy_setopt(handle, CURLOPT_PROXY, proxy->proxy.c_str());
+  // The proxy is chosen here, not by libcurl from the environment, so that a
+  // malformed setting is refused before libcurl can quote it, and so that the
+  // credentials reach libcurl apart from the address.
+  const std::optional<ProxyRoute> proxy = proxyFor(request.url);
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
+  if (proxy) {
     curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
+    if (!proxy->username.empty() || !proxy->password.empty()) {
+      curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy->username.c_str());
+      curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
+    }
   }
   curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
@@ -184,7 +190,13 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
                          : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
                                                      : curl_easy_strerror(result);
     if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
-    throw TransferError(request.verb + " " + describe(request.url) + " failed: " + reason);
+    // libcurl's texts may quote what it was given; none of it may show here.
+    reason = withoutSecretsOf(std::move(reason), request.url);
+    if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
+    const std::string through =
+        proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
+    throw TransferError(request.verb + " " + displayUrl(request.url) + through +
+                        " failed: " + reason);
   }
   transfer.startIfNeeded();  // an empty body never reached the write callback
   long status = 0;

@@ -3,6 +3,6 @@
 namespace accbridge::platform {
 
 // On POSIX systems the environment is the system's proxy configuration.
-std::optional<ProxySettings> systemProxyFor(const std::string& /*url*/) { return std::nullopt; }
+std::optional<ProxySetting> systemProxyFor(const std::string& /*url*/) { return std::nullopt; }
 
 }  // namespace accbridge::platform

@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/wide_text_win32.h"
@@ -16,14 +15,6 @@ struct GlobalFreeDeleter {
   void operator()(wchar_t* text) const { GlobalFree(text); }
 };
 using GlobalText = std::unique_ptr<wchar_t, GlobalFreeDeleter>;
-
-bool environmentHasProxy() {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
 
 // The settings list either one proxy for all ("host:port") or one per scheme
 // ("http=host:port;https=host:port").
@@ -58,8 +49,7 @@ std::string noProxyList(const std::string& bypass) {
 
 }  // namespace
 
-std::optional<ProxySettings> systemProxyFor(const std::string& url) {
-  if (environmentHasProxy()) return std::nullopt;
+std::optional<ProxySetting> systemProxyFor(const std::string& url) {
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
   if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return std::nullopt;
   const GlobalText proxy(config.lpszProxy);
@@ -67,11 +57,15 @@ std::optional<ProxySettings> systemProxyFor(const std::string& url) {
   const GlobalText autoConfig(config.lpszAutoConfigUrl);
   if (!proxy) return std::nullopt;
   const std::string scheme = url.substr(0, url.find(':'));
-  ProxySettings settings;
-  settings.proxy = proxyForScheme(utf8FromWide(proxy.get()), scheme);
-  if (settings.proxy.empty()) return std::nullopt;
-  settings.noProxy = noProxyList(utf8FromWide(bypass.get()));
-  return settings;
+  const std::string list = utf8FromWide(proxy.get());
+  ProxySetting setting;
+  setting.proxy = proxyForScheme(list, scheme);
+  // Plain-http statement links leave the network the way https calls do.
+  if (setting.proxy.empty() && scheme == "http") setting.proxy = proxyForScheme(list, "https");
+  if (setting.proxy.empty()) return std::nullopt;
+  setting.noProxy = noProxyList(utf8FromWide(bypass.get()));
+  setting.source = "the Windows proxy settings";
+  return setting;
 }
 
 }  // namespace accbridge::platform
