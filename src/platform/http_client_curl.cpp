@@ -151,6 +151,10 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
       curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
     }
   }
+  // One request a run gains nothing from HTTP/2, and libcurl's HTTP/2 loses
+  // answers when a server ends a stream before reading the whole upload;
+  // HTTP/1.1 also keeps the Linux and Windows builds speaking alike.
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
