@@ -136,8 +136,13 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
   if (auto bundle = environmentValue("ACCBRIDGE_CA_BUNDLE")) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
+    // An https:// proxy is a TLS server like any other, often with the same
+    // private CA as the office's other servers.
+    curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundle->c_str());
   }
   // The proxy is chosen here, not by libcurl from the environment, so that a
   // malformed setting is refused before libcurl can quote it, and so that the

@@ -146,18 +146,20 @@ http {{
 
 
 class Squid(_Daemon):
-    """A squid forward proxy on a port of its own. login: None (anyone on
-    loopback), "basic" (the users in `users`) or "ntlm" (squid's fake NTLM
+    """A squid forward proxy on a port of its own, plain or (https=True) TLS
+    with the test CA's localhost certificate or the one given. login: None
+    (anyone on loopback), "basic" (the users in `users`) or "ntlm" (squid's fake NTLM
     helper, which takes any user and password and logs the user name). A
     request whose path starts with /refused is refused with squid's 403
     page. The access log has one line per request: method, URL, status,
     the user name squid authenticated (or -)."""
 
-    def __init__(self, login=None, users=None, https=False):
+    def __init__(self, login=None, users=None, https=False, cert=None, key=None):
         super().__init__("accbridge-squid-")
         self.port = unused_port()
-        self.scheme = "https" if https else "http"
-        self.address = f"{self.scheme}://127.0.0.1:{self.port}"
+        # An https proxy is named as its certificate names it.
+        self.address = (f"https://localhost:{self.port}" if https
+                        else f"http://127.0.0.1:{self.port}")
         d = self.dir
         auth = ""
         if login == "basic":
@@ -177,8 +179,8 @@ class Squid(_Daemon):
         listen = f"http_port 127.0.0.1:{self.port}"
         if https:
             certs = certificates()
-            shutil.copy(certs.server_cert, self.path("cert.pem"))
-            shutil.copy(certs.server_key, self.path("key.pem"))
+            shutil.copy(cert or certs.server_cert, self.path("cert.pem"))
+            shutil.copy(key or certs.server_key, self.path("key.pem"))
             os.chmod(self.path("key.pem"), 0o644)
             listen = (f"https_port 127.0.0.1:{self.port} tls-cert={d}/cert.pem "
                       f"tls-key={d}/key.pem")

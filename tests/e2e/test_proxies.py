@@ -1,0 +1,54 @@
+"""Calls through real proxies (Debian's squid on ports of its own): an https
+proxy verified with ACCBRIDGE_CA_BUNDLE."""
+
+import os
+import unittest
+
+from harness import E2ETestCase, Reply, certificates
+from real_servers import Squid
+
+ERACUN = "-api_eracun"
+LOGIN = ["-Username", "u", "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s"]
+USER = "ured"
+# Characters that must be percent-encoded in the address, and letters
+# outside ASCII.
+PASSWORD = "Pw-7f3Qz@/#:č TAJNA"
+ENCODED_PASSWORD = "Pw-7f3Qz%40%2F%23%3A%C4%8D%20TAJNA"
+
+
+class ProxyTestCase(E2ETestCase):
+    def receive(self, **env):
+        self.server.route("/apis/v2/receive", Reply(200, b"<Invoice>R-1</Invoice>\n"))
+        return self.run_bridge(ERACUN, "-method", "Receive", "-o", "out.txt", *LOGIN,
+                               "-ElectronicId", "1", env=self.env(**env))
+
+    def assertReceived(self, result):
+        self.assertOutcome(result, f"Running {ERACUN} ")
+        self.assertEqual(self.read("out.txt"), b"<Invoice>R-1</Invoice>\r\n")
+
+    def assertRefused(self, result):
+        self.assertGeneralFailure(result, ERACUN)
+        self.assertFalse(os.path.exists(self.path("out.txt")))
+        stderr = result.stderr.decode(errors="replace")
+        self.assertNotIn("7f3Qz", stderr)
+        self.assertNotIn("TAJNA", stderr)
+
+
+class HttpsProxyTest(ProxyTestCase):
+    def test_an_https_proxy_is_verified_with_the_ca_bundle(self):
+        certs = certificates()
+        trusted = Squid(https=True)
+        self.addCleanup(trusted.close)
+        untrusted = Squid(https=True, cert=certs.untrusted_cert, key=certs.untrusted_key)
+        self.addCleanup(untrusted.close)
+        self.assertReceived(self.receive(https_proxy=trusted.address))
+        self.assertEqual(trusted.requests(),
+                         [("CONNECT", f"localhost:{self.server.port}", 200, "-")])
+        os.remove(self.path("out.txt"))
+        self.assertRefused(self.receive(https_proxy=untrusted.address))
+        self.assertEqual(untrusted.requests(), [])
+        self.assertEqual(len(self.server.received), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
