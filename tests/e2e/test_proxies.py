@@ -1,10 +1,10 @@
 """Calls through real proxies (Debian's squid on ports of its own): an https
-proxy verified with ACCBRIDGE_CA_BUNDLE."""
+proxy verified with ACCBRIDGE_CA_BUNDLE, and no_proxy entries."""
 
 import os
 import unittest
 
-from harness import E2ETestCase, Reply, certificates
+from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
 from real_servers import Squid
 
 ERACUN = "-api_eracun"
@@ -48,6 +48,37 @@ class HttpsProxyTest(ProxyTestCase):
         self.assertRefused(self.receive(https_proxy=untrusted.address))
         self.assertEqual(untrusted.requests(), [])
         self.assertEqual(len(self.server.received), 1)
+
+
+class NoProxyTest(ProxyTestCase):
+    def test_no_proxy_entries_match_with_or_without_brackets(self):
+        ipv6 = HttpsServer(plain=True, host="::1")
+        self.addCleanup(ipv6.close)
+        ipv6.route("/s/1", Reply(200, b"statement"))
+        refusing_proxy = f"http://127.0.0.1:{unused_port()}"
+        self.server.route("/api/v1/getbankstatements", Reply(
+            200, f'[{{"format": "pdf", "downloadLink": "{ipv6.origin}/s/1"}}]'.encode(),
+            {"Content-Type": "application/json"}))
+        cases = {
+            "localhost,[::1]": [],
+            "localhost, [::1]:8080": [],
+            "localhost,::1": [],
+            "LOCALHOST,::1": [],
+            "*": [],
+            "localhost": ["File download failed for: 1"],
+        }
+        for no_proxy, lines in cases.items():
+            for variable in ("no_proxy", "NO_PROXY"):
+                with self.subTest(no_proxy=no_proxy, variable=variable):
+                    out = f"stm{len(os.listdir(self.tmp))}"
+                    result = self.run_bridge(
+                        "-api_eplati", "-method", "GetBankStatements", "-o", out, "-username",
+                        "u", "-password", "p", "-companyId", "c", "-softwareId", "s",
+                        "-merDateFrom", "1", "-merDateTo", "2",
+                        env=self.env(https_proxy=refusing_proxy, **{variable: no_proxy}))
+                    self.assertOutcome(result, "Running -api_eplati ", *lines)
+                    self.assertEqual(os.listdir(self.path(out)),
+                                     [] if lines else ["IZVOD_001.pdf"])
 
 
 if __name__ == "__main__":
