@@ -7,6 +7,7 @@
 
 #include "platform/environment.h"
 #include "platform/proxy.h"
+#include "platform/proxy_login.h"
 #include "platform/url_display.h"
 
 namespace accbridge::platform {
@@ -151,10 +152,7 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
   if (proxy) {
     curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
-    if (!proxy->username.empty() || !proxy->password.empty()) {
-      curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, proxy->username.c_str());
-      curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, proxy->password.c_str());
-    }
+    applyProxyLogin(handle, *proxy);
   }
   // One request a run gains nothing from HTTP/2, and libcurl's HTTP/2 loses
   // answers when a server ends a stream before reading the whole upload;

@@ -1,5 +1,6 @@
 """Calls through real proxies (Debian's squid on ports of its own): an https
-proxy verified with ACCBRIDGE_CA_BUNDLE, and no_proxy entries."""
+proxy verified with ACCBRIDGE_CA_BUNDLE, Basic and NTLM logins with the
+credentials in the proxy address, and no_proxy entries."""
 
 import os
 import unittest
@@ -48,6 +49,42 @@ class HttpsProxyTest(ProxyTestCase):
         self.assertRefused(self.receive(https_proxy=untrusted.address))
         self.assertEqual(untrusted.requests(), [])
         self.assertEqual(len(self.server.received), 1)
+
+
+class ProxyLoginTest(ProxyTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.basic = Squid(login="basic", users={USER: PASSWORD})
+        cls.ntlm = Squid(login="ntlm")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.basic.close()
+        cls.ntlm.close()
+        super().tearDownClass()
+
+    def address(self, squid, password=ENCODED_PASSWORD):
+        return squid.address.replace("://", f"://{USER}:{password}@")
+
+    def test_the_login_the_proxy_asks_for_is_made_with_the_addresss_credentials(self):
+        for squid in (self.basic, self.ntlm):
+            for variable in ("https_proxy", "all_proxy"):
+                with self.subTest(login=squid, variable=variable):
+                    before = len(squid.requests())
+                    self.assertReceived(self.receive(**{variable: self.address(squid)}))
+                    method, url, status, user = squid.requests()[-1]
+                    self.assertEqual((method, status), ("CONNECT", 200))
+                    self.assertIn(USER, user)
+                    self.assertGreater(len(squid.requests()), before)
+
+    def test_a_proxy_refusing_the_login_ends_the_run(self):
+        for squid, address in ((self.basic, self.address(self.basic, "wrong")),
+                               (self.basic, self.basic.address),
+                               (self.ntlm, self.ntlm.address)):
+            with self.subTest(address=address):
+                self.assertRefused(self.receive(https_proxy=address))
+        self.assertEqual(self.server.received, [])
 
 
 class NoProxyTest(ProxyTestCase):
