@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/proxy.h"
 #include "platform/proxy_login.h"
+#include "platform/tls_version.h"
 #include "platform/url_display.h"
 
 namespace accbridge::platform {
@@ -55,6 +56,7 @@ struct Transfer {
   BodySink* sink;
   bool started = false;
   std::string sinkError;
+  std::string tlsVersion;  // of the connection the last answer came over
 
   void startIfNeeded() {
     if (started) return;
@@ -81,6 +83,45 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
     return 0;  // makes libcurl abort the transfer
   }
   return bytes;
+}
+
+// Each answer's status line: the moment its connection is certainly up, so
+// that its TLS session can be asked for its version.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  if (std::string_view(data, bytes).rfind("HTTP/", 0) == 0) {
+    transfer->tlsVersion = currentTlsVersion(transfer->handle);
+  }
+  return bytes;
+}
+
+std::uint64_t byteCount(CURL* handle, CURLINFO which) {
+  curl_off_t bytes = 0;
+  curl_easy_getinfo(handle, which, &bytes);
+  return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
+ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
+                        const std::optional<ProxyRoute>& proxy, const Transfer& transfer) {
+  ExchangeReport report;
+  report.verb = request.verb;
+  report.url = displayUrl(request.url);
+  const char* finalUrl = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &finalUrl);
+  report.finalUrl = finalUrl != nullptr ? displayUrl(finalUrl) : report.url;
+  if (proxy) report.proxy = proxy->address + " from " + proxy->source;
+  report.tlsVersion = transfer.tlsVersion;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  report.status = static_cast<int>(status);
+  report.bytesSent = byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+  report.bytesReceived = byteCount(handle, CURLINFO_SIZE_DOWNLOAD_T);
+  curl_off_t microseconds = 0;
+  curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
+  report.seconds = static_cast<double>(microseconds) / 1e6;
+  curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &report.redirects);
+  return report;
 }
 
 class MemorySink : public BodySink {
@@ -187,11 +228,14 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   }
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-  Transfer transfer{handle, &sink, false, {}};
+  Transfer transfer{handle, &sink, false, {}, {}};
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
 
   const CURLcode result = curl_easy_perform(handle);
+  ExchangeReport report = reportOf(handle, request, proxy, transfer);
   if (result != CURLE_OK) {
     std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
                          : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
@@ -202,9 +246,13 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
     if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
     const std::string through =
         proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
-    throw TransferError(request.verb + " " + displayUrl(request.url) + through +
-                        " failed: " + reason);
+    const TransferError error(request.verb + " " + displayUrl(request.url) + through +
+                              " failed: " + reason);
+    report.failure = error.what();
+    if (observer_ != nullptr) observer_->exchanged(report);
+    throw error;
   }
+  if (observer_ != nullptr) observer_->exchanged(report);
   transfer.startIfNeeded();  // an empty body never reached the write callback
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -8,6 +8,8 @@ namespace accbridge::platform {
 
 namespace {
 
+constexpr std::size_t kShortestSecret = 4;
+
 // For text that is not a valid URL: whatever stands before the last "@" may
 // be a password with a character that should have been encoded.
 std::string conservativeForm(const std::string& url) {
@@ -62,7 +64,9 @@ std::string withoutSecrets(std::string text, const std::vector<std::string>& sec
   std::sort(ordered.begin(), ordered.end(),
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   for (const std::string& secret : ordered) {
-    if (secret.empty()) continue;
+    // Starring every "u" of a one-letter user name would wreck the text and
+    // hide nothing worth hiding.
+    if (secret.size() < kShortestSecret) continue;
     for (std::size_t found = text.find(secret); found != std::string::npos;
          found = text.find(secret, found + 3)) {
       text.replace(found, secret.size(), "***");

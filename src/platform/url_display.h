@@ -18,7 +18,8 @@ std::string displayUrl(const std::string& url);
 // a library that may quote what it was given.
 std::string withoutSecretsOf(std::string text, const std::string& url);
 
-// `text` with each of `secrets` replaced by "***"; empty ones are skipped.
+// `text` with each of `secrets` replaced by "***"; ones shorter than four
+// characters are left alone.
 std::string withoutSecrets(std::string text, const std::vector<std::string>& secrets);
 
 }  // namespace accbridge::platform

@@ -207,9 +207,18 @@ http_access deny all
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         _wait_for_port(self.port, self.process, "squid", self.path("cache.log"))
 
-    def requests(self):
-        """The access log as (method, URL, status, user), without the
-        connections that only checked whether squid was up."""
-        entries = [tuple(line.split(" ")) for line in self.log_lines("access.log")]
-        return [(method, url, int(status), user) for method, url, status, user in entries
-                if method != "-"]
+    def requests(self, since=0, expected=0, until=None):
+        """The access log from entry `since` on as (method, URL, status,
+        user), without the connections that only checked whether squid was
+        up. Squid logs a tunnel when it closes, which may be after the client
+        has exited: with `expected` (a count) or `until` (a test of the
+        entries), waits up to 20 s for them."""
+        deadline = time.monotonic() + 20
+        while True:
+            entries = [tuple(line.split(" ")) for line in self.log_lines("access.log")]
+            entries = [(method, url, int(status), user) for method, url, status, user in entries
+                       if method != "-"][since:]
+            done = len(entries) >= expected and (until is None or until(entries))
+            if done or time.monotonic() > deadline:
+                return entries
+            time.sleep(0.05)

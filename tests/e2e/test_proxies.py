@@ -43,7 +43,7 @@ class HttpsProxyTest(ProxyTestCase):
         untrusted = Squid(https=True, cert=certs.untrusted_cert, key=certs.untrusted_key)
         self.addCleanup(untrusted.close)
         self.assertReceived(self.receive(https_proxy=trusted.address))
-        self.assertEqual(trusted.requests(),
+        self.assertEqual(trusted.requests(expected=1),
                          [("CONNECT", f"localhost:{self.server.port}", 200, "-")])
         os.remove(self.path("out.txt"))
         self.assertRefused(self.receive(https_proxy=untrusted.address))
@@ -73,10 +73,13 @@ class ProxyLoginTest(ProxyTestCase):
                 with self.subTest(login=squid, variable=variable):
                     before = len(squid.requests())
                     self.assertReceived(self.receive(**{variable: self.address(squid)}))
-                    method, url, status, user = squid.requests()[-1]
-                    self.assertEqual((method, status), ("CONNECT", 200))
+                    tunnels = [entry for entry in squid.requests(
+                        before, until=lambda entries: any(e[2] == 200 for e in entries))
+                        if entry[2] == 200]
+                    self.assertEqual(len(tunnels), 1, tunnels)
+                    method, url, status, user = tunnels[0]
+                    self.assertEqual(method, "CONNECT")
                     self.assertIn(USER, user)
-                    self.assertGreater(len(squid.requests()), before)
 
     def test_a_proxy_refusing_the_login_ends_the_run(self):
         for squid, address in ((self.basic, self.address(self.basic, "wrong")),

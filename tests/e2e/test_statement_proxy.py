@@ -50,7 +50,7 @@ class StatementProxyTest(E2ETestCase):
                 self.assertOutcome(result, f"Running {EPLATI} ", "File download failed for: 2")
                 self.assertEqual(os.listdir(self.path("stm")), ["IZVOD_001.pdf"])
                 self.assertEqual(self.read("stm", "IZVOD_001.pdf"), b"first")
-                self.assertEqual(self.squid.requests()[before:], [
+                self.assertEqual(self.squid.requests(before, expected=3), [
                     ("CONNECT", f"localhost:{self.server.port}", 200, "-"),
                     ("GET", links[0], 200, "-"),
                     ("GET", links[1], 403, "-"),

@@ -38,9 +38,11 @@ TEST(WithoutSecretsOf, LeavesNoPartOfTheUserInfoOrQueryInALibraryText) {
   EXPECT_NE(text.find("https://host.example/s"), std::string::npos) << text;
 }
 
-TEST(WithoutSecrets, ReplacesTheLongestFirstAndSkipsEmptyOnes) {
-  EXPECT_EQ(withoutSecrets("user abcdef and abc", {"abc", "", "abcdef"}), "user *** and ***");
-  EXPECT_EQ(withoutSecrets("aaaa", {"aa"}), "******");
+TEST(WithoutSecrets, ReplacesTheLongestFirstAndLeavesVeryShortOnes) {
+  EXPECT_EQ(withoutSecrets("user abcdefgh and abcd", {"abcd", "", "abcdefgh"}),
+            "user *** and ***");
+  EXPECT_EQ(withoutSecrets("aaaaaaaa", {"aaaa"}), "******");
+  EXPECT_EQ(withoutSecrets("Couldn't connect", {"u", "on"}), "Couldn't connect");
 }
 
 }  // namespace
