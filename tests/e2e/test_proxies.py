@@ -5,7 +5,8 @@ credentials in the proxy address, and no_proxy entries."""
 import os
 import unittest
 
-from harness import E2ETestCase, HttpsServer, Reply, certificates, unused_port
+from harness import (E2ETestCase, HttpsServer, Reply, certificates, running_under_emulator,
+                     unused_port)
 from real_servers import Squid
 
 ERACUN = "-api_eracun"
@@ -67,19 +68,27 @@ class ProxyLoginTest(ProxyTestCase):
     def address(self, squid, password=ENCODED_PASSWORD):
         return squid.address.replace("://", f"://{USER}:{password}@")
 
-    def test_the_login_the_proxy_asks_for_is_made_with_the_addresss_credentials(self):
-        for squid in (self.basic, self.ntlm):
-            for variable in ("https_proxy", "all_proxy"):
-                with self.subTest(login=squid, variable=variable):
-                    before = len(squid.requests())
-                    self.assertReceived(self.receive(**{variable: self.address(squid)}))
-                    tunnels = [entry for entry in squid.requests(
-                        before, until=lambda entries: any(e[2] == 200 for e in entries))
-                        if entry[2] == 200]
-                    self.assertEqual(len(tunnels), 1, tunnels)
-                    method, url, status, user = tunnels[0]
-                    self.assertEqual(method, "CONNECT")
-                    self.assertIn(USER, user)
+    def assertLoginMade(self, squid):
+        for variable in ("https_proxy", "all_proxy"):
+            with self.subTest(variable=variable):
+                before = len(squid.requests())
+                self.assertReceived(self.receive(**{variable: self.address(squid)}))
+                tunnels = [entry for entry in squid.requests(
+                    before, until=lambda entries: any(e[2] == 200 for e in entries))
+                    if entry[2] == 200]
+                self.assertEqual(len(tunnels), 1, tunnels)
+                method, url, status, user = tunnels[0]
+                self.assertEqual(method, "CONNECT")
+                self.assertIn(USER, user)
+
+    def test_basic_login_with_the_addresss_credentials(self):
+        self.assertLoginMade(self.basic)
+
+    def test_ntlm_login_with_the_addresss_credentials(self):
+        if running_under_emulator():
+            self.skipTest("wine's NTLM security package cannot answer squid's NTLM "
+                          "challenge (it needs samba's ntlm_auth, and fails even with it)")
+        self.assertLoginMade(self.ntlm)
 
     def test_a_proxy_refusing_the_login_ends_the_run(self):
         for squid, address in ((self.basic, self.address(self.basic, "wrong")),

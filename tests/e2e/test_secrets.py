@@ -210,7 +210,8 @@ class SecretsTest(E2ETestCase):
                     with self.subTest(setting=label, variable=variable, service=args[0]):
                         result = self.run_bridge(*args, env=self.env(**{variable: setting}))
                         self.assertGeneralFailure(result, args[0])
-                        self.assertIn(variable, result.stderr.decode())
+                        # Windows names variables without regard to case.
+                        self.assertIn(variable.lower(), result.stderr.decode().lower())
                         self.assertNoSecret(result.stdout, "standard output")
                         self.assertNoSecret(result.stderr, "the diagnostic")
         self.assertEqual(self.server.received, [])
