@@ -47,6 +47,67 @@ std::string noProxyList(const std::string& bypass) {
   return result;
 }
 
+struct InternetCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+std::wstring wideFromUtf8(const std::string& text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  }
+  return wide;
+}
+
+// The first proxy of WinHTTP's answer, which may list several ("a:8080;
+// b:8080") and may name the scheme ("http=a:8080").
+std::string firstProxyOf(const std::string& list) {
+  std::string first = list.substr(0, list.find_first_of("; "));
+  const std::size_t equals = first.find('=');
+  return equals == std::string::npos ? first : first.substr(equals + 1);
+}
+
+// What the proxy auto-configuration (a PAC script, or one found by automatic
+// detection) decides for `url`: a proxy, or a direct connection (an empty
+// proxy). Nothing when no decision could be had: no script found, a script
+// that fails, or a URL the resolver refuses.
+std::optional<std::optional<ProxySetting>> autoConfiguredProxyFor(const std::string& url,
+                                                                  BOOL autoDetect,
+                                                                  const wchar_t* scriptUrl) {
+  const InternetHandle session(WinHttpOpen(L"accbridge", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session) return std::nullopt;
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  if (scriptUrl != nullptr) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = scriptUrl;
+  }
+  if (autoDetect) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  options.fAutoLogonIfChallenged = TRUE;  // a script behind a login, as the user
+  WINHTTP_PROXY_INFO info{};
+  const std::wstring wideUrl = wideFromUtf8(url);
+  if (!WinHttpGetProxyForUrl(session.get(), wideUrl.c_str(), &options, &info)) {
+    return std::nullopt;
+  }
+  const GlobalText proxy(info.lpszProxy);
+  const GlobalText bypass(info.lpszProxyBypass);
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) {
+    return std::optional<ProxySetting>();
+  }
+  ProxySetting setting;
+  setting.proxy = firstProxyOf(utf8FromWide(proxy.get()));
+  if (setting.proxy.empty()) return std::optional<ProxySetting>();
+  setting.noProxy = noProxyList(utf8FromWide(bypass.get()));
+  setting.source = "the Windows proxy auto-configuration";
+  return std::optional<ProxySetting>(setting);
+}
+
 }  // namespace
 
 std::optional<ProxySetting> systemProxyFor(const std::string& url) {
@@ -55,6 +116,13 @@ std::optional<ProxySetting> systemProxyFor(const std::string& url) {
   const GlobalText proxy(config.lpszProxy);
   const GlobalText bypass(config.lpszProxyBypass);
   const GlobalText autoConfig(config.lpszAutoConfigUrl);
+  // A script or automatic detection decides first, as Windows lets them;
+  // when neither gives an answer, the fixed proxy below serves, if any.
+  if (config.fAutoDetect || autoConfig) {
+    if (auto decided = autoConfiguredProxyFor(url, config.fAutoDetect, autoConfig.get())) {
+      return *decided;
+    }
+  }
   if (!proxy) return std::nullopt;
   const std::string scheme = url.substr(0, url.find(':'));
   const std::string list = utf8FromWide(proxy.get());
