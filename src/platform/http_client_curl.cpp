@@ -189,7 +189,7 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   // The proxy is chosen here, not by libcurl from the environment, so that a
   // malformed setting is refused before libcurl can quote it, and so that the
   // credentials reach libcurl apart from the address.
-  const std::optional<ProxyRoute> proxy = proxyFor(request.url);
+  const std::optional<ProxyRoute> proxy = proxies_.proxyFor(request.url);
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
   if (proxy) {
     curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());

@@ -2,6 +2,7 @@
 
 #include "platform/exchange_report.h"
 #include "platform/http_client.h"
+#include "platform/proxy.h"
 
 namespace accbridge::platform {
 
@@ -24,6 +25,7 @@ class CurlHttpClient : public HttpClient {
 
  private:
   ExchangeObserver* observer_;
+  ProxyResolver proxies_;
   bool initialised_ = false;
 };
 

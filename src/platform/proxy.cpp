@@ -73,9 +73,9 @@ std::string normalisedNoProxy(const std::string& list) {
   return result;
 }
 
-std::optional<ProxyRoute> proxyFor(const std::string& url) {
+std::optional<ProxyRoute> ProxyResolver::proxyFor(const std::string& url) {
   if (auto setting = environmentProxyFor(url)) return routeFrom(*setting);
-  if (auto setting = systemProxyFor(url)) return routeFrom(*setting);
+  if (auto setting = system_.settingFor(url)) return routeFrom(*setting);
   return std::nullopt;
 }
 

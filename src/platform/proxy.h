@@ -4,6 +4,7 @@
 // come first; where the platform keeps settings of its own (Windows' per-user
 // settings), they serve when the environment names no proxy.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,10 +28,6 @@ struct ProxyRoute {
   std::string source;    // where the setting came from, e.g. "https_proxy"
 };
 
-// The proxy for `url`, or nothing for a direct connection. Throws
-// ProxySettingError when the setting in force is not a usable proxy address.
-std::optional<ProxyRoute> proxyFor(const std::string& url);
-
 // A setting as the environment or the system gives it, not yet checked.
 struct ProxySetting {
   std::string proxy;    // "host:port", or scheme-qualified, maybe with credentials
@@ -43,9 +40,36 @@ struct ProxySetting {
 // http URL falls back to the https variables when http_proxy is not set.
 std::optional<ProxySetting> environmentProxyFor(const std::string& url);
 
-// The system's own setting for `url` where the platform keeps one apart from
-// the environment; nothing elsewhere.
-std::optional<ProxySetting> systemProxyFor(const std::string& url);
+// The system's own settings where the platform keeps them apart from the
+// environment (Windows' per-user settings); nothing elsewhere. They are read
+// once a run, and a proxy auto-configuration that gave no answer is not
+// asked again in the same run: statement runs make many requests.
+class SystemProxy {
+ public:
+  SystemProxy();
+  ~SystemProxy();
+  SystemProxy(const SystemProxy&) = delete;
+  SystemProxy& operator=(const SystemProxy&) = delete;
+
+  std::optional<ProxySetting> settingFor(const std::string& url);
+
+  // What the platform keeps between requests; defined by the platform's file.
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Chooses each request's proxy: the environment first, then the system.
+class ProxyResolver {
+ public:
+  // The proxy for `url`, or nothing for a direct connection. Throws
+  // ProxySettingError when the setting in force is not a usable address.
+  std::optional<ProxyRoute> proxyFor(const std::string& url);
+
+ private:
+  SystemProxy system_;
+};
 
 // Turns a setting into a route; throws ProxySettingError.
 ProxyRoute routeFrom(const ProxySetting& setting);

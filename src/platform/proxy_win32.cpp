@@ -70,68 +70,102 @@ std::string firstProxyOf(const std::string& list) {
   return equals == std::string::npos ? first : first.substr(equals + 1);
 }
 
+}  // namespace
+
+struct SystemProxy::State {
+  bool read = false;
+  bool autoDetect = false;
+  std::wstring scriptUrl;  // empty when the settings name no script
+  std::string fixedList;   // the fixed proxy or proxies; empty when none
+  std::string bypass;
+  // Detection may take seconds and a missing script stays missing: once
+  // auto-configuration gave no answer, the rest of the run does without it.
+  bool autoConfigGaveUp = false;
+  InternetHandle session;  // WinHTTP keeps a fetched script with its session
+};
+
+SystemProxy::SystemProxy() : state_(std::make_unique<State>()) {}
+SystemProxy::~SystemProxy() = default;
+
+namespace {
+
+void readSettings(SystemProxy::State& state) {
+  state.read = true;
+  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return;
+  const GlobalText proxy(config.lpszProxy);
+  const GlobalText bypass(config.lpszProxyBypass);
+  const GlobalText script(config.lpszAutoConfigUrl);
+  state.autoDetect = config.fAutoDetect != FALSE;
+  if (script) state.scriptUrl = script.get();
+  state.fixedList = utf8FromWide(proxy.get());
+  state.bypass = utf8FromWide(bypass.get());
+}
+
 // What the proxy auto-configuration (a PAC script, or one found by automatic
-// detection) decides for `url`: a proxy, or a direct connection (an empty
-// proxy). Nothing when no decision could be had: no script found, a script
-// that fails, or a URL the resolver refuses.
-std::optional<std::optional<ProxySetting>> autoConfiguredProxyFor(const std::string& url,
-                                                                  BOOL autoDetect,
-                                                                  const wchar_t* scriptUrl) {
-  const InternetHandle session(WinHttpOpen(L"accbridge", WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                           WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-  if (!session) return std::nullopt;
-  WINHTTP_AUTOPROXY_OPTIONS options{};
-  if (scriptUrl != nullptr) {
-    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = scriptUrl;
+// detection) decided for a URL: a proxy, or a direct connection.
+struct AutoConfigDecision {
+  std::optional<ProxySetting> proxy;  // nothing: go direct
+};
+
+// Nothing when no decision could be had: no script found, a script that
+// cannot be fetched or fails, or a URL the resolver refuses.
+std::optional<AutoConfigDecision> autoConfiguredProxyFor(SystemProxy::State& state,
+                                                         const std::string& url) {
+  if (!state.session) {
+    state.session.reset(WinHttpOpen(L"accbridge", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!state.session) return std::nullopt;
   }
-  if (autoDetect) {
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  if (!state.scriptUrl.empty()) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = state.scriptUrl.c_str();
+  }
+  if (state.autoDetect) {
     options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
     options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   }
   options.fAutoLogonIfChallenged = TRUE;  // a script behind a login, as the user
   WINHTTP_PROXY_INFO info{};
   const std::wstring wideUrl = wideFromUtf8(url);
-  if (!WinHttpGetProxyForUrl(session.get(), wideUrl.c_str(), &options, &info)) {
+  if (!WinHttpGetProxyForUrl(state.session.get(), wideUrl.c_str(), &options, &info)) {
     return std::nullopt;
   }
   const GlobalText proxy(info.lpszProxy);
   const GlobalText bypass(info.lpszProxyBypass);
-  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) {
-    return std::optional<ProxySetting>();
-  }
+  AutoConfigDecision decision;
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) return decision;
   ProxySetting setting;
   setting.proxy = firstProxyOf(utf8FromWide(proxy.get()));
-  if (setting.proxy.empty()) return std::optional<ProxySetting>();
+  if (setting.proxy.empty()) return decision;
   setting.noProxy = noProxyList(utf8FromWide(bypass.get()));
   setting.source = "the Windows proxy auto-configuration";
-  return std::optional<ProxySetting>(setting);
+  decision.proxy = setting;
+  return decision;
 }
 
 }  // namespace
 
-std::optional<ProxySetting> systemProxyFor(const std::string& url) {
-  WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return std::nullopt;
-  const GlobalText proxy(config.lpszProxy);
-  const GlobalText bypass(config.lpszProxyBypass);
-  const GlobalText autoConfig(config.lpszAutoConfigUrl);
+std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
+  State& state = *state_;
+  if (!state.read) readSettings(state);
   // A script or automatic detection decides first, as Windows lets them;
   // when neither gives an answer, the fixed proxy below serves, if any.
-  if (config.fAutoDetect || autoConfig) {
-    if (auto decided = autoConfiguredProxyFor(url, config.fAutoDetect, autoConfig.get())) {
-      return *decided;
-    }
+  if ((state.autoDetect || !state.scriptUrl.empty()) && !state.autoConfigGaveUp) {
+    if (auto decision = autoConfiguredProxyFor(state, url)) return decision->proxy;
+    state.autoConfigGaveUp = true;
   }
-  if (!proxy) return std::nullopt;
+  if (state.fixedList.empty()) return std::nullopt;
   const std::string scheme = url.substr(0, url.find(':'));
-  const std::string list = utf8FromWide(proxy.get());
   ProxySetting setting;
-  setting.proxy = proxyForScheme(list, scheme);
+  setting.proxy = proxyForScheme(state.fixedList, scheme);
   // Plain-http statement links leave the network the way https calls do.
-  if (setting.proxy.empty() && scheme == "http") setting.proxy = proxyForScheme(list, "https");
+  if (setting.proxy.empty() && scheme == "http") {
+    setting.proxy = proxyForScheme(state.fixedList, "https");
+  }
   if (setting.proxy.empty()) return std::nullopt;
-  setting.noProxy = noProxyList(utf8FromWide(bypass.get()));
+  setting.noProxy = noProxyList(state.bypass);
   setting.source = "the Windows proxy settings";
   return setting;
 }
