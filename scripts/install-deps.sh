@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs everything accbridge needs to build and test on Debian 12: clang
-# and its runtime libraries serve the sanitizer and fuzz builds.
+# and its runtime libraries serve the sanitizer and fuzz builds; nginx and
+# squid are the real servers some end-to-end suites start on ports of their own.
 # Usage: scripts/install-deps.sh   (as root, or with sudo available)
 set -eu
 SUDO=""
@@ -12,4 +13,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   libcurl4-openssl-dev libexpat1-dev rapidjson-dev \
   googletest libgtest-dev \
   python3 openssl time \
+  nginx squid \
   clang-14 libclang-rt-14-dev llvm-14

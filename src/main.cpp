@@ -1,9 +1,34 @@
 #include "platform/console.h"
+#include "platform/environment.h"
 #include "platform/http_client_curl.h"
 #include "registry.h"
+#include "trace/run_trace.h"
+#include "version_info.h"
+
+namespace {
+
+// "--version" counts only in a run that names no service, so that every run
+// with a service flag behaves as it always has.
+bool asksForVersion(const accbridge::Arguments& args, accbridge::platform::HttpClient& http) {
+  if (!accbridge::hasFlag(args, "--version")) return false;
+  for (const auto& api : accbridge::makeSupportedApis(http)) {
+    if (accbridge::hasFlag(args, api->identifier())) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   accbridge::platform::prepareStandardStreams();
-  accbridge::platform::CurlHttpClient http;
-  return accbridge::runMain(accbridge::platform::commandLineArguments(argc, argv), http);
+  const accbridge::Arguments args = accbridge::platform::commandLineArguments(argc, argv);
+  accbridge::RunTrace trace(accbridge::platform::environmentValue("ACCBRIDGE_TRACE"));
+  accbridge::platform::CurlHttpClient http(&trace);
+  if (asksForVersion(args, http)) {
+    for (const std::string& line : accbridge::versionLines()) accbridge::platform::printLine(line);
+    return 0;
+  }
+  const int status = accbridge::runMain(args, http, &trace);
+  trace.write();
+  return status;
 }

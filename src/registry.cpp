@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& h
   return apis;
 }
 
-void runApi(API_BASE& api, Arguments& args) {
+std::optional<std::string> runApi(API_BASE& api, Arguments& args) {
   platform::printLine("Running " + api.identifier() + " ");
   try {
     api.handleRequest(args);
@@ -58,27 +58,32 @@ void runApi(API_BASE& api, Arguments& args) {
     const std::exception_ptr error = std::current_exception();
     if (auto line = outcomeLineFor(error)) {
       platform::printLine(*line);
-      return;
+      return line;
     }
     throw;
   }
+  return std::nullopt;
 }
 
-int runMain(Arguments args, platform::HttpClient& http) {
+int runMain(Arguments args, platform::HttpClient& http, RunObserver* observer) {
+  std::string diagnostic = "accbridge: error: an unknown failure ended the run";
   try {
     auto supported_apis = makeSupportedApis(http);
     for (auto& api : supported_apis) {
       if (hasFlag(args, api->identifier())) {
-        runApi(*api, args);
+        if (observer != nullptr) observer->chose(api->identifier(), args);
+        const auto line = runApi(*api, args);
+        if (observer != nullptr) observer->ended(line);
         break;
       }
     }
     return 0;
   } catch (const std::exception& error) {
-    platform::printDiagnostic(std::string("accbridge: error: ") + error.what());
+    diagnostic = std::string("accbridge: error: ") + error.what();
   } catch (...) {
-    platform::printDiagnostic("accbridge: error: an unknown failure ended the run");
   }
+  platform::printDiagnostic(diagnostic);
+  if (observer != nullptr) observer->failed(diagnostic);
   return 1;
 }
 

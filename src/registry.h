@@ -3,6 +3,8 @@
 // The service registry and the frame every run goes through.
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "api/api_base.h"
@@ -15,11 +17,21 @@ namespace accbridge {
 std::vector<std::unique_ptr<API_BASE>> makeSupportedApis(platform::HttpClient& http);
 
 // Prints the "Running" line, lets the service handle the request, and turns
-// each outcome exception into its line. Other failures pass on.
-void runApi(API_BASE& api, Arguments& args);
+// each outcome exception into its line, which it gives back. Other failures
+// pass on.
+std::optional<std::string> runApi(API_BASE& api, Arguments& args);
+
+// Hears what a run chose and how it ended, for the support trace.
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void chose(const std::string& service, const Arguments& args) = 0;
+  virtual void ended(const std::optional<std::string>& outcomeLine) = 0;
+  virtual void failed(const std::string& diagnostic) = 0;
+};
 
 // The whole run: selection and runApi. Gives the exit status; failures that
 // no handler catches end here with a diagnostic on standard error.
-int runMain(Arguments args, platform::HttpClient& http);
+int runMain(Arguments args, platform::HttpClient& http, RunObserver* observer = nullptr);
 
 }  // namespace accbridge

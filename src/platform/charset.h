@@ -17,6 +17,11 @@ class CharsetError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether decodeCharset knows the charset of that name. A label it does not
+// know (a server's typo, or a name such as "utf8mb4" taken from a database)
+// is read as UTF-8, like a response that names no charset.
+bool isKnownCharset(const std::string& charset);
+
 // Decodes bytes in the named charset (as an HTTP header names it) to UTF-8.
 // Gives nothing when the charset is unknown or the bytes do not decode.
 std::optional<std::string> decodeCharset(std::string_view bytes, const std::string& charset);

@@ -63,6 +63,10 @@ std::string describeCharacter(std::string_view utf8, std::size_t offset) {
 
 }  // namespace
 
+bool isKnownCharset(const std::string& charset) {
+  return IconvConverter("UTF-8", charset.c_str()).valid();
+}
+
 std::optional<std::string> decodeCharset(std::string_view bytes, const std::string& charset) {
   IconvConverter converter("UTF-8", charset.c_str());
   if (!converter.valid()) return std::nullopt;

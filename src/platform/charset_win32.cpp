@@ -45,6 +45,8 @@ std::optional<UINT> codePageFor(const std::string& charset) {
 
 }  // namespace
 
+bool isKnownCharset(const std::string& charset) { return codePageFor(charset).has_value(); }
+
 std::optional<std::string> decodeCharset(std::string_view bytes, const std::string& charset) {
   const auto codePage = codePageFor(charset);
   if (!codePage) return std::nullopt;

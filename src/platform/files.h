@@ -84,5 +84,7 @@ std::FILE* openForWriting(const std::filesystem::path& path);
 // Like openForWriting, but fails (EEXIST) when the file already exists.
 std::FILE* openNewForWriting(const std::filesystem::path& path);
 std::FILE* openForReading(const std::filesystem::path& path);
+// Opens for writing at the end, creating the file when it is missing.
+std::FILE* openForAppending(const std::filesystem::path& path);
 
 }  // namespace accbridge::platform

@@ -15,4 +15,8 @@ std::FILE* openForReading(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "rb");
 }
 
+std::FILE* openForAppending(const std::filesystem::path& path) {
+  return std::fopen(path.c_str(), "ab");
+}
+
 }  // namespace accbridge::platform

@@ -17,4 +17,8 @@ std::FILE* openForReading(const std::filesystem::path& path) {
   return _wfopen(path.c_str(), L"rb");
 }
 
+std::FILE* openForAppending(const std::filesystem::path& path) {
+  return _wfopen(path.c_str(), L"ab");
+}
+
 }  // namespace accbridge::platform

@@ -3,9 +3,13 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/environment.h"
 #include "platform/proxy.h"
+#include "platform/proxy_login.h"
+#include "platform/tls_version.h"
+#include "platform/url_display.h"
 
 namespace accbridge::platform {
 
@@ -22,10 +26,6 @@ struct ListCleanup {
 };
 using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
 using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
-
-// Where a URL goes, without its query: links may carry access tokens, and a
-// diagnostic must never show a secret.
-std::string describe(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
 
 long stallSeconds() {
   if (auto value = environmentValue("ACCBRIDGE_STALL_TIMEOUT")) {
@@ -56,6 +56,7 @@ struct Transfer {
   BodySink* sink;
   bool started = false;
   std::string sinkError;
+  std::string tlsVersion;  // of the connection the last answer came over
 
   void startIfNeeded() {
     if (started) return;
@@ -82,6 +83,45 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
     return 0;  // makes libcurl abort the transfer
   }
   return bytes;
+}
+
+// Each answer's status line: the moment its connection is certainly up, so
+// that its TLS session can be asked for its version.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  if (std::string_view(data, bytes).rfind("HTTP/", 0) == 0) {
+    transfer->tlsVersion = currentTlsVersion(transfer->handle);
+  }
+  return bytes;
+}
+
+std::uint64_t byteCount(CURL* handle, CURLINFO which) {
+  curl_off_t bytes = 0;
+  curl_easy_getinfo(handle, which, &bytes);
+  return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
+ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
+                        const std::optional<ProxyRoute>& proxy, const Transfer& transfer) {
+  ExchangeReport report;
+  report.verb = request.verb;
+  report.url = displayUrl(request.url);
+  const char* finalUrl = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &finalUrl);
+  report.finalUrl = finalUrl != nullptr ? displayUrl(finalUrl) : report.url;
+  if (proxy) report.proxy = proxy->address + " from " + proxy->source;
+  report.tlsVersion = transfer.tlsVersion;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  report.status = static_cast<int>(status);
+  report.bytesSent = byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+  report.bytesReceived = byteCount(handle, CURLINFO_SIZE_DOWNLOAD_T);
+  curl_off_t microseconds = 0;
+  curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
+  report.seconds = static_cast<double>(microseconds) / 1e6;
+  curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &report.redirects);
+  return report;
 }
 
 class MemorySink : public BodySink {
@@ -138,13 +178,27 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
   if (auto bundle = environmentValue("ACCBRIDGE_CA_BUNDLE")) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
+    // An https:// proxy is a TLS server like any other, often with the same
+    // private CA as the office's other servers.
+    curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundle->c_str());
   }
-  if (auto proxy = systemProxyFor(request.url)) {
-    curl_easy_setopt(handle, CURLOPT_PROXY, proxy->proxy.c_str());
+  // The proxy is chosen here, not by libcurl from the environment, so that a
+  // malformed setting is refused before libcurl can quote it, and so that the
+  // credentials reach libcurl apart from the address.
+  const std::optional<ProxyRoute> proxy = proxies_.proxyFor(request.url);
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
+  if (proxy) {
     curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
+    applyProxyLogin(handle, *proxy);
   }
+  // One request a run gains nothing from HTTP/2, and libcurl's HTTP/2 loses
+  // answers when a server ends a stream before reading the whole upload;
+  // HTTP/1.1 also keeps the Linux and Windows builds speaking alike.
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
@@ -174,18 +228,31 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   }
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
 
-  Transfer transfer{handle, &sink, false, {}};
+  Transfer transfer{handle, &sink, false, {}, {}};
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
 
   const CURLcode result = curl_easy_perform(handle);
+  ExchangeReport report = reportOf(handle, request, proxy, transfer);
   if (result != CURLE_OK) {
     std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
                          : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
                                                      : curl_easy_strerror(result);
     if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
-    throw TransferError(request.verb + " " + describe(request.url) + " failed: " + reason);
+    // libcurl's texts may quote what it was given; none of it may show here.
+    reason = withoutSecretsOf(std::move(reason), request.url);
+    if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
+    const std::string through =
+        proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
+    const TransferError error(request.verb + " " + displayUrl(request.url) + through +
+                              " failed: " + reason);
+    report.failure = error.what();
+    if (observer_ != nullptr) observer_->exchanged(report);
+    throw error;
   }
+  if (observer_ != nullptr) observer_->exchanged(report);
   transfer.startIfNeeded();  // an empty body never reached the write callback
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

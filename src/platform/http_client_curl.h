@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/exchange_report.h"
 #include "platform/http_client.h"
+#include "platform/proxy.h"
 
 namespace accbridge::platform {
 
@@ -12,7 +14,8 @@ namespace accbridge::platform {
 // ACCBRIDGE_STALL_TIMEOUT seconds, 300 by default.
 class CurlHttpClient : public HttpClient {
  public:
-  CurlHttpClient() = default;
+  // `observer`, when given, hears of every exchange, failed ones included.
+  explicit CurlHttpClient(ExchangeObserver* observer = nullptr) : observer_(observer) {}
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;
@@ -21,6 +24,8 @@ class CurlHttpClient : public HttpClient {
   int stream(const HttpRequest& request, BodySink& sink) override;
 
  private:
+  ExchangeObserver* observer_;
+  ProxyResolver proxies_;
   bool initialised_ = false;
 };
 

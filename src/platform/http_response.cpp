@@ -17,7 +17,8 @@ std::string lowered(std::string text) {
 }
 
 bool isUtf8Name(const std::string& charset) {
-  return charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii";
+  return charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii" ||
+         !isKnownCharset(charset);
 }
 
 }  // namespace

@@ -1,18 +1,82 @@
 #pragma once
 
+// Which proxy, if any, a request goes through. The environment's variables
+// come first; where the platform keeps settings of its own (Windows' per-user
+// settings), they serve when the environment names no proxy.
+
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace accbridge::platform {
 
-struct ProxySettings {
-  std::string proxy;    // "host:port", or scheme-qualified
-  std::string noProxy;  // comma-separated hosts that go direct
+// A proxy setting that cannot be used. The text names the setting, never its
+// value: a proxy address may hold a password.
+class ProxySettingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
-// The system's own proxy for `url` where the platform keeps one apart from the
-// environment (Windows' per-user settings). Nothing when the standard proxy
-// variables are set, which libcurl then honours by itself.
-std::optional<ProxySettings> systemProxyFor(const std::string& url);
+// A proxy as libcurl is given it: the address without credentials, which
+// travel apart so that no text libcurl writes can quote them.
+struct ProxyRoute {
+  std::string address;   // scheme://host[:port]
+  std::string username;  // decoded; empty when the setting names none
+  std::string password;  // decoded
+  std::string noProxy;   // hosts that go direct, as libcurl's comma-separated list
+  std::string source;    // where the setting came from, e.g. "https_proxy"
+};
+
+// A setting as the environment or the system gives it, not yet checked.
+struct ProxySetting {
+  std::string proxy;    // "host:port", or scheme-qualified, maybe with credentials
+  std::string noProxy;  // hosts that go direct, comma-separated
+  std::string source;
+};
+
+// The environment's setting for `url`. Statement links may use plain http
+// and must leave an office network the same way as https calls do, so an
+// http URL falls back to the https variables when http_proxy is not set.
+std::optional<ProxySetting> environmentProxyFor(const std::string& url);
+
+// The system's own settings where the platform keeps them apart from the
+// environment (Windows' per-user settings); nothing elsewhere. They are read
+// once a run, and a proxy auto-configuration that gave no answer is not
+// asked again in the same run: statement runs make many requests.
+class SystemProxy {
+ public:
+  SystemProxy();
+  ~SystemProxy();
+  SystemProxy(const SystemProxy&) = delete;
+  SystemProxy& operator=(const SystemProxy&) = delete;
+
+  std::optional<ProxySetting> settingFor(const std::string& url);
+
+  // What the platform keeps between requests; defined by the platform's file.
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// Chooses each request's proxy: the environment first, then the system.
+class ProxyResolver {
+ public:
+  // The proxy for `url`, or nothing for a direct connection. Throws
+  // ProxySettingError when the setting in force is not a usable address.
+  std::optional<ProxyRoute> proxyFor(const std::string& url);
+
+ private:
+  SystemProxy system_;
+};
+
+// Turns a setting into a route; throws ProxySettingError.
+ProxyRoute routeFrom(const ProxySetting& setting);
+
+// libcurl's no-proxy list from the forms people write: IPv6 addresses in
+// brackets ("[::1]", "[::1]:8080", "[fd00::]/8") lose the brackets, which
+// libcurl does not expect, and a port after them, which it does not use.
+std::string normalisedNoProxy(const std::string& list);
 
 }  // namespace accbridge::platform

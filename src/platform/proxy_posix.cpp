@@ -3,6 +3,13 @@
 namespace accbridge::platform {
 
 // On POSIX systems the environment is the system's proxy configuration.
-std::optional<ProxySettings> systemProxyFor(const std::string& /*url*/) { return std::nullopt; }
+struct SystemProxy::State {};
+
+SystemProxy::SystemProxy() = default;
+SystemProxy::~SystemProxy() = default;
+
+std::optional<ProxySetting> SystemProxy::settingFor(const std::string& /*url*/) {
+  return std::nullopt;
+}
 
 }  // namespace accbridge::platform

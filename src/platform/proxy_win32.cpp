@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <winhttp.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/wide_text_win32.h"
@@ -16,14 +15,6 @@ struct GlobalFreeDeleter {
   void operator()(wchar_t* text) const { GlobalFree(text); }
 };
 using GlobalText = std::unique_ptr<wchar_t, GlobalFreeDeleter>;
-
-bool environmentHasProxy() {
-  for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
-  }
-  return false;
-}
 
 // The settings list either one proxy for all ("host:port") or one per scheme
 // ("http=host:port;https=host:port").
@@ -56,22 +47,127 @@ std::string noProxyList(const std::string& bypass) {
   return result;
 }
 
+struct InternetCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+using InternetHandle = std::unique_ptr<void, InternetCloser>;
+
+std::wstring wideFromUtf8(const std::string& text) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  }
+  return wide;
+}
+
+// The first proxy of WinHTTP's answer, which may list several ("a:8080;
+// b:8080") and may name the scheme ("http=a:8080").
+std::string firstProxyOf(const std::string& list) {
+  std::string first = list.substr(0, list.find_first_of("; "));
+  const std::size_t equals = first.find('=');
+  return equals == std::string::npos ? first : first.substr(equals + 1);
+}
+
 }  // namespace
 
-std::optional<ProxySettings> systemProxyFor(const std::string& url) {
-  if (environmentHasProxy()) return std::nullopt;
+struct SystemProxy::State {
+  bool read = false;
+  bool autoDetect = false;
+  std::wstring scriptUrl;  // empty when the settings name no script
+  std::string fixedList;   // the fixed proxy or proxies; empty when none
+  std::string bypass;
+  // Detection may take seconds and a missing script stays missing: once
+  // auto-configuration gave no answer, the rest of the run does without it.
+  bool autoConfigGaveUp = false;
+  InternetHandle session;  // WinHTTP keeps a fetched script with its session
+};
+
+SystemProxy::SystemProxy() : state_(std::make_unique<State>()) {}
+SystemProxy::~SystemProxy() = default;
+
+namespace {
+
+void readSettings(SystemProxy::State& state) {
+  state.read = true;
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
-  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return std::nullopt;
+  if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return;
   const GlobalText proxy(config.lpszProxy);
   const GlobalText bypass(config.lpszProxyBypass);
-  const GlobalText autoConfig(config.lpszAutoConfigUrl);
-  if (!proxy) return std::nullopt;
+  const GlobalText script(config.lpszAutoConfigUrl);
+  state.autoDetect = config.fAutoDetect != FALSE;
+  if (script) state.scriptUrl = script.get();
+  state.fixedList = utf8FromWide(proxy.get());
+  state.bypass = utf8FromWide(bypass.get());
+}
+
+// What the proxy auto-configuration (a PAC script, or one found by automatic
+// detection) decided for a URL: a proxy, or a direct connection.
+struct AutoConfigDecision {
+  std::optional<ProxySetting> proxy;  // nothing: go direct
+};
+
+// Nothing when no decision could be had: no script found, a script that
+// cannot be fetched or fails, or a URL the resolver refuses.
+std::optional<AutoConfigDecision> autoConfiguredProxyFor(SystemProxy::State& state,
+                                                         const std::string& url) {
+  if (!state.session) {
+    state.session.reset(WinHttpOpen(L"accbridge", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!state.session) return std::nullopt;
+  }
+  WINHTTP_AUTOPROXY_OPTIONS options{};
+  if (!state.scriptUrl.empty()) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
+    options.lpszAutoConfigUrl = state.scriptUrl.c_str();
+  }
+  if (state.autoDetect) {
+    options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
+    options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
+  }
+  options.fAutoLogonIfChallenged = TRUE;  // a script behind a login, as the user
+  WINHTTP_PROXY_INFO info{};
+  const std::wstring wideUrl = wideFromUtf8(url);
+  if (!WinHttpGetProxyForUrl(state.session.get(), wideUrl.c_str(), &options, &info)) {
+    return std::nullopt;
+  }
+  const GlobalText proxy(info.lpszProxy);
+  const GlobalText bypass(info.lpszProxyBypass);
+  AutoConfigDecision decision;
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) return decision;
+  ProxySetting setting;
+  setting.proxy = firstProxyOf(utf8FromWide(proxy.get()));
+  if (setting.proxy.empty()) return decision;
+  setting.noProxy = noProxyList(utf8FromWide(bypass.get()));
+  setting.source = "the Windows proxy auto-configuration";
+  decision.proxy = setting;
+  return decision;
+}
+
+}  // namespace
+
+std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
+  State& state = *state_;
+  if (!state.read) readSettings(state);
+  // A script or automatic detection decides first, as Windows lets them;
+  // when neither gives an answer, the fixed proxy below serves, if any.
+  if ((state.autoDetect || !state.scriptUrl.empty()) && !state.autoConfigGaveUp) {
+    if (auto decision = autoConfiguredProxyFor(state, url)) return decision->proxy;
+    state.autoConfigGaveUp = true;
+  }
+  if (state.fixedList.empty()) return std::nullopt;
   const std::string scheme = url.substr(0, url.find(':'));
-  ProxySettings settings;
-  settings.proxy = proxyForScheme(utf8FromWide(proxy.get()), scheme);
-  if (settings.proxy.empty()) return std::nullopt;
-  settings.noProxy = noProxyList(utf8FromWide(bypass.get()));
-  return settings;
+  ProxySetting setting;
+  setting.proxy = proxyForScheme(state.fixedList, scheme);
+  // Plain-http statement links leave the network the way https calls do.
+  if (setting.proxy.empty() && scheme == "http") {
+    setting.proxy = proxyForScheme(state.fixedList, "https");
+  }
+  if (setting.proxy.empty()) return std::nullopt;
+  setting.noProxy = noProxyList(state.bypass);
+  setting.source = "the Windows proxy settings";
+  return setting;
 }
 
 }  // namespace accbridge::platform

@@ -182,14 +182,19 @@ class _Server(http.server.ThreadingHTTPServer):
         pass  # a client that drops a connection is part of some tests
 
 
+class _Server6(_Server):
+    address_family = socket.AF_INET6
+
+
 class HttpsServer:
     """A local HTTPS server on an ephemeral port. Routes map a request path
     (with query) to a Reply, a list of Replies (served in turn, the last one
-    repeating), or a callable(handler, received) that answers by itself."""
+    repeating), or a callable(handler, received) that answers by itself.
+    A host with a ":" is an IPv6 address, named by it in the origin."""
 
-    def __init__(self, cert=None, key=None, plain=False):
+    def __init__(self, cert=None, key=None, plain=False, host="127.0.0.1"):
         certs = certificates()
-        self.server = _Server(("127.0.0.1", 0), _Handler)
+        self.server = (_Server6 if ":" in host else _Server)((host, 0), _Handler)
         self.server.routes = {}
         self.server.received = []
         self.server.lock = threading.Lock()
@@ -198,7 +203,8 @@ class HttpsServer:
             context.load_cert_chain(cert or certs.server_cert, key or certs.server_key)
             self.server.ssl_context = context
         self.port = self.server.server_address[1]
-        self.origin = f"{'http' if plain else 'https'}://localhost:{self.port}"
+        name = f"[{host}]" if ":" in host else "localhost"
+        self.origin = f"{'http' if plain else 'https'}://{name}:{self.port}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

@@ -87,14 +87,31 @@ class DownloadTest(StatementsTestCase):
         self.assertIn("IZVOD_1000.pdf", listing)
         self.assertNotIn("IZVOD_0999.pdf", listing)
 
-    def test_error_pages_are_saved_as_the_statement(self):
-        self.answer([{"format": "pdf", "downloadLink": self.link(i)} for i in (1, 2, 3)])
-        self.server.route("/s/1", Reply(404, b"not found"))
-        self.server.route("/s/2", Reply(500, b"server error"))
-        self.server.route("/s/3", Reply(200, b"ok"))
+    def test_an_error_page_fails_the_statement_it_stands_for(self):
+        statuses = {404: b"not found", 500: b"server error", 403: b"forbidden",
+                    407: b"proxy authentication required", 300: b"choose", 304: b""}
+        self.server.route("/s/1", Reply(200, b"first"))
+        self.server.route("/s/3", Reply(200, b"third"))
+        for status, page in statuses.items():
+            with self.subTest(status=status):
+                before = len(self.server.received)
+                self.server.route("/s/2", Reply(status, page))
+                out = f"out{len(os.listdir(self.tmp))}"
+                self.answer([{"format": "pdf", "downloadLink": self.link(i)} for i in (1, 2, 3)])
+                self.assertRunning(self.statements(out), "File download failed for: 2")
+                self.assertEqual(self.listing(out), ["IZVOD_001.pdf"])
+                self.assertEqual(self.read(out, "IZVOD_001.pdf"), b"first")
+                self.assertNotIn("/s/3", [r.path for r in self.server.received[before:]])
+
+    def test_every_2xx_answer_is_the_statement(self):
+        replies = [Reply(200, b"ok"), Reply(201, b"created"), Reply(203, b"copy"),
+                   Reply(204, b"")]
+        self.answer([{"format": "pdf", "downloadLink": self.link(i)} for i in range(4)])
+        for i, reply in enumerate(replies):
+            self.server.route(f"/s/{i}", reply)
         self.assertRunning(self.statements())
-        self.assertEqual([self.read("stm", f"IZVOD_00{i}.pdf") for i in (1, 2, 3)],
-                         [b"not found", b"server error", b"ok"])
+        self.assertEqual([self.read("stm", f"IZVOD_00{i + 1}.pdf") for i in range(4)],
+                         [b"ok", b"created", b"copy", b""])
 
     def test_redirects_are_followed_up_to_five_over_http_and_https(self):
         def chain(prefix, hops, server):

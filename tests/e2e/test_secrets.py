@@ -181,6 +181,46 @@ class SecretsTest(E2ETestCase):
                         with open(os.path.join(folder, name), "rb") as f:
                             self.assertNoSecret(f.read(), f"the file {name}")
 
+    def test_malformed_proxy_settings_are_refused_without_being_shown(self):
+        port = unused_port()
+        refused = f"https://localhost:{port}"
+        settings = {
+            "@ in the password": f"http://proxyuser:Pw-7f3Qz@TAJNA@127.0.0.1:{port}",
+            "/ in the password": f"http://proxyuser:Pw-7f3Qz/TAJNA@127.0.0.1:{port}",
+            "# in the password": f"http://proxyuser:Pw-7f3Qz#TAJNA@127.0.0.1:{port}",
+            "space in the password": f"http://proxyuser:Pw-7f3Qz TAJNA@127.0.0.1:{port}",
+            "unsupported scheme": f"gopher://proxyuser:Pw-7f3Qz-TAJNA@127.0.0.1:{port}",
+            "port out of range": "http://proxyuser:Pw-7f3Qz-TAJNA@127.0.0.1:99999",
+            "port not a number": "http://proxyuser:Pw-7f3Qz-TAJNA@127.0.0.1:x1",
+        }
+        runs = [eracun("Receive", "out.txt", "-ElectronicId", "9"),
+                eplati("GetBankStatements", "stm", *STATEMENT_DATES), velmora("downloadVersion")]
+        for label, setting in settings.items():
+            for variable in ("https_proxy", "HTTPS_PROXY", "all_proxy"):
+                for args in runs:
+                    with self.subTest(setting=label, variable=variable, service=args[0]):
+                        result = self.run_bridge(*args, env=self.env(**{variable: setting}))
+                        self.assertGeneralFailure(result, args[0])
+                        # Windows names variables without regard to case.
+                        self.assertIn(variable.lower(), result.stderr.decode().lower())
+                        self.assertNoSecret(result.stdout, "standard output")
+                        self.assertNoSecret(result.stderr, "the diagnostic")
+        self.assertEqual(self.server.received, [])
+        # A well-formed address with credentials, at an origin and at a
+        # proxy, is shown without them when the connection fails.
+        with_credentials = {
+            "origin": {"ACCBRIDGE_ERACUN_ORIGIN":
+                       f"https://proxyuser:Pw-7f3Qz-TAJNA@localhost:{port}"},
+            "proxy": {"https_proxy": f"http://proxyuser:Pw-7f3Qz-TAJNA@127.0.0.1:{port}"},
+        }
+        for label, overrides in with_credentials.items():
+            with self.subTest(refused=label):
+                result = self.run_bridge(*runs[0], env=self.env(**overrides))
+                self.assertGeneralFailure(result, ERACUN)
+                self.assertIn(f"127.0.0.1:{port}" if label == "proxy" else refused,
+                              result.stderr.decode())
+                self.assertNoSecret(result.stderr, "the diagnostic")
+
     def test_outcome_lines_show_names_never_values(self):
         self.server.route("/api/v1/getaccounts", Reply(401, b'{"error": "bad password"}'))
         runs = [

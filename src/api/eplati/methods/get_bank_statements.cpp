@@ -118,6 +118,12 @@ void MethodGetBankStatements::saveStatement(const json::Value& statement,
   // The whole body first: a transfer cut short must not leave a file that
   // looks like a complete statement.
   const HttpResponse response = http().send(request);
+  // An error page (a 404, a server fault, a proxy refusing the link) is not
+  // the statement, and saving it as one would report a failure as success.
+  if (response.status < 200 || response.status > 299) {
+    throw StatementError("a statement link answered with status " +
+                         std::to_string(response.status));
+  }
   platform::writeBinaryFile(platform::pathFromUtf8(filePath), response.body);
 }
 

@@ -19,7 +19,8 @@ class MethodGetBankStatements : public EPLATI_REQUEST {
   }
   // Throws ResponseCouldNotBeParsedToJSON before anything is created, and
   // DownloadFailed with the 1-based number of the first statement that could
-  // not be saved; the statements before it stay saved.
+  // not be saved (a link whose final answer is not a 2xx status included);
+  // the statements before it stay saved.
   void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
 
   // "IZVOD_" and the number, at least three digits, and the extension that

@@ -1,0 +1,129 @@
+"""The user's Windows proxy settings, under wine: a fixed proxy, a proxy
+auto-configuration script deciding per URL, and the order of precedence
+(environment first). Each test class writes the settings into a copy of the
+wine prefix of its own, so the suites running beside it are not touched."""
+
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+
+from harness import E2ETestCase, HttpsServer, Reply, running_under_emulator, unused_port
+from real_servers import Squid
+
+ERACUN = "-api_eracun"
+EPLATI = "-api_eplati"
+SETTINGS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
+# Flags of the stored connection settings
+DIRECT, FIXED_PROXY, SCRIPT = 1, 2, 4
+
+
+def connection_settings(flags, proxy="", bypass="", script=""):
+    """The binary value in which Windows keeps a user's proxy settings."""
+    def text(value):
+        data = value.encode("ascii")
+        return struct.pack("<I", len(data)) + data
+    return (struct.pack("<III", 0x46, 1, flags) + text(proxy) + text(bypass) + text(script)
+            + b"\0" * 32)
+
+
+@unittest.skipUnless(running_under_emulator(), "the Windows proxy settings exist on Windows only")
+class WindowsProxySettingsTest(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.prefix = tempfile.mkdtemp(prefix="accbridge-wineprefix-")
+        shutil.rmtree(cls.prefix)
+        shutil.copytree(os.environ["WINEPREFIX"], cls.prefix, symlinks=True)
+        cls.squid = Squid()
+        cls.plain = HttpsServer(plain=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=cls.prefix),
+                       capture_output=True)
+        shutil.rmtree(cls.prefix, True)
+        cls.squid.close()
+        cls.plain.close()
+        super().tearDownClass()
+
+    def settings(self, value):
+        subprocess.run(["wine", "reg", "add", SETTINGS_KEY, "/v", "DefaultConnectionSettings",
+                        "/t", "REG_BINARY", "/d", value.hex(), "/f"],
+                       env=dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all"),
+                       check=True, capture_output=True, timeout=300)
+
+    def script(self, body):
+        self.plain.route("/proxy.pac", Reply(200, body.encode(), {
+            "Content-Type": "application/x-ns-proxy-autoconfig"}))
+        return f"http://127.0.0.1:{self.plain.port}/proxy.pac"
+
+    def receive(self, **env):
+        self.server.route("/apis/v2/receive", Reply(200, b"answer"))
+        return self.run_bridge(ERACUN, "-method", "Receive", "-o", "out.txt", "-Username", "u",
+                               "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s",
+                               "-ElectronicId", "1",
+                               env=self.env(WINEPREFIX=self.prefix, **env))
+
+    def tunnels(self, before):
+        return self.squid.requests(before, until=lambda entries: bool(entries))
+
+    def assertThroughSquid(self, **env):
+        before = len(self.squid.requests())
+        self.assertOutcome(self.receive(**env), f"Running {ERACUN} ")
+        self.assertEqual(self.tunnels(before),
+                         [("CONNECT", f"localhost:{self.server.port}", 200, "-")])
+
+    def test_a_fixed_proxy_and_a_script_that_decides_per_url(self):
+        squid = f"127.0.0.1:{self.squid.port}"
+        self.settings(connection_settings(DIRECT | FIXED_PROXY, proxy=squid))
+        self.assertThroughSquid()
+
+        script = self.script(
+            'function FindProxyForURL(url, host) {'
+            ' if (shExpMatch(url, "*/direct/*")) return "DIRECT";'
+            f' return "PROXY {squid}"; }}')
+        self.settings(connection_settings(DIRECT | SCRIPT, script=script))
+        self.assertThroughSquid(ACCBRIDGE_TRACE=self.path("trace.txt"))
+        with open(self.path("trace.txt")) as trace:
+            self.assertIn(f"| proxy: http://{squid} from the Windows proxy auto-configuration |",
+                          trace.read())
+
+        # The script sends statement links below /direct/ past the proxy.
+        self.plain.route("/direct/1", Reply(200, b"statement"))
+        self.server.route("/api/v1/getbankstatements", Reply(200, (
+            f'[{{"format": "pdf", "downloadLink": "{self.plain.origin}/direct/1"}}]').encode(),
+            {"Content-Type": "application/json"}))
+        before = len(self.squid.requests())
+        result = self.run_bridge(EPLATI, "-method", "GetBankStatements", "-o", "stm",
+                                 "-username", "u", "-password", "p", "-companyId", "c",
+                                 "-softwareId", "s", "-merDateFrom", "1", "-merDateTo", "2",
+                                 env=self.env(WINEPREFIX=self.prefix))
+        self.assertOutcome(result, f"Running {EPLATI} ")
+        self.assertEqual(self.read("stm", "IZVOD_001.pdf"), b"statement")
+        self.assertEqual([entry[0] for entry in self.tunnels(before)], ["CONNECT"])
+
+    def test_precedence_environment_then_script_then_fixed_proxy(self):
+        squid = f"127.0.0.1:{self.squid.port}"
+        refusing = f"127.0.0.1:{unused_port()}"
+        # A script that cannot be fetched decides nothing: the fixed proxy serves.
+        self.settings(connection_settings(DIRECT | FIXED_PROXY | SCRIPT, proxy=squid,
+                                          script=f"http://127.0.0.1:{unused_port()}/none.pac"))
+        self.assertThroughSquid()
+        # The environment comes before the user's settings.
+        result = self.receive(https_proxy=f"http://{refusing}")
+        self.assertGeneralFailure(result, ERACUN)
+        self.assertIn(f"http://{refusing} from https_proxy", result.stderr.decode())
+        # Without a fixed proxy, a script that cannot be fetched means direct.
+        self.settings(connection_settings(DIRECT | SCRIPT,
+                                          script=f"http://127.0.0.1:{unused_port()}/none.pac"))
+        self.assertOutcome(self.receive(ACCBRIDGE_TRACE=self.path("direct.txt")),
+                           f"Running {ERACUN} ")
+        with open(self.path("direct.txt")) as trace:
+            self.assertIn("| proxy: none |", trace.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
