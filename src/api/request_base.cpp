@@ -41,7 +41,9 @@ platform::HttpRequest REQUEST::prepare(const Arguments& args) const {
 }
 
 Answer REQUEST::run(Arguments& args, const std::string& /*outputPath*/) {
-  return Answer{http_.send(prepare(args)), nullptr};
+  Answer answer;
+  answer.response = http_.send(prepare(args));
+  return answer;
 }
 
 platform::HttpRequest REQUEST::get(std::string url, Headers headers) const {

@@ -59,7 +59,21 @@ void OutputFile::close() {
   if (result != 0) throw failure("close", path_, errno != 0 ? errno : EIO);
 }
 
-StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
+namespace {
+
+// A link at the output path is followed, as opening the path for writing
+// would: the file it names is replaced, and the link stays a link.
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
+  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path : resolved;
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const std::filesystem::path& target)
+    : shown_(target), target_(followLinks(target)) {
   // Only a regular file may be replaced by renaming another one over it. A
   // device (a full disk's /dev/full), a pipe or a folder is opened and written
   // like any output: renaming over it would put a file in its place.
@@ -77,7 +91,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) : target_(target) {
   for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
     char name[48];
     std::snprintf(name, sizeof name, "~accbridge-%016llx.part", draw(random));
-    temporary_ = target.parent_path() / name;
+    temporary_ = target_.parent_path() / name;
     try {
       file_ = OutputFile::createNew(temporary_);
     } catch (const FileError& error) {
@@ -105,9 +119,15 @@ void StagedFile::commit() {
     return;
   }
   std::error_code error;
+  // The file that takes the old one's place keeps its permissions.
+  const auto existing = std::filesystem::status(target_, error);
+  if (!error && std::filesystem::is_regular_file(existing)) {
+    std::filesystem::permissions(temporary_, existing.permissions(), error);
+  }
+  error.clear();
   std::filesystem::rename(temporary_, target_, error);
   if (error) {
-    throw FileError("cannot replace '" + pathToUtf8(target_) + "': " + error.message());
+    throw FileError("cannot replace '" + pathToUtf8(shown_) + "': " + error.message());
   }
   committed_ = true;
 }

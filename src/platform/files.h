@@ -62,7 +62,8 @@ class StagedFile {
   void commit();
 
  private:
-  std::filesystem::path target_;
+  std::filesystem::path shown_;      // the path as given, for messages
+  std::filesystem::path target_;     // the file replaced: a link is followed
   std::filesystem::path temporary_;  // empty when writing straight into the target
   std::optional<OutputFile> file_;
   bool committed_ = false;

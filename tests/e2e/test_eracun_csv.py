@@ -5,7 +5,7 @@ text, and a 200 answer that is not JSON ends the run without touching the file."
 import os
 import unittest
 
-from harness import E2ETestCase, Reply, cut_short
+from harness import E2ETestCase, Reply, cut_short, running_under_emulator
 
 ERACUN = "-api_eracun"
 RUNNING = f"Running {ERACUN} "
@@ -123,6 +123,24 @@ class QueryInboxTest(CsvAnswerCase):
                 body = f"[{first},\n{later}]"
                 self.answer(self.PATH, body)
                 self.assertResponseText(self.run_method("QueryInbox"), body)
+
+    @unittest.skipIf(running_under_emulator(), "needs POSIX symbolic links")
+    def test_an_output_path_that_is_a_link_writes_the_file_it_names(self):
+        # Large enough to be staged beside the output rather than kept in memory.
+        items = [item(INBOX_KEYS, n) for n in range(5000)]
+        self.answer(self.PATH, "[" + ", ".join(items) + "]")
+        os.makedirs(self.path("real"))
+        self.write("real/answer.csv", "earlier run")
+        os.chmod(self.path("real", "answer.csv"), 0o640)
+        os.symlink(os.path.join("real", "answer.csv"), self.path("out.csv"))
+        result = self.run_method("QueryInbox")
+        self.assertOutcome(result, RUNNING)
+        self.assertTrue(os.path.islink(self.path("out.csv")))
+        written = self.read("real", "answer.csv")
+        self.assertTrue(written.startswith(header(INBOX_KEYS).encode()))
+        self.assertEqual(written.count(b"\r\n"), 5001)
+        self.assertEqual(os.stat(self.path("real", "answer.csv")).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.path("real"))), ["answer.csv"])
 
     def test_a_shape_failure_found_late_in_a_large_answer_gives_the_text(self):
         # Large enough that the CSV and the text go to files staged beside the
