@@ -10,10 +10,12 @@
 #include <expat.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "json/json.h"
+#include "json/json_push_parser.h"
 #include "json/json_to_xml.h"
 #include "platform/files.h"
 #include "support/fuzz_support.h"
@@ -198,6 +200,34 @@ std::unique_ptr<Element> readBack(const std::string& document, bool namespaces) 
 
 }  // namespace
 
+// The conversion of an answer while it arrives: the text read in pieces of
+// `piece` bytes and written as it goes. Gives the document, or nothing when the
+// value cannot become XML; a text that does not read throws json::ParseError.
+std::optional<std::string> convertInPieces(std::string_view text, const char* rootName, bool indent,
+                                           std::size_t piece) {
+  std::string xml;
+  json::XmlEventWriter writer(rootName, indent, [&xml](std::string_view part) { xml += part; });
+  json::PushParser parser(writer);
+  for (std::size_t at = 0; at < text.size(); at += piece) parser.feed(text.substr(at, piece));
+  parser.finish();
+  if (writer.failure()) return std::nullopt;
+  return xml;
+}
+
+// Streamed and whole conversions give the same bytes, or fail alike.
+void checkStreamed(std::string_view input, const char* rootName, bool indent,
+                   const std::optional<std::string>& whole) {
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, input.size() + 1}) {
+    std::optional<std::string> streamed;
+    try {
+      streamed = convertInPieces(input, rootName, indent, piece);
+    } catch (const json::ParseError&) {
+      fuzz::fail("a text the whole reader reads is refused in pieces");
+    }
+    FUZZ_CHECK(streamed == whole, "the streamed XML differs from the whole conversion");
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const char* rootName = kRootNames[data[0] % 4];
@@ -215,8 +245,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xml = json::json_to_xml(root, rootName, indent);
   } catch (const json::XmlConversionError&) {
     FUZZ_CHECK(holdsUnrepresentable(root), "a value that XML can hold is refused");
+    checkStreamed(input, rootName, indent, std::nullopt);
     return 0;
   }
+  checkStreamed(input, rootName, indent, xml);
   FUZZ_CHECK(!holdsUnrepresentable(root), "a value that XML cannot hold is converted");
   if (root.isNull()) {
     FUZZ_CHECK(xml.empty(), "null gives a document");

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "json/json_events.h"
 #include "text/utf8.h"
 
 namespace accbridge::json {
@@ -148,107 +149,159 @@ void appendEscaped(std::string& out, std::string_view text, bool attribute) {
   }
 }
 
-const char* typeName(const Value& value) {
-  switch (value.kind()) {
-    case Kind::Null:
-      return "null";
-    case Kind::False:
-    case Kind::True:
-      return "bool";
-    case Kind::Number:
-      return value.isInteger() ? "int" : "float";
-    case Kind::String:
-      return "str";
-    case Kind::Array:
-      return "list";
-    case Kind::Object:
-      return "dict";
-  }
-  return "null";
-}
-
-class XmlWriter {
- public:
-  explicit XmlWriter(bool indent) : indent_(indent) {}
-
-  std::string document(const Value& root, std::string_view rootName) {
-    out_.append(kDeclaration);
-    lineEnd();
-    element(root, rootName, 0);
-    return std::move(out_);
-  }
-
- private:
-  void element(const Value& value, std::string_view name, std::size_t depth) {
-    if (indent_) out_.append(2 * depth, ' ');
-    const bool named = isElementName(name);
-    const std::string_view tag = named ? name : std::string_view("key");
-    out_ += '<';
-    out_.append(tag);
-    if (!named) {
-      out_ += R"( name=")";
-      appendEscaped(out_, name, true);
-      out_ += '"';
-    }
-    out_ += R"( type=")";
-    out_ += typeName(value);
-    out_ += '"';
-
-    switch (value.kind()) {
-      case Kind::Null:
-        out_ += "/>";
-        break;
-      case Kind::True:
-      case Kind::False:
-      case Kind::Number:
-      case Kind::String:
-        out_ += '>';
-        if (value.kind() == Kind::True) {
-          out_ += "true";
-        } else if (value.kind() == Kind::False) {
-          out_ += "false";
-        } else {
-          appendEscaped(out_, value.text(), false);
-        }
-        closeTag(tag);
-        break;
-      case Kind::Array:
-      case Kind::Object:
-        if (value.empty()) {
-          out_ += "/>";
-          break;
-        }
-        out_ += '>';
-        lineEnd();
-        for (const Value& child : value.children()) {
-          element(child, value.isArray() ? std::string_view("item") : child.name(), depth + 1);
-        }
-        if (indent_) out_.append(2 * depth, ' ');
-        closeTag(tag);
-        break;
-    }
-    lineEnd();
-  }
-
-  void closeTag(std::string_view tag) {
-    out_ += "</";
-    out_.append(tag);
-    out_ += '>';
-  }
-
-  void lineEnd() {
-    if (indent_) out_ += '\n';
-  }
-
-  bool indent_;
-  std::string out_;
-};
-
 }  // namespace
 
+// A container's start tag stays open until its first child or its end shows
+// whether it is empty (written as <x type="list"/>).
+struct XmlEventWriter::Frame {
+  std::string tag;
+  bool array = false;
+  bool hasChildren = false;
+};
+
+XmlEventWriter::XmlEventWriter(std::string rootName, bool indent, Output output)
+    : rootName_(std::move(rootName)), indent_(indent), output_(std::move(output)) {}
+
+XmlEventWriter::~XmlEventWriter() = default;
+
+void XmlEventWriter::null() { scalar("null", std::nullopt, nullptr); }
+
+void XmlEventWriter::boolean(bool value) { scalar("bool", std::nullopt, value ? "true" : "false"); }
+
+void XmlEventWriter::number(std::string_view text) {
+  const bool integer = text.find_first_of(".eE") == std::string_view::npos;
+  scalar(integer ? "int" : "float", text, nullptr);
+}
+
+void XmlEventWriter::string(std::string_view text) { scalar("str", text, nullptr); }
+
+void XmlEventWriter::key(std::string_view name) { pendingName_.assign(name); }
+
+void XmlEventWriter::startObject() { open("dict", false); }
+void XmlEventWriter::startArray() { open("list", true); }
+void XmlEventWriter::endObject() { close(); }
+void XmlEventWriter::endArray() { close(); }
+
+bool XmlEventWriter::guard() {
+  if (failure_ || done_) return false;
+  return true;
+}
+
+// The element's start tag up to its type, at its indentation; gives the tag.
+std::string XmlEventWriter::startTag(const char* type) {
+  std::string_view name = rootName_;
+  if (!frames_.empty()) {
+    Frame& parent = frames_.back();
+    if (!parent.hasChildren) {
+      parent.hasChildren = true;
+      out_ += '>';
+      lineEnd();
+    }
+    name = parent.array ? std::string_view("item") : std::string_view(pendingName_);
+  } else {
+    out_.append(kDeclaration);
+    lineEnd();
+  }
+  if (indent_) out_.append(2 * frames_.size(), ' ');
+  const bool named = isElementName(name);
+  std::string tag(named ? name : std::string_view("key"));
+  out_ += '<';
+  out_ += tag;
+  if (!named) {
+    out_ += R"( name=")";
+    appendEscaped(out_, name, true);
+    out_ += '"';
+  }
+  out_ += R"( type=")";
+  out_ += type;
+  out_ += '"';
+  return tag;
+}
+
+void XmlEventWriter::scalar(const char* type, std::optional<std::string_view> text,
+                            const char* word) {
+  if (!guard()) return;
+  try {
+    if (frames_.empty() && std::string_view(type) == "null") {
+      done_ = true;  // a null answer has no document
+      return;
+    }
+    const std::string tag = startTag(type);
+    if (!text && word == nullptr) {
+      out_ += "/>";
+    } else {
+      out_ += '>';
+      if (word != nullptr) {
+        out_ += word;
+      } else {
+        appendEscaped(out_, *text, false);
+      }
+      closeTag(tag);
+    }
+    lineEnd();
+    wrote_ = true;
+    if (frames_.empty()) done_ = true;
+    flush();
+  } catch (const XmlConversionError& error) {
+    failure_ = error.what();
+  }
+}
+
+void XmlEventWriter::open(const char* type, bool array) {
+  if (!guard()) return;
+  try {
+    Frame frame;
+    frame.tag = startTag(type);
+    frame.array = array;
+    frames_.push_back(std::move(frame));
+    wrote_ = true;
+  } catch (const XmlConversionError& error) {
+    failure_ = error.what();
+  }
+}
+
+void XmlEventWriter::close() {
+  if (!guard()) return;
+  const Frame frame = std::move(frames_.back());
+  frames_.pop_back();
+  if (!frame.hasChildren) {
+    out_ += "/>";
+  } else {
+    if (indent_) out_.append(2 * frames_.size(), ' ');
+    closeTag(frame.tag);
+  }
+  lineEnd();
+  if (frames_.empty()) done_ = true;
+  flush();
+}
+
+void XmlEventWriter::closeTag(std::string_view tag) {
+  out_ += "</";
+  out_.append(tag);
+  out_ += '>';
+}
+
+void XmlEventWriter::lineEnd() {
+  if (indent_) out_ += '\n';
+}
+
+// Pieces go out once they are large enough to be worth a call, and at the end.
+void XmlEventWriter::flush() {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  if (out_.size() < kPiece && !done_) return;
+  if (!out_.empty()) output_(out_);
+  out_.clear();
+}
+
+namespace {}  // namespace
+
 std::string json_to_xml(const Value& value, std::string_view rootName, bool indent) {
-  if (value.isNull()) return {};
-  return XmlWriter(indent).document(value, rootName);
+  std::string document;
+  XmlEventWriter writer(std::string(rootName), indent,
+                        [&document](std::string_view piece) { document.append(piece); });
+  emitEvents(value, writer);
+  if (writer.failure()) throw XmlConversionError(*writer.failure());
+  return document;
 }
 
 }  // namespace accbridge::json

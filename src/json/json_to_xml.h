@@ -18,11 +18,15 @@
 // JSON text, booleans are "true" and "false", null and empty containers are
 // empty elements.
 
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "json/json.h"
+#include "json/json_events.h"
 
 namespace accbridge::json {
 
@@ -37,5 +41,53 @@ class XmlConversionError : public std::runtime_error {
 // `indent`, one element per line and two spaces per level. A null value has no
 // document: the result is then empty. Throws XmlConversionError.
 std::string json_to_xml(const Value& value, std::string_view rootName, bool indent);
+
+// The same conversion from a value's events, so that an answer becomes XML
+// while it arrives. The document goes to `output` in pieces; nothing is
+// written for a null value. A value that XML cannot carry stops the writing
+// and is kept as failure(); whatever went out before it is of no use then.
+class XmlEventWriter : public Events {
+ public:
+  using Output = std::function<void(std::string_view)>;
+  XmlEventWriter(std::string rootName, bool indent, Output output);
+  ~XmlEventWriter() override;
+  XmlEventWriter(const XmlEventWriter&) = delete;
+  XmlEventWriter& operator=(const XmlEventWriter&) = delete;
+
+  void null() override;
+  void boolean(bool value) override;
+  void number(std::string_view text) override;
+  void string(std::string_view text) override;
+  void key(std::string_view name) override;
+  void startObject() override;
+  void endObject() override;
+  void startArray() override;
+  void endArray() override;
+
+  // True once a document was begun: false for a null value.
+  bool wroteDocument() const { return wrote_; }
+  const std::optional<std::string>& failure() const { return failure_; }
+
+ private:
+  struct Frame;
+  bool guard();
+  std::string startTag(const char* type);
+  void scalar(const char* type, std::optional<std::string_view> text, const char* word);
+  void open(const char* type, bool array);
+  void close();
+  void closeTag(std::string_view tag);
+  void lineEnd();
+  void flush();
+
+  std::string rootName_;
+  bool indent_;
+  Output output_;
+  std::vector<Frame> frames_;
+  std::string pendingName_;
+  std::string out_;
+  bool wrote_ = false;
+  bool done_ = false;
+  std::optional<std::string> failure_;
+};
 
 }  // namespace accbridge::json

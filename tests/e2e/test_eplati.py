@@ -7,7 +7,7 @@ import re
 import unittest
 import xml.etree.ElementTree as ET
 
-from harness import E2ETestCase, Reply
+from harness import E2ETestCase, Reply, cut_short
 
 EPLATI = "-api_eplati"
 CREDENTIALS = ["-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"]
@@ -298,6 +298,50 @@ class XmlDocumentTest(EplatiTestCase):
                 root = ET.fromstring(data)
                 self.assertEqual(root.tag, path)
                 self.assertEqual(typed_xml(root), typed_json(text))
+
+
+class LargeAnswerTest(EplatiTestCase):
+    """Answers are written as XML while they arrive, beside the output, which
+    they replace only once the whole answer is known to convert."""
+
+    ITEMS = 40_000  # some 3 MB of JSON: more than is ever kept in memory
+
+    def answer(self, last):
+        items = ",".join(f'{{"iban": "HR{n:019d}", "balance": {n}.50, "note": "r{n}"}}'
+                         for n in range(self.ITEMS))
+        return ('{"accounts": [' + items + "," + last + "]}").encode()
+
+    def test_a_large_answer_becomes_the_same_document(self):
+        text = self.answer('{"iban": "last"}')
+        self.server.route("/api/v1/getaccounts", Reply(200, text, {}))
+        self.assertRunning(self.eplati("GetAccounts"))
+        data = self.read("out.xml")
+        self.assertTrue(data.startswith(DECLARATION))
+        self.assertEqual(typed_xml(ET.fromstring(data)), typed_json(text.decode()))
+        self.assertEqual(os.listdir(self.tmp), ["out.xml"])
+
+    def test_a_failure_at_the_end_leaves_the_output_as_it_was(self):
+        cases = [
+            (Reply(200, self.answer(r'"bell\u0007"'), {}), "Response could not be parsed to XML"),
+            (Reply(200, self.answer('"unclosed'), {}), "Response could not be parsed to JSON"),
+            (Reply(200, self.answer("1") + b" trailing", {}),
+             "Response could not be parsed to JSON"),
+        ]
+        for reply, line in cases:
+            with self.subTest(line=line, end=reply.body[-12:]):
+                self.write("out.xml", "old content")
+                self.server.route("/api/v1/getaccounts", reply)
+                self.assertRunning(self.eplati("GetAccounts"), line)
+                self.assertEqual(self.read("out.xml"), b"old content")
+                self.assertEqual(os.listdir(self.tmp), ["out.xml"])
+
+    def test_a_connection_cut_mid_answer_leaves_the_output_as_it_was(self):
+        self.write("out.xml", "old content")
+        self.server.route("/api/v1/getaccounts", cut_short(self.answer("1")[:2_000_000],
+                                                           promised=3_000_000))
+        self.assertGeneralFailure(self.eplati("GetAccounts"), EPLATI)
+        self.assertEqual(self.read("out.xml"), b"old content")
+        self.assertEqual(os.listdir(self.tmp), ["out.xml"])
 
 
 if __name__ == "__main__":

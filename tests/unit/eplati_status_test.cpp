@@ -21,16 +21,22 @@ class CannedHttp : public platform::HttpClient {
     ++requests;
     platform::HttpResponse response;
     response.status = status_;
-    response.body = R"({"a": 1})";
+    response.body = kBody;
     return response;
   }
-  int stream(const platform::HttpRequest& /*request*/, platform::BodySink& /*sink*/) override {
-    ADD_FAILURE() << "no streaming expected";
-    return 0;
+  // Answers arrive in two pieces, as a real transfer may cut them.
+  int stream(const platform::HttpRequest& /*request*/, platform::BodySink& sink) override {
+    ++requests;
+    sink.start(status_, "application/json");
+    const std::string_view body = kBody;
+    sink.append(body.substr(0, 3));
+    sink.append(body.substr(3));
+    return status_;
   }
   int requests = 0;
 
  private:
+  static constexpr const char* kBody = R"({"a": 1})";
   int status_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "api/eplati/xml_answer_sink.h"
 #include "api/exception/exceptions.h"
 #include "api/request_base.h"
 #include "json/json_to_xml.h"
@@ -39,30 +40,28 @@ void EPLATI_REQUEST::setParameter(json::ObjectBuilder& body, const std::string& 
   body.setObject(name, std::move(account));
 }
 
+Answer EPLATI_REQUEST::run(Arguments& args, const std::string& outputPath) {
+  const platform::HttpRequest request = prepare(args);
+  auto sink = std::make_unique<XmlAnswerSink>(path, platform::pathFromUtf8(outputPath));
+  Answer answer;
+  answer.response.status = http().stream(request, *sink);
+  sink->finish();
+  answer.converted = std::move(sink);
+  return answer;
+}
+
 void EPLATI_REQUEST::handleOutput(Answer& answer, const std::string& outputPath,
                                   const Arguments& /*args*/) {
-  std::string document;
-  {
-    json::Document parsed;
-    try {
-      parsed = responseJson(answer.response);
-    } catch (const json::ParseError&) {
-      throw ResponseCouldNotBeParsedToJSON();
-    }
-    try {
-      document = json::json_to_xml(parsed.root(), path, true);
-    } catch (const json::XmlConversionError&) {
-      throw ResponseCouldNotBeParsedToXML();
-    }
+  if (auto* sink = dynamic_cast<XmlAnswerSink*>(answer.converted.get())) {
+    sink->commit();
+    return;
   }
-  if (document.empty()) throw RequestCompletedWithEmptyResponse();
-  try {
-    platform::writeTextFile(platform::pathFromUtf8(outputPath), document);
-  } catch (const platform::FileError&) {
-    throw ResponseWriterFailed();
-  } catch (const std::system_error&) {  // a path the file system cannot take
-    throw ResponseWriterFailed();
-  }
+  // An answer held whole (a test's, or a caller's own) goes the same way.
+  XmlAnswerSink sink(path, platform::pathFromUtf8(outputPath));
+  sink.start(answer.response.status, answer.response.contentType);
+  sink.append(answer.response.body);
+  sink.finish();
+  sink.commit();
 }
 
 }  // namespace accbridge::eplati

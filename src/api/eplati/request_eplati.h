@@ -20,6 +20,8 @@ class EPLATI_REQUEST : public REQUEST {
   }
   std::vector<std::string> getOptionalParams() const override { return {"debtorAccount"}; }
 
+  // Converts an accepted answer to XML while it arrives (see XmlAnswerSink).
+  Answer run(Arguments& args, const std::string& outputPath) override;
   // The JSON answer as an XML document whose root element is named after
   // `path`. Throws ResponseCouldNotBeParsedToJSON, ResponseCouldNotBeParsedToXML,
   // RequestCompletedWithEmptyResponse or ResponseWriterFailed; all but the

@@ -17,6 +17,11 @@ class MethodGetBankStatements : public EPLATI_REQUEST {
   std::vector<std::string> getOptionalParams() const override {
     return extended(EPLATI_REQUEST::getOptionalParams(), {"merFormat"});
   }
+  // The list of statements is a short answer read whole: it is not written
+  // out, its links are followed.
+  Answer run(Arguments& args, const std::string& outputPath) override {
+    return REQUEST::run(args, outputPath);
+  }
   // Throws ResponseCouldNotBeParsedToJSON before anything is created, and
   // DownloadFailed with the 1-based number of the first statement that could
   // not be saved (a link whose final answer is not a 2xx status included);

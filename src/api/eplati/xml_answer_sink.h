@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/answer_reading.h"
+#include "json/json_to_xml.h"
+#include "platform/http_client.h"
+#include "platform/spooled_file.h"
+
+namespace accbridge::eplati {
+
+// Takes a bank-data answer as it arrives: an accepted answer is read as JSON
+// and written as the XML document into a spool beside the output, which
+// replaces the output only on commit(), once the whole answer is known to be
+// JSON that has a document and can become XML.
+class XmlAnswerSink : public platform::BodySink {
+ public:
+  XmlAnswerSink(std::string rootName, std::filesystem::path target);
+
+  void start(int status, std::string_view contentType) override;
+  void append(std::string_view bytes) override;
+  // The body has ended.
+  void finish();
+
+  // Throws ResponseCouldNotBeParsedToJSON, RequestCompletedWithEmptyResponse,
+  // ResponseCouldNotBeParsedToXML (all three leave the output untouched) or
+  // ResponseWriterFailed.
+  void commit();
+
+  static bool accepted(int status) { return status >= 200 && status <= 203; }
+
+ private:
+  std::string rootName_;
+  std::filesystem::path target_;
+  platform::HttpResponse head_;  // status and content type; the body is never kept
+  std::optional<platform::SpooledFile> xml_;
+  std::optional<json::XmlEventWriter> writer_;
+  std::optional<JsonBodyReader> json_;
+};
+
+}  // namespace accbridge::eplati
