@@ -51,6 +51,40 @@ std::string shortestDoubleText(double value) {
   return text + exponentText;
 }
 
+// A decimal without exponent that has at most 15 significant digits is
+// already the shortest text of its double: no other decimal of that many
+// digits or fewer rounds to the same double. When its first significant
+// digit also lies where the positional form is used, it is written as it
+// stands, less the trailing zeros of its fraction, with no conversion (the
+// common case of amounts). Gives false, appending nothing, for every other
+// number, zeros included (they keep their sign).
+bool appendShortDecimal(std::string& out, std::string_view number) {
+  const std::size_t dot = number.find('.');
+  if (dot == std::string_view::npos || number.find_first_of("eE") != std::string_view::npos) {
+    return false;
+  }
+  const std::string_view integer = number.substr(0, dot);  // "-" and digits, no leading zero
+  std::string_view fraction = number.substr(dot + 1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  const std::size_t integerDigits = integer.size() - (integer.front() == '-' ? 1 : 0);
+  const bool integerIsZero = integer.back() == '0' && integerDigits == 1;
+  std::size_t significant = 0;
+  if (integerIsZero) {
+    const std::size_t zeros = fraction.find_first_not_of('0');
+    // A zero, or a first significant digit below 10^-4 (scientific form).
+    if (zeros == std::string_view::npos || zeros > 3) return false;
+    significant = fraction.size() - zeros;
+  } else {
+    significant = integerDigits + fraction.size();
+  }
+  // This also keeps out integer parts past 10^15, whose form is scientific.
+  if (significant > 15) return false;
+  out += integer;
+  out += '.';
+  out += fraction.empty() ? std::string_view("0") : fraction;
+  return true;
+}
+
 void appendQuoted(std::string& out, std::string_view text) {
   const bool hasSingle = text.find('\'') != std::string_view::npos;
   const bool hasDouble = text.find('"') != std::string_view::npos;
@@ -89,13 +123,21 @@ void appendQuoted(std::string& out, std::string_view text) {
 }  // namespace
 
 std::string jsonNumberText(std::string_view number) {
+  std::string text;
+  appendJsonNumberText(text, number);
+  return text;
+}
+
+void appendJsonNumberText(std::string& out, std::string_view number) {
   if (number.find_first_of(".eE") == std::string_view::npos) {
-    return number == "-0" ? "0" : std::string(number);
+    out += number == "-0" ? std::string_view("0") : number;
+    return;
   }
+  if (appendShortDecimal(out, number)) return;
   // strtod rounds correctly, gives +-HUGE_VAL past the double range and a
   // signed zero below it; the program runs in the "C" locale.
   const std::string terminated(number);
-  return shortestDoubleText(std::strtod(terminated.c_str(), nullptr));
+  out += shortestDoubleText(std::strtod(terminated.c_str(), nullptr));
 }
 
 void NestedTextBuilder::clear() {
@@ -126,7 +168,7 @@ void NestedTextBuilder::boolean(bool value) {
 
 void NestedTextBuilder::number(std::string_view text) {
   beforeValue();
-  out_ += jsonNumberText(text);
+  appendJsonNumberText(out_, text);
 }
 
 void NestedTextBuilder::string(std::string_view text) {

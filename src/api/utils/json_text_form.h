@@ -54,5 +54,7 @@ class NestedTextBuilder : public json::Events {
 // A JSON number's text as we write it: integers digit for digit, others as
 // the shortest round-tripping double (100.0, 1e-05, 1e+16, inf).
 std::string jsonNumberText(std::string_view number);
+// The same text appended to `out`.
+void appendJsonNumberText(std::string& out, std::string_view number);
 
 }  // namespace accbridge
