@@ -1,6 +1,8 @@
 #include "text/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace accbridge::text {
 
@@ -47,7 +49,15 @@ std::optional<Utf8Sequence> decodeUtf8At(std::string_view bytes, std::size_t off
 }
 
 bool isValidUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    // Most text is ASCII: eight bytes at a time while none has its high bit.
+    std::uint64_t word = 0;
+    while (i + sizeof word <= n && (std::memcpy(&word, bytes.data() + i, sizeof word),
+                                    (word & 0x8080808080808080ULL) == 0)) {
+      i += sizeof word;
+    }
+    if (i == n) break;
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;

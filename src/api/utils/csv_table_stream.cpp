@@ -36,7 +36,8 @@ void CsvTableStream::valueStarts(bool object, bool array) {
   if (depth_ == rowLevel_ && tableOpen_) {
     if (!object) return fail();  // a row that is not an object
     inRow_ = true;
-    row_.clear();
+    rowText_.clear();
+    members_.clear();
     return;
   }
   switch (shape_.place) {
@@ -61,40 +62,57 @@ void CsvTableStream::valueStarts(bool object, bool array) {
   }
 }
 
-void CsvTableStream::scalar(std::optional<std::string> cell) {
-  if (failed_) return;
-  if (inRow_ && depth_ == rowLevel_ + 1) {
-    row_.emplace_back(memberName_, std::move(cell));
-    return;
-  }
-  valueStarts(false, false);
+void CsvTableStream::memberEnds(bool hasValue) {
+  Member& member = members_.back();
+  member.hasValue = hasValue;
+  member.valueStart = valueStart_;
+  member.valueSize = rowText_.size() - valueStart_;
 }
 
 void CsvTableStream::null() {
+  if (failed_) return;
   if (inNested()) return nested_.null();
-  scalar(std::nullopt);
+  if (!atMember()) return scalarOutsideRow();
+  memberEnds(false);
 }
 
 void CsvTableStream::boolean(bool value) {
+  if (failed_) return;
   if (inNested()) return nested_.boolean(value);
-  scalar(std::string(value ? "True" : "False"));
+  if (!atMember()) return scalarOutsideRow();
+  rowText_ += value ? "True" : "False";
+  memberEnds(true);
 }
 
 void CsvTableStream::number(std::string_view text) {
+  if (failed_) return;
   if (inNested()) return nested_.number(text);
-  scalar(jsonNumberText(text));
+  if (!atMember()) return scalarOutsideRow();
+  appendJsonNumberText(rowText_, text);
+  memberEnds(true);
 }
 
 void CsvTableStream::string(std::string_view text) {
+  if (failed_) return;
   if (inNested()) return nested_.string(text);
-  scalar(std::string(text));
+  if (!atMember()) return scalarOutsideRow();
+  rowText_ += text;
+  memberEnds(true);
 }
 
 void CsvTableStream::key(std::string_view name) {
   if (failed_) return;
   if (inNested()) return nested_.key(name);
   if (inRow_) {
-    memberName_.assign(name);
+    if (rows_ == 0) {
+      members_.push_back({rowText_.size(), name.size(), 0, 0, 0, false});
+      rowText_ += name;
+    } else {
+      const auto column = writer_.columnIndex(name, members_.size());
+      if (!column) return fail();  // a member that the first row lacks
+      members_.push_back({0, 0, *column, 0, 0, false});
+    }
+    valueStart_ = rowText_.size();
   } else if (inFirstEntry_ && depth_ == 2) {
     // Only the first member of that name holds the table.
     nextIsMessages_ = !messagesSeen_ && name == "messages";
@@ -108,7 +126,7 @@ void CsvTableStream::startObject() {
       nested_.startObject();
     } else {
       valueStarts(true, false);
-      if (inRow_ && depth_ == rowLevel_ + 1) nested_.startObject();
+      if (atMember()) nested_.startObject();
     }
   }
   ++depth_;
@@ -120,7 +138,7 @@ void CsvTableStream::startArray() {
       nested_.startArray();
     } else {
       valueStarts(false, true);
-      if (inRow_ && depth_ == rowLevel_ + 1) nested_.startArray();
+      if (atMember()) nested_.startArray();
     }
   }
   ++depth_;
@@ -131,7 +149,10 @@ void CsvTableStream::endObject() {
   if (failed_) return;
   if (inRow_ && depth_ > rowLevel_) {
     nested_.endObject();
-    if (depth_ == rowLevel_ + 1) row_.emplace_back(memberName_, std::move(nested_.text()));
+    if (atMember()) {
+      rowText_ += nested_.text();
+      memberEnds(true);
+    }
     return;
   }
   if (inRow_) return rowEnds();
@@ -143,7 +164,10 @@ void CsvTableStream::endArray() {
   if (failed_) return;
   if (inRow_) {
     nested_.endArray();
-    if (depth_ == rowLevel_ + 1) row_.emplace_back(memberName_, std::move(nested_.text()));
+    if (atMember()) {
+      rowText_ += nested_.text();
+      memberEnds(true);
+    }
     return;
   }
   containerEnds();
@@ -155,6 +179,7 @@ void CsvTableStream::containerEnds() {
     tableOpen_ = false;
     done_ = true;
     if (rows_ == 0) fail();  // the converter refuses an empty list
+    writer_.flush();
     return;
   }
   if (shape_.place == TableShape::Place::FirstEntryMessages && depth_ == 1 && inFirstEntry_) {
@@ -165,24 +190,49 @@ void CsvTableStream::containerEnds() {
   }
 }
 
+bool CsvTableStream::writeHeader() {
+  std::vector<std::string> columns;
+  std::unordered_set<std::string_view> seen;
+  for (const Member& member : members_) {
+    const std::string_view name(rowText_.data() + member.nameStart, member.nameSize);
+    if (seen.insert(name).second) columns.emplace_back(name);
+  }
+  for (std::string_view required : shape_.requiredMembers) {
+    if (seen.count(required) == 0) return false;
+  }
+  writer_.writeHeader(std::move(columns));
+  const std::size_t count = writer_.columns().size();
+  cells_.resize(count);
+  filledInRow_.assign(count, 0);
+  for (std::string_view required : shape_.requiredMembers) {
+    requiredColumns_.push_back(*writer_.columnIndex(required, 0));
+  }
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    Member& member = members_[m];
+    member.column = *writer_.columnIndex(
+        std::string_view(rowText_.data() + member.nameStart, member.nameSize), m);
+  }
+  return true;
+}
+
 void CsvTableStream::rowEnds() {
   inRow_ = false;
-  for (std::string_view required : shape_.requiredMembers) {
-    const bool present = std::any_of(row_.begin(), row_.end(),
-                                     [&](const auto& member) { return member.first == required; });
-    if (!present) return fail();
-  }
   try {
-    if (rows_ == 0) {
-      // The first row's member names, each once, where it first occurs.
-      std::vector<std::string> columns;
-      std::unordered_set<std::string_view> seen;
-      for (const auto& member : row_) {
-        if (seen.insert(member.first).second) columns.push_back(member.first);
-      }
-      writer_.writeHeader(std::move(columns));
+    if (rows_ == 0 && !writeHeader()) return fail();
+    // Rows are counted from 1 in filledInRow_, so that 0 is no row.
+    const std::size_t row = rows_ + 1;
+    std::fill(cells_.begin(), cells_.end(), std::string_view());
+    for (const Member& member : members_) {
+      // A name that occurs twice counts with its last value.
+      cells_[member.column] =
+          member.hasValue ? std::string_view(rowText_.data() + member.valueStart, member.valueSize)
+                          : std::string_view();
+      filledInRow_[member.column] = row;
     }
-    writer_.writeRow(row_);
+    for (const std::size_t column : requiredColumns_) {
+      if (filledInRow_[column] != row) return fail();
+    }
+    writer_.writeColumns(cells_);
   } catch (const CsvWriteError&) {
     return fail();
   }
@@ -190,6 +240,7 @@ void CsvTableStream::rowEnds() {
   if (shape_.place == TableShape::Place::RootObject) {
     tableOpen_ = false;
     done_ = true;
+    writer_.flush();
   }
 }
 

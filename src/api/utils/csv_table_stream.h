@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,12 +52,21 @@ class CsvTableStream : public json::Events {
  private:
   // The row is open and the event lies inside it, below its members.
   bool inNested() const { return inRow_ && depth_ > rowLevel_ + 1; }
+  // The row is open and the event is one of its members.
+  bool atMember() const { return inRow_ && depth_ == rowLevel_ + 1; }
   // A value begins at the current depth; `object` / `array` tell its kind.
-  // Gives true when the value is the start of a container that is consumed here.
   void valueStarts(bool object, bool array);
-  void scalar(std::optional<std::string> cell);
+  // A member's value (or none) ends; a value's text is then at the end of
+  // rowText_, from valueStart_ on.
+  void memberEnds(bool hasValue);
+  void scalarOutsideRow() {
+    if (!failed_) valueStarts(false, false);
+  }
   void containerEnds();
   void rowEnds();
+  // The first row's member names, each once, where it first occurs, as the
+  // columns; fails when it lacks a required member.
+  bool writeHeader();
   void fail() { failed_ = true; }
 
   TableShape shape_;
@@ -70,10 +78,25 @@ class CsvTableStream : public json::Events {
   bool done_ = false;
   bool failed_ = false;
   std::size_t rows_ = 0;
-  // The row being read and the member whose value comes next.
-  TextRow row_;
-  std::string memberName_;
+  // The row being read, kept so that a long table costs no allocation a row:
+  // the texts of its members back to back, and where each lies; the first
+  // row's member names too, as the columns are not known before it ends.
+  // Each later member's column is found as soon as its name comes.
+  struct Member {
+    std::size_t nameStart, nameSize;  // the first row's
+    std::size_t column;               // later rows'
+    std::size_t valueStart, valueSize;
+    bool hasValue;
+  };
+  std::string rowText_;
+  std::vector<Member> members_;
+  std::size_t valueStart_ = 0;  // where the current member's text begins
   NestedTextBuilder nested_;
+  // Once the header is written: each column's cell in the current row, and
+  // the row in which each column last got a value.
+  std::vector<std::string_view> cells_;
+  std::vector<std::size_t> filledInRow_;
+  std::vector<std::size_t> requiredColumns_;
   // The answer's first entry (FirstEntryMessages): seen, open, its "messages".
   bool firstEntrySeen_ = false;
   bool inFirstEntry_ = false;

@@ -17,13 +17,18 @@ platform::OutputFile openFile(const std::filesystem::path& path) {
   }
 }
 
-// A plain loop: find_first_of calls memchr on the set for every byte.
-bool needsQuotes(std::string_view field) {
-  for (char c : field) {
-    if (c == ';' || c == '"' || c == '\r' || c == '\n') return true;
+// Records handed to an output function are gathered up to this size, so
+// that a long table is not taken one short record at a time.
+constexpr std::size_t kOutputPiece = std::size_t{64} << 10;
+
+// The bytes that make a field quoted, as a table: one load a byte.
+struct QuotedBytes {
+  bool byte[256] = {};
+  constexpr QuotedBytes() {
+    for (const unsigned char c : {';', '"', '\r', '\n'}) byte[c] = true;
   }
-  return false;
-}
+};
+constexpr QuotedBytes kQuoted;
 
 void appendFields(std::string& record, const std::vector<std::string_view>& fields) {
   // A lone empty field would read as an empty line, so it is written as "".
@@ -31,21 +36,36 @@ void appendFields(std::string& record, const std::vector<std::string_view>& fiel
     record += "\"\"\r\n";
     return;
   }
+  // The record is written in place into room for its longest form (every
+  // field quoted, every byte a doubled quote), then cut to what it took:
+  // appending piece by piece would cost a call for each.
+  std::size_t room = 2 + fields.size() * 3;
+  for (const std::string_view field : fields) room += 2 * field.size();
+  const std::size_t start = record.size();
+  record.resize(start + room);
+  char* const begin = &record[start];
+  char* out = begin;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) record += ';';
+    if (i > 0) *out++ = ';';
     const std::string_view field = fields[i];
-    if (!needsQuotes(field)) {
-      record += field;
-      continue;
+    char* const fieldStart = out;
+    bool quoted = false;
+    for (const char c : field) {
+      *out++ = c;
+      quoted |= kQuoted.byte[static_cast<unsigned char>(c)];
     }
-    record += '"';
-    for (char c : field) {
-      if (c == '"') record += '"';
-      record += c;
+    if (!quoted) continue;
+    out = fieldStart;
+    *out++ = '"';
+    for (const char c : field) {
+      if (c == '"') *out++ = '"';
+      *out++ = c;
     }
-    record += '"';
+    *out++ = '"';
   }
-  record += "\r\n";
+  *out++ = '\r';
+  *out++ = '\n';
+  record.resize(start + static_cast<std::size_t>(out - begin));
 }
 
 // The cell of a JSON value. Strings and most integers are their own text and
@@ -85,13 +105,17 @@ void CsvTableWriter::appendRecord(std::string& record,
 }
 
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
-  for (std::string_view field : fields) {
-    if (!text::isValidUtf8(field)) throw CsvWriteError("a value is not valid UTF-8 text");
-  }
-  record_.clear();
+  if (file_) record_.clear();
+  const std::size_t start = record_.size();
   appendFields(record_, fields);
+  // Separators and quotes are ASCII and cannot join the bytes of two fields
+  // into one character, so the record is valid exactly when every field is.
+  if (!text::isValidUtf8(std::string_view(record_).substr(start))) {
+    record_.resize(start);
+    throw CsvWriteError("a value is not valid UTF-8 text");
+  }
   if (!file_) {
-    output_(record_);
+    if (record_.size() >= kOutputPiece) flush();
     return;
   }
   try {
@@ -124,8 +148,6 @@ void CsvTableWriter::writeHeader(const json::Value& object) {
   writeHeader(std::move(columns));
 }
 
-// The first column with the label. Rows usually hold their members in column
-// order, so the search starts at the column where the label is expected.
 std::optional<std::size_t> CsvTableWriter::columnIndex(std::string_view label,
                                                        std::size_t hint) const {
   if (hint < columns_.size() && columns_[hint] == label) return firstColumn_[hint];
@@ -134,10 +156,16 @@ std::optional<std::size_t> CsvTableWriter::columnIndex(std::string_view label,
   return found->second;
 }
 
-void CsvTableWriter::writeCells() {
+void CsvTableWriter::writeColumns(const std::vector<std::string_view>& cells) {
   fields_.resize(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) fields_[i] = cells_[firstColumn_[i]];
+  for (std::size_t i = 0; i < columns_.size(); ++i) fields_[i] = cells[firstColumn_[i]];
   writeRecord(fields_);
+}
+
+void CsvTableWriter::flush() {
+  if (file_ || record_.empty()) return;
+  output_(record_);
+  record_.clear();
 }
 
 void CsvTableWriter::writeRow(const TextRow& row) {
@@ -148,7 +176,7 @@ void CsvTableWriter::writeRow(const TextRow& row) {
     if (!index) throw CsvWriteError("the row holds a label that is not a column: " + label);
     cells_[*index] = value ? std::string_view(*value) : std::string_view();
   }
-  writeCells();
+  writeColumns(cells_);
 }
 
 void CsvTableWriter::writeRow(const json::Value& object) {
@@ -165,10 +193,11 @@ void CsvTableWriter::writeRow(const json::Value& object) {
     }
     cells_[*index] = cellText(members[m], texts_[m]);
   }
-  writeCells();
+  writeColumns(cells_);
 }
 
 void CsvTableWriter::close() {
+  flush();
   if (!file_) return;
   try {
     file_->close();

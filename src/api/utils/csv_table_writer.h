@@ -33,8 +33,9 @@ class CsvTableWriter {
  public:
   // Creates the file, or empties it when it exists.
   explicit CsvTableWriter(const std::filesystem::path& path);
-  // Hands each record to `output` instead of a file; a failure to take one
-  // is the output's own affair.
+  // Hands the records to `output` instead of a file, whole records in pieces
+  // of some size, and the rest on flush(); a failure to take them is the
+  // output's own affair.
   explicit CsvTableWriter(std::function<void(std::string_view)> output);
 
   // Keeps the column list (a label may repeat) and writes the header record.
@@ -47,6 +48,16 @@ class CsvTableWriter {
   // One data record from a JSON object, each cell in the CSV cell form. A
   // member name that occurs twice counts with its last value, as a map would.
   void writeRow(const json::Value& object);
+  // One data record from the cell of each column, for a caller that found
+  // the columns itself; `cells` may be longer than the column list.
+  void writeColumns(const std::vector<std::string_view>& cells);
+  // The column list written by writeHeader.
+  const std::vector<std::string>& columns() const { return columns_; }
+  // The first column with the label. Rows usually hold their members in
+  // column order, so the search starts at `hint`, where the label is expected.
+  std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const;
+  // Hands the records kept back to the output function (see below).
+  void flush();
   // Flushes and closes; the destructor closes too, ignoring errors.
   void close();
 
@@ -56,9 +67,6 @@ class CsvTableWriter {
   static void appendRecord(std::string& record, const std::vector<std::string_view>& fields);
 
  private:
-  std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const;
-  // Writes the record of the cells gathered for the current row.
-  void writeCells();
   void writeRecord(const std::vector<std::string_view>& fields);
 
   std::optional<platform::OutputFile> file_;
@@ -72,7 +80,8 @@ class CsvTableWriter {
   std::unordered_map<std::string_view, std::size_t> columnOfLabel_;
   // Scratch space reused by every row, so that a long table costs no
   // allocations per row: each column's cell text, texts made for the cells,
-  // the fields in column order and the record's bytes.
+  // the fields in column order and the records' bytes (with an output
+  // function, the records not yet handed on).
   std::vector<std::string_view> cells_;
   std::vector<std::string> texts_;
   std::vector<std::string_view> fields_;

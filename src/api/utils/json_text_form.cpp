@@ -51,18 +51,14 @@ std::string shortestDoubleText(double value) {
   return text + exponentText;
 }
 
-// A decimal without exponent that has at most 15 significant digits is
-// already the shortest text of its double: no other decimal of that many
-// digits or fewer rounds to the same double. When its first significant
-// digit also lies where the positional form is used, it is written as it
-// stands, less the trailing zeros of its fraction, with no conversion (the
-// common case of amounts). Gives false, appending nothing, for every other
-// number, zeros included (they keep their sign).
-bool appendShortDecimal(std::string& out, std::string_view number) {
-  const std::size_t dot = number.find('.');
-  if (dot == std::string_view::npos || number.find_first_of("eE") != std::string_view::npos) {
-    return false;
-  }
+// A decimal without exponent (its point at `dot`) that has at most 15
+// significant digits is already the shortest text of its double: no other
+// decimal of that many digits or fewer rounds to the same double. When its
+// first significant digit also lies where the positional form is used, it is
+// written as it stands, less the trailing zeros of its fraction, with no
+// conversion (the common case of amounts). Gives false, appending nothing,
+// for every other number, zeros included (they keep their sign).
+bool appendShortDecimal(std::string& out, std::string_view number, std::size_t dot) {
   const std::string_view integer = number.substr(0, dot);  // "-" and digits, no leading zero
   std::string_view fraction = number.substr(dot + 1);
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
@@ -129,11 +125,19 @@ std::string jsonNumberText(std::string_view number) {
 }
 
 void appendJsonNumberText(std::string& out, std::string_view number) {
-  if (number.find_first_of(".eE") == std::string_view::npos) {
+  // One look at each character (find_first_of would search its set for each).
+  std::size_t dot = std::string_view::npos;
+  bool exponent = false;
+  for (std::size_t i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    if (c == '.') dot = i;
+    exponent = exponent || c == 'e' || c == 'E';
+  }
+  if (dot == std::string_view::npos && !exponent) {
     out += number == "-0" ? std::string_view("0") : number;
     return;
   }
-  if (appendShortDecimal(out, number)) return;
+  if (!exponent && appendShortDecimal(out, number, dot)) return;
   // strtod rounds correctly, gives +-HUGE_VAL past the double range and a
   // signed zero below it; the program runs in the "C" locale.
   const std::string terminated(number);
