@@ -34,7 +34,13 @@ void SpooledFile::write(std::string_view bytes) {
 
 void SpooledFile::keep(std::string_view bytes) {
   if (staged_) {
-    staged_->write(bytes);
+    // Gathered into pieces of the memory's size: many small writes would
+    // each cost a call into the system.
+    memory_.append(bytes);
+    if (memory_.size() >= memoryLimit_) {
+      staged_->write(memory_);
+      memory_.clear();
+    }
     return;
   }
   if (memory_.size() + bytes.size() > memoryLimit_ && !renamable_) {
@@ -46,18 +52,14 @@ void SpooledFile::keep(std::string_view bytes) {
   }
   staged_ = std::make_unique<StagedFile>(target_);
   staged_->write(memory_);
-  staged_->write(bytes);
-  memory_.clear();
-  memory_.shrink_to_fit();
+  memory_.assign(bytes);
 }
 
 void SpooledFile::commit() {
   if (failure_) throw FileError(*failure_);
   try {
-    if (!staged_) {
-      staged_ = std::make_unique<StagedFile>(target_);
-      staged_->write(memory_);
-    }
+    if (!staged_) staged_ = std::make_unique<StagedFile>(target_);
+    staged_->write(memory_);
     staged_->commit();
   } catch (const std::system_error& error) {  // a path the file system cannot take
     throw FileError(error.what());

@@ -12,10 +12,10 @@
 namespace accbridge::platform {
 
 // Bytes meant to become one output file, kept in memory while they are few
-// and in a file staged beside the target once they pass `memoryLimit`; the
-// target changes only on commit(), and a spool never committed leaves nothing
-// behind. A target that cannot be replaced by renaming (a device, a pipe)
-// is written only on commit, so its bytes stay in memory until then.
+// and in a file staged beside the target once they pass `memoryLimit`
+// (written to it in pieces of that size); the target changes only on
+// commit(), and a spool never committed leaves nothing behind. A target that cannot be replaced by
+// renaming (a device, a pipe) is written only on commit, so its bytes stay in memory until then.
 //
 // Writing never throws: the first failure is kept, later bytes are dropped,
 // and commit() reports it. So a spool whose content may never be wanted
