@@ -88,6 +88,71 @@ TEST_F(CsvTableWriterTest, JsonRowUsesCellFormAndLastDuplicate) {
             "a;b;c;d;e;f;g\r\n;True;1.0;1e-05;1e+16;8;{'x': [1, None, True, 'q']}\r\n");
 }
 
+// Rows given cell by cell, in the orders a JSON object may hold its members;
+// each case is one row under the header "a;b;c".
+TEST(CsvRowBuilder, CellsInAnyOrderMakeTheSameRecord) {
+  struct Case {
+    std::vector<std::pair<std::size_t, std::string_view>> cells;
+    std::string record;
+  };
+  const Case cases[] = {
+      {{{0, "1"}, {1, "2"}, {2, "3"}}, "1;2;3\r\n"},
+      {{{2, "3"}, {0, "1"}, {1, "2"}}, "1;2;3\r\n"},
+      {{{0, "x;y"}, {2, "q\"q"}, {1, "line\nbreak"}}, "\"x;y\";\"line\nbreak\";\"q\"\"q\"\r\n"},
+      {{{0, "1"}, {1, "2"}}, "1;2;\r\n"},
+      {{{1, "2"}}, ";2;\r\n"},
+      {{}, ";;\r\n"},
+      {{{0, "1"}, {1, "2"}, {2, "3"}, {0, "last"}}, "last;2;3\r\n"},
+      {{{0, "first"}, {0, "last"}, {1, "b"}}, "last;b;\r\n"},
+      {{{0, ""}, {1, ""}, {2, ""}}, ";;\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    CsvTableWriter writer([&out](std::string_view bytes) { out += bytes; });
+    writer.writeHeader({"a", "b", "c"});
+    writer.startRow();
+    for (const auto& [column, text] : c.cells) writer.cell(column, text);
+    writer.endRow();
+    writer.flush();
+    EXPECT_EQ(out, "a;b;c\r\n" + c.record);
+  }
+}
+
+TEST(CsvRowBuilder, LoneEmptyCellAndRepeatedLabels) {
+  std::string out;
+  CsvTableWriter writer([&out](std::string_view bytes) { out += bytes; });
+  writer.writeHeader({"only"});
+  writer.startRow();
+  writer.cell(0, "");
+  writer.endRow();
+  writer.startRow();
+  writer.endRow();
+  writer.writeHeader({"A", "Iznos", "A"});
+  writer.startRow();
+  writer.cell(0, "1");
+  writer.cell(1, "9.50");
+  writer.endRow();
+  writer.flush();
+  EXPECT_EQ(out, "only\r\n\"\"\r\n\"\"\r\nA;Iznos;A\r\n1;9.50;1\r\n");
+}
+
+TEST(CsvRowBuilder, RefusedRowLeavesNoTraceInTheOutput) {
+  std::string out;
+  CsvTableWriter writer([&out](std::string_view bytes) { out += bytes; });
+  writer.writeHeader({"a", "b"});
+  writer.writeRow(TextRow{{"a", "kept"}});
+  for (const bool inOrder : {true, false}) {
+    writer.startRow();
+    writer.cell(inOrder ? 0 : 1, "x");
+    writer.cell(inOrder ? 1 : 0, "bad\xC4");
+    EXPECT_THROW(writer.endRow(), CsvWriteError);
+  }
+  EXPECT_THROW(writer.writeRow(TextRow{{"a", "x"}, {"z", "y"}}), CsvWriteError);
+  writer.writeRow(TextRow{{"b", "after"}});
+  writer.flush();
+  EXPECT_EQ(out, "a;b\r\nkept;\r\n;after\r\n");
+}
+
 TEST_F(CsvTableWriterTest, UnwritablePathFailsOnConstruction) {
   EXPECT_THROW(CsvTableWriter(dir_ / "missing" / "out.csv"), CsvWriteError);
   EXPECT_THROW(CsvTableWriter{dir_}, CsvWriteError);

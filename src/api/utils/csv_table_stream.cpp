@@ -36,8 +36,13 @@ void CsvTableStream::valueStarts(bool object, bool array) {
   if (depth_ == rowLevel_ && tableOpen_) {
     if (!object) return fail();  // a row that is not an object
     inRow_ = true;
-    rowText_.clear();
-    members_.clear();
+    membersInRow_ = 0;
+    if (rows_ == 0) {
+      rowText_.clear();
+      members_.clear();
+    } else {
+      writer_.startRow();
+    }
     return;
   }
   switch (shape_.place) {
@@ -62,42 +67,42 @@ void CsvTableStream::valueStarts(bool object, bool array) {
   }
 }
 
-void CsvTableStream::memberEnds(bool hasValue) {
+void CsvTableStream::memberValue(std::string_view text) {
+  if (rows_ > 0) return writer_.cell(currentColumn_, text);
   Member& member = members_.back();
-  member.hasValue = hasValue;
-  member.valueStart = valueStart_;
-  member.valueSize = rowText_.size() - valueStart_;
+  member.valueStart = rowText_.size();
+  member.valueSize = text.size();
+  rowText_ += text;
 }
 
 void CsvTableStream::null() {
   if (failed_) return;
   if (inNested()) return nested_.null();
   if (!atMember()) return scalarOutsideRow();
-  memberEnds(false);
+  memberValue({});
 }
 
 void CsvTableStream::boolean(bool value) {
   if (failed_) return;
   if (inNested()) return nested_.boolean(value);
   if (!atMember()) return scalarOutsideRow();
-  rowText_ += value ? "True" : "False";
-  memberEnds(true);
+  memberValue(value ? "True" : "False");
 }
 
 void CsvTableStream::number(std::string_view text) {
   if (failed_) return;
   if (inNested()) return nested_.number(text);
   if (!atMember()) return scalarOutsideRow();
-  appendJsonNumberText(rowText_, text);
-  memberEnds(true);
+  numberText_.clear();
+  appendJsonNumberText(numberText_, text);
+  memberValue(numberText_);
 }
 
 void CsvTableStream::string(std::string_view text) {
   if (failed_) return;
   if (inNested()) return nested_.string(text);
   if (!atMember()) return scalarOutsideRow();
-  rowText_ += text;
-  memberEnds(true);
+  memberValue(text);
 }
 
 void CsvTableStream::key(std::string_view name) {
@@ -105,14 +110,15 @@ void CsvTableStream::key(std::string_view name) {
   if (inNested()) return nested_.key(name);
   if (inRow_) {
     if (rows_ == 0) {
-      members_.push_back({rowText_.size(), name.size(), 0, 0, 0, false});
+      members_.push_back({rowText_.size(), name.size(), 0, 0});
       rowText_ += name;
     } else {
-      const auto column = writer_.columnIndex(name, members_.size());
+      const auto column = writer_.columnIndex(name, membersInRow_);
       if (!column) return fail();  // a member that the first row lacks
-      members_.push_back({0, 0, *column, 0, 0, false});
+      currentColumn_ = *column;
+      filledInRow_[currentColumn_] = rows_;
     }
-    valueStart_ = rowText_.size();
+    ++membersInRow_;
   } else if (inFirstEntry_ && depth_ == 2) {
     // Only the first member of that name holds the table.
     nextIsMessages_ = !messagesSeen_ && name == "messages";
@@ -149,10 +155,7 @@ void CsvTableStream::endObject() {
   if (failed_) return;
   if (inRow_ && depth_ > rowLevel_) {
     nested_.endObject();
-    if (atMember()) {
-      rowText_ += nested_.text();
-      memberEnds(true);
-    }
+    if (atMember()) memberValue(nested_.text());
     return;
   }
   if (inRow_) return rowEnds();
@@ -164,10 +167,7 @@ void CsvTableStream::endArray() {
   if (failed_) return;
   if (inRow_) {
     nested_.endArray();
-    if (atMember()) {
-      rowText_ += nested_.text();
-      memberEnds(true);
-    }
+    if (atMember()) memberValue(nested_.text());
     return;
   }
   containerEnds();
@@ -201,38 +201,37 @@ bool CsvTableStream::writeHeader() {
     if (seen.count(required) == 0) return false;
   }
   writer_.writeHeader(std::move(columns));
-  const std::size_t count = writer_.columns().size();
-  cells_.resize(count);
-  filledInRow_.assign(count, 0);
+  filledInRow_.assign(writer_.columns().size(), 0);
   for (std::string_view required : shape_.requiredMembers) {
     requiredColumns_.push_back(*writer_.columnIndex(required, 0));
   }
-  for (std::size_t m = 0; m < members_.size(); ++m) {
-    Member& member = members_[m];
-    member.column = *writer_.columnIndex(
-        std::string_view(rowText_.data() + member.nameStart, member.nameSize), m);
-  }
   return true;
+}
+
+void CsvTableStream::writeFirstRow() {
+  writer_.startRow();
+  for (std::size_t m = 0; m < members_.size(); ++m) {
+    const Member& member = members_[m];
+    const std::string_view name(rowText_.data() + member.nameStart, member.nameSize);
+    writer_.cell(*writer_.columnIndex(name, m),
+                 std::string_view(rowText_.data() + member.valueStart, member.valueSize));
+  }
+  writer_.endRow();
 }
 
 void CsvTableStream::rowEnds() {
   inRow_ = false;
   try {
-    if (rows_ == 0 && !writeHeader()) return fail();
-    // Rows are counted from 1 in filledInRow_, so that 0 is no row.
-    const std::size_t row = rows_ + 1;
-    std::fill(cells_.begin(), cells_.end(), std::string_view());
-    for (const Member& member : members_) {
-      // A name that occurs twice counts with its last value.
-      cells_[member.column] =
-          member.hasValue ? std::string_view(rowText_.data() + member.valueStart, member.valueSize)
-                          : std::string_view();
-      filledInRow_[member.column] = row;
+    if (rows_ == 0) {
+      if (!writeHeader()) return fail();
+      writeFirstRow();
+    } else {
+      // filledInRow_ counts rows from 1 here, the first row being 0.
+      for (const std::size_t column : requiredColumns_) {
+        if (filledInRow_[column] != rows_) return fail();
+      }
+      writer_.endRow();
     }
-    for (const std::size_t column : requiredColumns_) {
-      if (filledInRow_[column] != row) return fail();
-    }
-    writer_.writeColumns(cells_);
   } catch (const CsvWriteError&) {
     return fail();
   }

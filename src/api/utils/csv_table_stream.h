@@ -56,17 +56,17 @@ class CsvTableStream : public json::Events {
   bool atMember() const { return inRow_ && depth_ == rowLevel_ + 1; }
   // A value begins at the current depth; `object` / `array` tell its kind.
   void valueStarts(bool object, bool array);
-  // A member's value (or none) ends; a value's text is then at the end of
-  // rowText_, from valueStart_ on.
-  void memberEnds(bool hasValue);
+  // The text of the current member's value (empty for null).
+  void memberValue(std::string_view text);
   void scalarOutsideRow() {
     if (!failed_) valueStarts(false, false);
   }
   void containerEnds();
   void rowEnds();
   // The first row's member names, each once, where it first occurs, as the
-  // columns; fails when it lacks a required member.
+  // columns; gives false, writing nothing, when it lacks a required member.
   bool writeHeader();
+  void writeFirstRow();
   void fail() { failed_ = true; }
 
   TableShape shape_;
@@ -78,25 +78,22 @@ class CsvTableStream : public json::Events {
   bool done_ = false;
   bool failed_ = false;
   std::size_t rows_ = 0;
-  // The row being read, kept so that a long table costs no allocation a row:
-  // the texts of its members back to back, and where each lies; the first
-  // row's member names too, as the columns are not known before it ends.
-  // Each later member's column is found as soon as its name comes.
+  std::size_t membersInRow_ = 0;
+  // The first row, whose names make the columns, is kept until it ends: the
+  // names and texts of its members back to back, and where each lies.
   struct Member {
-    std::size_t nameStart, nameSize;  // the first row's
-    std::size_t column;               // later rows'
-    std::size_t valueStart, valueSize;
-    bool hasValue;
+    std::size_t nameStart, nameSize, valueStart, valueSize;
   };
   std::string rowText_;
   std::vector<Member> members_;
-  std::size_t valueStart_ = 0;  // where the current member's text begins
-  NestedTextBuilder nested_;
-  // Once the header is written: each column's cell in the current row, and
-  // the row in which each column last got a value.
-  std::vector<std::string_view> cells_;
+  // Later rows go to the writer cell by cell: the current member's column,
+  // the row in which each column last got a value (the first row being 0),
+  // the columns every row must fill.
+  std::size_t currentColumn_ = 0;
   std::vector<std::size_t> filledInRow_;
   std::vector<std::size_t> requiredColumns_;
+  std::string numberText_;  // a number's text as written
+  NestedTextBuilder nested_;
   // The answer's first entry (FirstEntryMessages): seen, open, its "messages".
   bool firstEntrySeen_ = false;
   bool inFirstEntry_ = false;

@@ -1,5 +1,8 @@
 #include "api/utils/csv_table_writer.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 #include "api/utils/json_text_form.h"
@@ -21,51 +24,110 @@ platform::OutputFile openFile(const std::filesystem::path& path) {
 // that a long table is not taken one short record at a time.
 constexpr std::size_t kOutputPiece = std::size_t{64} << 10;
 
-// The bytes that make a field quoted, as a table: one load a byte.
-struct QuotedBytes {
-  bool byte[256] = {};
-  constexpr QuotedBytes() {
-    for (const unsigned char c : {';', '"', '\r', '\n'}) byte[c] = true;
-  }
-};
-constexpr QuotedBytes kQuoted;
+// The bytes of `word` that make a field quoted (";", a double quote, CR or
+// LF) as a mask that is 0 when there are none. A byte equal to one of them
+// is a zero byte after the XOR, and (v - 1) & ~v & 0x80.. is not 0 exactly
+// when v holds a zero byte.
+std::uint64_t quotedBytes(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto zeroIn = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return zeroIn(word ^ (kOnes * ';')) | zeroIn(word ^ (kOnes * '"')) |
+         zeroIn(word ^ (kOnes * '\r')) | zeroIn(word ^ (kOnes * '\n'));
+}
 
-void appendFields(std::string& record, const std::vector<std::string_view>& fields) {
+template <typename Word>
+Word load(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+template <typename Word>
+void store(char* at, Word word) {
+  std::memcpy(at, &word, sizeof word);
+}
+
+// Copies a field longer than 16 bytes to `out`, word by word, and tells
+// whether it holds a byte that makes it quoted.
+bool copyLongFindingQuotedBytes(char* out, const char* in, std::size_t n) {
+  std::uint64_t found = 0;
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    const auto word = load<std::uint64_t>(in + i);
+    store(out + i, word);
+    found |= quotedBytes(word);
+  }
+  const auto last = load<std::uint64_t>(in + n - 8);  // may overlap the word before
+  store(out + n - 8, last);
+  return (found | quotedBytes(last)) != 0;
+}
+
+// Copies the field to `out` and tells whether it holds a byte that makes it
+// quoted. Fields are mostly a few bytes long, so they are moved in words
+// whose last one may overlap the one before, with no call and no byte loop.
+inline bool copyFindingQuotedBytes(char* out, std::string_view field) {
+  const char* in = field.data();
+  const std::size_t n = field.size();
+  if (n > 16) return copyLongFindingQuotedBytes(out, in, n);
+  if (n >= 8) {
+    const auto first = load<std::uint64_t>(in);
+    const auto last = load<std::uint64_t>(in + n - 8);
+    store(out, first);
+    store(out + n - 8, last);
+    return (quotedBytes(first) | quotedBytes(last)) != 0;
+  }
+  if (n >= 4) {
+    const auto first = load<std::uint32_t>(in);
+    const auto last = load<std::uint32_t>(in + n - 4);
+    store(out, first);
+    store(out + n - 4, last);
+    return quotedBytes(first | std::uint64_t{last} << 32) != 0;
+  }
+  bool found = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = in[i];
+    found = found || in[i] == ';' || in[i] == '"' || in[i] == '\r' || in[i] == '\n';
+  }
+  return found;
+}
+
+// The most bytes a field can take in a record: quoted, every byte a quote.
+std::size_t fieldRoom(std::string_view field) { return 2 * field.size() + 2; }
+
+// The field quoted, its quotes doubled, at `out`; gives the end.
+char* writeQuoted(char* out, std::string_view field) {
+  *out++ = '"';
+  for (const char c : field) {
+    if (c == '"') *out++ = '"';
+    *out++ = c;
+  }
+  *out++ = '"';
+  return out;
+}
+
+// Writes one field as it stands in a record, quoted only when it must be,
+// into at least fieldRoom(field) bytes at `out`; gives the end.
+inline char* writeField(char* out, std::string_view field) {
+  if (!copyFindingQuotedBytes(out, field)) return out + field.size();
+  return writeQuoted(out, field);
+}
+
+void appendField(text::ByteBuffer& buffer, std::string_view field) {
+  char* const start = buffer.room(fieldRoom(field));
+  buffer.advance(static_cast<std::size_t>(writeField(start, field) - start));
+}
+
+void appendFields(text::ByteBuffer& record, const std::vector<std::string_view>& fields) {
   // A lone empty field would read as an empty line, so it is written as "".
   if (fields.size() == 1 && fields.front().empty()) {
-    record += "\"\"\r\n";
+    record.append("\"\"\r\n");
     return;
   }
-  // The record is written in place into room for its longest form (every
-  // field quoted, every byte a doubled quote), then cut to what it took:
-  // appending piece by piece would cost a call for each.
-  std::size_t room = 2 + fields.size() * 3;
-  for (const std::string_view field : fields) room += 2 * field.size();
-  const std::size_t start = record.size();
-  record.resize(start + room);
-  char* const begin = &record[start];
-  char* out = begin;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) *out++ = ';';
-    const std::string_view field = fields[i];
-    char* const fieldStart = out;
-    bool quoted = false;
-    for (const char c : field) {
-      *out++ = c;
-      quoted |= kQuoted.byte[static_cast<unsigned char>(c)];
-    }
-    if (!quoted) continue;
-    out = fieldStart;
-    *out++ = '"';
-    for (const char c : field) {
-      if (c == '"') *out++ = '"';
-      *out++ = c;
-    }
-    *out++ = '"';
+    if (i > 0) record.append(';');
+    appendField(record, fields[i]);
   }
-  *out++ = '\r';
-  *out++ = '\n';
-  record.resize(start + static_cast<std::size_t>(out - begin));
+  record.append("\r\n");
 }
 
 // The cell of a JSON value. Strings and most integers are their own text and
@@ -95,31 +157,36 @@ CsvTableWriter::CsvTableWriter(std::function<void(std::string_view)> output)
 
 std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
   std::string record;
-  appendFields(record, fields);
+  appendRecord(record, fields);
   return record;
 }
 
 void CsvTableWriter::appendRecord(std::string& record,
                                   const std::vector<std::string_view>& fields) {
-  appendFields(record, fields);
+  text::ByteBuffer buffer;
+  appendFields(buffer, fields);
+  record += buffer.view();
 }
 
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   if (file_) record_.clear();
-  const std::size_t start = record_.size();
+  rowStart_ = record_.size();
   appendFields(record_, fields);
+  recordEnds();
+}
+
+void CsvTableWriter::recordEnds() {
   // Separators and quotes are ASCII and cannot join the bytes of two fields
   // into one character, so the record is valid exactly when every field is.
-  if (!text::isValidUtf8(std::string_view(record_).substr(start))) {
-    record_.resize(start);
-    throw CsvWriteError("a value is not valid UTF-8 text");
+  if (!text::isValidUtf8(record_.view(rowStart_, record_.size() - rowStart_))) {
+    abandonRow("a value is not valid UTF-8 text");
   }
   if (!file_) {
     if (record_.size() >= kOutputPiece) flush();
     return;
   }
   try {
-    file_->write(record_);
+    file_->write(record_.view());
   } catch (const platform::FileError& error) {
     throw CsvWriteError(error.what());
   }
@@ -130,9 +197,12 @@ void CsvTableWriter::writeHeader(std::vector<std::string> columns) {
   columnOfLabel_.clear();
   columnOfLabel_.reserve(columns_.size());
   firstColumn_.resize(columns_.size());
+  labelsAreUnique_ = true;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     firstColumn_[i] = columnOfLabel_.try_emplace(columns_[i], i).first->second;
+    labelsAreUnique_ = labelsAreUnique_ && firstColumn_[i] == i;
   }
+  rowCells_.assign(columns_.size(), Cell{});
   writeRecord(std::vector<std::string_view>(columns_.begin(), columns_.end()));
 }
 
@@ -148,52 +218,105 @@ void CsvTableWriter::writeHeader(const json::Value& object) {
   writeHeader(std::move(columns));
 }
 
-std::optional<std::size_t> CsvTableWriter::columnIndex(std::string_view label,
-                                                       std::size_t hint) const {
-  if (hint < columns_.size() && columns_[hint] == label) return firstColumn_[hint];
+std::optional<std::size_t> CsvTableWriter::columnByName(std::string_view label) const {
   const auto found = columnOfLabel_.find(label);
   if (found == columnOfLabel_.end()) return std::nullopt;
   return found->second;
 }
 
-void CsvTableWriter::writeColumns(const std::vector<std::string_view>& cells) {
-  fields_.resize(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) fields_[i] = cells[firstColumn_[i]];
-  writeRecord(fields_);
+void CsvTableWriter::startRow() {
+  if (file_) record_.clear();
+  rowStart_ = record_.size();
+  nextColumn_ = 0;
+  inOrder_ = true;
+}
+
+void CsvTableWriter::cell(std::size_t column, std::string_view text) {
+  if (inOrder_ && column == nextColumn_) {
+    char* const start = record_.room(fieldRoom(text) + 1);
+    char* out = start;
+    if (column > 0) *out++ = ';';
+    char* const field = out;
+    out = writeField(out, text);
+    rowCells_[column] = {record_.size() + static_cast<std::size_t>(field - start) - rowStart_,
+                         static_cast<std::size_t>(out - field), true};
+    record_.advance(static_cast<std::size_t>(out - start));
+    ++nextColumn_;
+    return;
+  }
+  if (inOrder_) leaveOrder();
+  const std::size_t start = cellText_.size();
+  appendField(cellText_, text);
+  rowCells_[column] = {start, cellText_.size() - start, true};
+}
+
+// The cells written so far move aside, each where it was from the row's
+// start on, so that the record can be put together in column order.
+void CsvTableWriter::leaveOrder() {
+  inOrder_ = false;
+  cellText_.clear();
+  cellText_.append(record_.view(rowStart_, record_.size() - rowStart_));
+  record_.truncate(rowStart_);
+  for (std::size_t column = nextColumn_; column < rowCells_.size(); ++column) {
+    rowCells_[column].given = false;
+  }
+}
+
+void CsvTableWriter::endRow() {
+  if (inOrder_ && labelsAreUnique_) {
+    // The columns after the last cell given are empty.
+    for (std::size_t column = std::max<std::size_t>(nextColumn_, 1); column < columns_.size();
+         ++column) {
+      record_.append(';');
+    }
+  } else {
+    if (inOrder_) leaveOrder();
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      if (i > 0) record_.append(';');
+      const Cell& cell = rowCells_[firstColumn_[i]];
+      if (cell.given) record_.append(cellText_.view(cell.start, cell.size));
+    }
+  }
+  // A lone empty field would read as an empty line, so it is written as "".
+  if (columns_.size() == 1 && record_.size() == rowStart_) record_.append("\"\"");
+  record_.append("\r\n");
+  recordEnds();
 }
 
 void CsvTableWriter::flush() {
   if (file_ || record_.empty()) return;
-  output_(record_);
+  output_(record_.view());
   record_.clear();
 }
 
 void CsvTableWriter::writeRow(const TextRow& row) {
-  cells_.assign(columns_.size(), std::string_view());
+  startRow();
   for (std::size_t m = 0; m < row.size(); ++m) {
     const auto& [label, value] = row[m];
     const auto index = columnIndex(label, m);
-    if (!index) throw CsvWriteError("the row holds a label that is not a column: " + label);
-    cells_[*index] = value ? std::string_view(*value) : std::string_view();
+    if (!index) abandonRow("the row holds a label that is not a column: " + label);
+    cell(*index, value ? std::string_view(*value) : std::string_view());
   }
-  writeColumns(cells_);
+  endRow();
 }
 
 void CsvTableWriter::writeRow(const json::Value& object) {
   if (!object.isObject()) throw CsvWriteError("a row is not a JSON object");
   const json::ValueRange members = object.children();
-  cells_.assign(columns_.size(), std::string_view());
-  // Sized before any cell points into it, so that it does not move under them.
-  if (texts_.size() < members.size()) texts_.resize(members.size());
+  startRow();
   for (std::size_t m = 0; m < members.size(); ++m) {
     const auto index = columnIndex(members[m].name(), m);
     if (!index) {
-      throw CsvWriteError("the row holds a label that is not a column: " +
-                          std::string(members[m].name()));
+      abandonRow("the row holds a label that is not a column: " + std::string(members[m].name()));
     }
-    cells_[*index] = cellText(members[m], texts_[m]);
+    cell(*index, cellText(members[m], cellScratch_));
   }
-  writeColumns(cells_);
+  endRow();
+}
+
+void CsvTableWriter::abandonRow(const std::string& why) {
+  record_.truncate(rowStart_);
+  throw CsvWriteError(why);
 }
 
 void CsvTableWriter::close() {

@@ -17,6 +17,7 @@
 
 #include "json/json.h"
 #include "platform/files.h"
+#include "text/byte_buffer.h"
 
 namespace accbridge {
 
@@ -48,14 +49,25 @@ class CsvTableWriter {
   // One data record from a JSON object, each cell in the CSV cell form. A
   // member name that occurs twice counts with its last value, as a map would.
   void writeRow(const json::Value& object);
-  // One data record from the cell of each column, for a caller that found
-  // the columns itself; `cells` may be longer than the column list.
-  void writeColumns(const std::vector<std::string_view>& cells);
+  // One data record built cell by cell, for a caller that reads a row's
+  // cells one at a time: startRow(), cell() for each, then endRow(). A column
+  // given twice keeps its last cell; a column not given is empty. Cells that
+  // come in column order go straight into the record, so an ordinary row is
+  // copied once. endRow() writes nothing and throws when a cell is not valid
+  // UTF-8; a row never ended is not written.
+  void startRow();
+  void cell(std::size_t column, std::string_view text);
+  void endRow();
   // The column list written by writeHeader.
   const std::vector<std::string>& columns() const { return columns_; }
   // The first column with the label. Rows usually hold their members in
   // column order, so the search starts at `hint`, where the label is expected.
-  std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const;
+  std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const {
+    if (hint < columns_.size() && std::string_view(columns_[hint]) == label) {
+      return firstColumn_[hint];
+    }
+    return columnByName(label);
+  }
   // Hands the records kept back to the output function (see below).
   void flush();
   // Flushes and closes; the destructor closes too, ignoring errors.
@@ -68,6 +80,13 @@ class CsvTableWriter {
 
  private:
   void writeRecord(const std::vector<std::string_view>& fields);
+  std::optional<std::size_t> columnByName(std::string_view label) const;
+  // Validates the record that begins at rowStart_ and hands it on.
+  void recordEnds();
+  // The cells from the row's start on move aside (see cell()).
+  void leaveOrder();
+  // Drops the open row and throws CsvWriteError.
+  [[noreturn]] void abandonRow(const std::string& why);
 
   std::optional<platform::OutputFile> file_;
   std::function<void(std::string_view)> output_;
@@ -78,14 +97,26 @@ class CsvTableWriter {
   // Label -> its first column; the keys point into `columns_`, which does not
   // change after the header. Keeps wide rows linear in their width.
   std::unordered_map<std::string_view, std::size_t> columnOfLabel_;
-  // Scratch space reused by every row, so that a long table costs no
-  // allocations per row: each column's cell text, texts made for the cells,
-  // the fields in column order and the records' bytes (with an output
-  // function, the records not yet handed on).
-  std::vector<std::string_view> cells_;
-  std::vector<std::string> texts_;
-  std::vector<std::string_view> fields_;
-  std::string record_;
+  // The bytes of the records not yet handed on (with a file: of the
+  // current one), and where the open row begins in them. Reused by every
+  // row, so that a long table costs no allocation a row.
+  text::ByteBuffer record_;
+  std::size_t rowStart_ = 0;
+  // While a row's cells come in column order, up to nextColumn_, they are
+  // written into record_; after the first that does not, they are gathered
+  // in cellText_ and the record is put together at its end. For each
+  // column: where its cell lies (from rowStart_ on, or in cellText_).
+  struct Cell {
+    std::size_t start = 0;
+    std::size_t size = 0;
+    bool given = false;
+  };
+  std::vector<Cell> rowCells_;
+  text::ByteBuffer cellText_;
+  std::size_t nextColumn_ = 0;
+  bool inOrder_ = true;
+  bool labelsAreUnique_ = true;
+  std::string cellScratch_;  // the text made for a JSON cell
 };
 
 }  // namespace accbridge
