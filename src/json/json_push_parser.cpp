@@ -2,7 +2,16 @@
 
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define ACCBRIDGE_JSON_SSE2 1
+#include <emmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+#endif
 
 namespace accbridge::json {
 
@@ -14,12 +23,44 @@ namespace {
 // refused there, and so it is here.
 constexpr int kMaxRefusedSpots = 64;
 
-bool isWhiteSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool isWhiteSpace(char c) {
+  // Most bytes between tokens are not white space; one comparison tells.
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Eight bytes at once: whether any is special inside a string (a control
-// character, a quote, a backslash, or not ASCII).
+// The bytes Document::parse swallows after a number refused as too big.
+bool isNumberByte(char c) {
+  return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+}
+
+const char* skipWhiteSpace(const char* p, const char* end) {
+  // Tokens mostly follow one another directly or after a single space.
+  if (p != end && static_cast<unsigned char>(*p) > ' ') return p;
+  while (p != end && isWhiteSpace(*p)) ++p;
+  return p;
+}
+
+// A byte that stands for itself inside a string: not a control character, a
+// quote, a backslash, or part of a multi-byte sequence.
+bool isPlainStringByte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+}
+
+#if defined(ACCBRIDGE_JSON_SSE2)
+int lowestSetBit(unsigned mask) {
+#if defined(_MSC_VER)
+  unsigned long index = 0;
+  _BitScanForward(&index, mask);
+  return static_cast<int>(index);
+#else
+  return __builtin_ctz(mask);
+#endif
+}
+#else
+// Eight bytes at once: whether any is not plain inside a string.
 bool holdsSpecialByte(const char* bytes) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
@@ -30,6 +71,75 @@ bool holdsSpecialByte(const char* bytes) {
   return (control | zeroIn(word ^ (kOnes * '"')) | zeroIn(word ^ (kOnes * '\\')) |
           (word & kHighs)) != 0;
 }
+#endif
+
+// The first byte at or after `p` that is not plain inside a string, or `end`.
+// Strings are most of an answer's bytes, so they are scanned a block at a time.
+const char* skipPlainStringBytes(const char* p, const char* end) {
+#if defined(ACCBRIDGE_JSON_SSE2)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed bytes, the control characters and the bytes of
+    // multi-byte sequences (0x80 and up, negative) all lie below the space.
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                     _mm_cmplt_epi8(bytes, space));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+    if (mask != 0) return p + lowestSetBit(mask);
+    p += 16;
+  }
+#else
+  while (end - p >= 8 && !holdsSpecialByte(p)) p += 8;
+#endif
+  while (p != end && isPlainStringByte(*p)) ++p;
+  return p;
+}
+
+// The first byte at or after `p` that is not a digit, or `end`.
+const char* skipDigits(const char* p, const char* end) {
+#if defined(ACCBRIDGE_JSON_SSE2)
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i nine = _mm_set1_epi8('9');
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Bytes of 0x80 and up are negative, so below '0', as signed bytes.
+    const __m128i notDigit = _mm_or_si128(_mm_cmplt_epi8(bytes, zero), _mm_cmpgt_epi8(bytes, nine));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(notDigit));
+    if (mask != 0) return p + lowestSetBit(mask);
+    p += 16;
+  }
+#endif
+  while (p != end && isDigit(*p)) ++p;
+  return p;
+}
+
+// What the lead byte of a multi-byte sequence asks of the bytes after it:
+// how many continuation bytes follow, and the range of the first of them,
+// which excludes overlong forms, surrogates and values past U+10FFFF. A
+// byte that cannot lead a sequence asks for none.
+struct Utf8Lead {
+  int continuations;
+  unsigned char low;
+  unsigned char high;
+};
+
+Utf8Lead utf8Lead(unsigned char c) {
+  if (c >= 0xC2 && c <= 0xDF) return {1, 0x80, 0xBF};
+  if (c >= 0xE0 && c <= 0xEF) {
+    return {2, static_cast<unsigned char>(c == 0xE0 ? 0xA0 : 0x80),
+            static_cast<unsigned char>(c == 0xED ? 0x9F : 0xBF)};
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    return {3, static_cast<unsigned char>(c == 0xF0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(c == 0xF4 ? 0x8F : 0xBF)};
+  }
+  return {0, 0, 0};
+}
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // Whether RapidJSON refuses this (well-formed) number as too big, which it
 // does for the integer part or the exponent alone; asked only of numbers long
@@ -77,99 +187,65 @@ void PushParser::countRefusedSpot() {
 }
 
 void PushParser::feed(std::string_view text) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const char c = text[i];
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end) {
     switch (state_) {
       case State::String:
-        i = readString(text, i);
-        continue;
+        p = resumeString(p, end);
+        break;
       case State::Number:
-        if (swallowing_ ? std::strchr("0123456789+-.eE", c) != nullptr && c != '\0'
-                        : numberChar(c)) {
-          token_ += c;
-          ++i;
-        } else {
-          numberEnded();
-        }
-        continue;
+        p = continueNumber(p, end);
+        break;
       case State::Literal:
-        if (c != literal_[literalSeen_]) fail("invalid literal");
-        ++i;
-        if (++literalSeen_ == literal_.size()) {
-          if (literal_ == "null") {
-            events_.null();
-          } else {
-            events_.boolean(literal_ == "true");
-          }
-          valueEnded();
-        }
-        continue;
+        p = continueLiteral(p, end);
+        break;
       case State::Escape:
-        escapeChar(c);
-        ++i;
-        continue;
       case State::UnicodeEscape:
-        hexDigit(c);
-        ++i;
-        continue;
       case State::SurrogateBackslash:
-        if (c == '\\') {
-          state_ = State::SurrogateU;
-          ++i;
-        } else {
-          loneHighSurrogate();
-          state_ = State::String;
-        }
-        continue;
       case State::SurrogateU:
-        if (c == 'u') {
-          state_ = State::UnicodeEscape;
-          hexCount_ = 0;
-          hexValue_ = 0;
-        } else {
-          // The backslash begins an escape of its own.
-          loneHighSurrogate();
-          escapeChar(c);
-        }
-        ++i;
-        continue;
+        if (escapeStep(*p)) ++p;
+        break;
       default:
+        p = readTokens(p, end);
         break;
     }
-    if (isWhiteSpace(c)) {
-      ++i;
-      continue;
-    }
+  }
+}
+
+const char* PushParser::readTokens(const char* p, const char* end) {
+  while (betweenTokens()) {
+    p = skipWhiteSpace(p, end);
+    if (p == end) return end;
+    const char c = *p;
     if (c == '\0') fail("NUL byte");
     switch (state_) {
       case State::Value:
-        valueStarts(c);
+        p = readValue(p, end);
         break;
       case State::ValueOrArrayEnd:
         if (c == ']') {
           close('[');
+          ++p;
         } else {
-          valueStarts(c);
+          p = readValue(p, end);
         }
         break;
       case State::KeyOrObjectEnd:
-      case State::Key:
-        if (c == '}' && state_ == State::KeyOrObjectEnd) {
+        if (c == '}') {
           close('{');
-        } else if (c == '"') {
-          stringIsKey_ = true;
-          state_ = State::String;
-          token_.clear();
-          tokenCopied_ = false;
-        } else {
-          fail("a member name is missing");
+          ++p;
+          break;
         }
+        [[fallthrough]];
+      case State::Key:
+        if (c != '"') fail("a member name is missing");
+        p = startString(true, p + 1, end);
         break;
       case State::Colon:
         if (c != ':') fail("a colon is missing after a member name");
         state_ = State::Value;
+        ++p;
         break;
       case State::CommaOrEnd:
         if (c == ',') {
@@ -179,98 +255,169 @@ void PushParser::feed(std::string_view text) {
         } else {
           fail("a comma or a closing bracket is missing");
         }
+        ++p;
         break;
-      case State::AfterRoot:
+      default:  // State::AfterRoot
         fail("the document holds more than one value");
-      default:
-        fail("internal state");
     }
-    if (state_ == State::String) {
-      // The string starts after its quote, in this piece.
-      i = readString(text, i + 1);
-      continue;
-    }
-    ++i;
   }
-  // A string or number that goes on in the next piece keeps what it has.
-  if (state_ == State::String && !tokenCopied_) tokenCopied_ = true;
+  return p;
 }
 
-std::size_t PushParser::readString(std::string_view text, std::size_t i) {
-  // The run of plain bytes since `start` is copied only when the string
+const char* PushParser::readValue(const char* p, const char* end) {
+  switch (*p) {
+    case '{':
+      open('{');
+      return p + 1;
+    case '[':
+      open('[');
+      return p + 1;
+    case '"':
+      return startString(false, p + 1, end);
+    case 't':
+      return readLiteral("true", p, end);
+    case 'f':
+      return readLiteral("false", p, end);
+    case 'n':
+      return readLiteral("null", p, end);
+    default:
+      if (*p == '-' || isDigit(*p)) return readNumber(p, end);
+      fail("an invalid value");
+  }
+}
+
+const char* PushParser::startString(bool isKey, const char* p, const char* end) {
+  // token_ is empty here: every string and number empties it when it ends.
+  stringIsKey_ = isKey;
+  state_ = State::String;
+  tokenCopied_ = false;
+  return readString(p, end);
+}
+
+const char* PushParser::resumeString(const char* p, const char* end) {
+  // The string went on past an earlier piece, so it is copied already; a
+  // sequence that piece's end cut owes its remaining bytes first.
+  const char* const owed = p;
+  p = readOwedContinuationBytes(p, end);
+  token_.append(owed, p);
+  return readString(p, end);
+}
+
+const char* PushParser::readString(const char* p, const char* end) {
+  // The run of plain bytes since `run` is copied only when the string
   // leaves this piece or holds an escape; a string that lies whole in the
   // piece is handed on as a view into it.
-  const std::size_t start = i;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (utf8Pending_ > 0) {
-      if (c < utf8Low_ || c > utf8High_) fail("a string is not valid UTF-8");
-      utf8Low_ = 0x80;
-      utf8High_ = 0xBF;
-      --utf8Pending_;
-      ++i;
-      continue;
-    }
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      while (i + 8 <= n && !holdsSpecialByte(text.data() + i)) i += 8;
-      continue;
-    }
+  const char* run = p;
+  for (;;) {
+    p = skipPlainStringBytes(p, end);
+    if (p == end) break;
+    const auto c = static_cast<unsigned char>(*p);
     if (c == '"') {
-      const std::string_view run = text.substr(start, i - start);
-      state_ = State::String;  // stringEnded moves on
-      stringEnded(run);
-      return i + 1;
+      stringEnded(std::string_view(run, static_cast<std::size_t>(p - run)));
+      return takeSeparator(p + 1, end);
     }
     if (c == '\\') {
-      token_.append(text.substr(start, i - start));
+      token_.append(run, p);
       tokenCopied_ = true;
-      state_ = State::Escape;
-      return i + 1;
+      // A two-byte escape in the piece is decoded here; \u escapes and
+      // escapes cut by the piece's end go through the escape steps.
+      if (end - p < 2 || p[1] == 'u') {
+        state_ = State::Escape;
+        return p + 1;
+      }
+      escapeChar(p[1]);
+      p += 2;
+      run = p;
+      continue;
     }
     if (c < 0x20) fail(c == 0 ? "NUL byte" : "a control character in a string");
-    // The lead byte of a multi-byte sequence: its length, and the range of
-    // the next byte that excludes overlong forms, surrogates and values
-    // past U+10FFFF.
-    if (c >= 0xC2 && c <= 0xDF) {
-      utf8Pending_ = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      utf8Pending_ = 2;
-      if (c == 0xE0) utf8Low_ = 0xA0;
-      if (c == 0xED) utf8High_ = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      utf8Pending_ = 3;
-      if (c == 0xF0) utf8Low_ = 0x90;
-      if (c == 0xF4) utf8High_ = 0x8F;
-    } else {
-      fail("a string is not valid UTF-8");
-    }
-    ++i;
+    p = readMultiByte(p, end);
   }
-  token_.append(text.substr(start, n - start));
+  token_.append(run, end);
   tokenCopied_ = true;
-  return n;
+  return end;
+}
+
+const char* PushParser::readMultiByte(const char* p, const char* end) {
+  const Utf8Lead lead = utf8Lead(static_cast<unsigned char>(*p));
+  if (lead.continuations == 0) fail("a string is not valid UTF-8");
+  if (end - p > lead.continuations) {
+    // The whole sequence lies in the piece: checked at once.
+    const auto second = static_cast<unsigned char>(p[1]);
+    bool valid = second >= lead.low && second <= lead.high;
+    for (int k = 2; k <= lead.continuations; ++k) valid = valid && isContinuationByte(p[k]);
+    if (!valid) fail("a string is not valid UTF-8");
+    return p + 1 + lead.continuations;
+  }
+  // The piece ends inside the sequence: what it owes is checked byte by byte,
+  // here and at the start of the next piece.
+  utf8Pending_ = lead.continuations;
+  utf8Low_ = lead.low;
+  utf8High_ = lead.high;
+  return readOwedContinuationBytes(p + 1, end);
+}
+
+const char* PushParser::readOwedContinuationBytes(const char* p, const char* end) {
+  for (; utf8Pending_ > 0 && p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < utf8Low_ || c > utf8High_) fail("a string is not valid UTF-8");
+    utf8Low_ = 0x80;
+    utf8High_ = 0xBF;
+    --utf8Pending_;
+  }
+  return p;
 }
 
 void PushParser::stringEnded(std::string_view chunkRun) {
-  if (utf8Pending_ > 0) fail("a string is not valid UTF-8");
-  std::string_view value = chunkRun;
-  if (tokenCopied_) {
-    token_.append(chunkRun);
-    value = token_;
+  if (!tokenCopied_) {
+    reportString(chunkRun);
+    return;
   }
+  token_.append(chunkRun);
+  reportString(token_);
+  token_.clear();
+}
+
+void PushParser::reportString(std::string_view value) {
   if (stringIsKey_) {
     if (value.size() > Value::kMaxNameSize) fail("a member name is too long");
-    stringIsKey_ = false;
     events_.key(value);
-    token_.clear();
     state_ = State::Colon;
     return;
   }
   events_.string(value);
-  token_.clear();
   valueEnded();
+}
+
+bool PushParser::escapeStep(char c) {
+  switch (state_) {
+    case State::Escape:
+      escapeChar(c);
+      return true;
+    case State::UnicodeEscape:
+      hexDigit(c);
+      return true;
+    case State::SurrogateBackslash:
+      if (c == '\\') {
+        state_ = State::SurrogateU;
+        return true;
+      }
+      // No partner follows: the byte belongs to the string again.
+      loneHighSurrogate();
+      state_ = State::String;
+      return false;
+    default:  // State::SurrogateU
+      if (c == 'u') {
+        state_ = State::UnicodeEscape;
+        hexCount_ = 0;
+        hexValue_ = 0;
+      } else {
+        // The backslash begins an escape of its own.
+        loneHighSurrogate();
+        escapeChar(c);
+      }
+      return true;
+  }
 }
 
 void PushParser::escapeChar(char c) {
@@ -435,45 +582,97 @@ void PushParser::numberEnded() {
   valueEnded();
 }
 
-void PushParser::valueStarts(char c) {
-  switch (c) {
-    case '{':
-      open('{');
-      return;
-    case '[':
-      open('[');
-      return;
-    case '"':
-      stringIsKey_ = false;
-      state_ = State::String;
-      token_.clear();
-      tokenCopied_ = false;
-      return;
-    case 't':
-      literal_ = "true";
-      break;
-    case 'f':
-      literal_ = "false";
-      break;
-    case 'n':
-      literal_ = "null";
-      break;
-    default:
-      if (c == '-' || isDigit(c)) {
-        state_ = State::Number;
-        token_.clear();
-        numberStep_ = 0;
-        integerDigits_ = 0;
-        exponentDigits_ = 0;
-        exponentNegative_ = false;
-        numberChar(c);
-        token_ += c;
-        return;
-      }
-      fail("an invalid value");
+const char* PushParser::readNumber(const char* p, const char* end) {
+  // The same grammar as numberChar. Anything out of the ordinary (a number
+  // the piece's end may cut, one that breaks the grammar, or one long enough
+  // to lie past the double range) is left to the steps from its first byte,
+  // which then decide exactly as for a number split across pieces.
+  const char* q = p;
+  if (*q == '-') ++q;
+  const char* const integer = q;
+  q = q != end && *q == '0' ? q + 1 : skipDigits(q, end);
+  const auto integerDigits = static_cast<std::size_t>(q - integer);
+  bool ordinary = integerDigits > 0 && integerDigits < 300;
+  if (ordinary && q != end && *q == '.') {
+    const char* const fraction = q + 1;
+    q = skipDigits(fraction, end);
+    ordinary = q != fraction;
   }
+  if (ordinary && q != end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    bool negative = false;
+    if (q != end && (*q == '+' || *q == '-')) {
+      negative = *q == '-';
+      ++q;
+    }
+    const char* const exponent = q;
+    q = skipDigits(exponent, end);
+    ordinary = q != exponent && (negative || q - exponent < 3);
+  }
+  if (!ordinary || q == end) return startNumberSteps(p, end);
+  events_.number(std::string_view(p, static_cast<std::size_t>(q - p)));
+  valueEnded();
+  return takeSeparator(q, end);
+}
+
+const char* PushParser::startNumberSteps(const char* p, const char* end) {
+  state_ = State::Number;
+  token_.clear();
+  numberStep_ = 0;
+  integerDigits_ = 0;
+  exponentDigits_ = 0;
+  exponentNegative_ = false;
+  return continueNumber(p, end);
+}
+
+const char* PushParser::continueNumber(const char* p, const char* end) {
+  // numberEnded may keep the number going (swallowing what follows a number
+  // refused as too big), so the byte that ended it is looked at again.
+  while (p != end && state_ == State::Number) {
+    const char c = *p;
+    if (swallowing_ ? isNumberByte(c) : numberChar(c)) {
+      token_ += c;
+      ++p;
+    } else {
+      numberEnded();
+    }
+  }
+  return p;
+}
+
+const char* PushParser::readLiteral(std::string_view literal, const char* p, const char* end) {
+  literal_ = literal;
+  if (static_cast<std::size_t>(end - p) >= literal.size() &&
+      std::equal(literal.begin(), literal.end(), p)) {
+    literalEnded();
+    return takeSeparator(p + literal.size(), end);
+  }
+  // Cut by the piece's end, or wrong: matched byte by byte, which also
+  // refuses it at the same byte whichever way the text is split.
   literalSeen_ = 1;
   state_ = State::Literal;
+  return p + 1;
+}
+
+const char* PushParser::continueLiteral(const char* p, const char* end) {
+  for (; p != end; ++p) {
+    if (*p != literal_[literalSeen_]) fail("invalid literal");
+    if (++literalSeen_ == literal_.size()) {
+      literalEnded();
+      return p + 1;
+    }
+  }
+  return p;
+}
+
+void PushParser::literalEnded() {
+  // The three literals differ in their first letter.
+  if (literal_[0] == 'n') {
+    events_.null();
+  } else {
+    events_.boolean(literal_[0] == 't');
+  }
+  valueEnded();
 }
 
 void PushParser::open(char bracket) {
@@ -497,6 +696,19 @@ void PushParser::close(char bracket) {
     events_.endArray();
   }
   valueEnded();
+}
+
+const char* PushParser::takeSeparator(const char* p, const char* end) {
+  if (p == end) return p;
+  if (state_ == State::Colon && *p == ':') {
+    state_ = State::Value;
+  } else if (state_ == State::CommaOrEnd && *p == ',') {
+    state_ = open_.back() == '{' ? State::Key : State::Value;
+  } else {
+    return p;
+  }
+  ++p;
+  return p != end && *p == ' ' ? p + 1 : p;
 }
 
 void PushParser::valueEnded() { state_ = open_.empty() ? State::AfterRoot : State::CommaOrEnd; }

@@ -32,6 +32,8 @@ class PushParser {
   void finish();
 
  private:
+  // The states up to AfterRoot lie between tokens, where white space may
+  // come; readTokens relies on that order.
   enum class State : std::uint8_t {
     Value,               // a value must come
     ValueOrArrayEnd,     // just after '['
@@ -49,14 +51,36 @@ class PushParser {
     Literal,
   };
 
+  // Each reader below takes the bytes [p, end) of the current piece, reads
+  // what its state allows and gives the position after what it read.
+
   [[noreturn]] void fail(const char* what) const;
-  void valueStarts(char c);
+  bool betweenTokens() const { return state_ <= State::AfterRoot; }
+  // White space, brackets, commas and colons, and the values that start
+  // among them; returns when a value goes on past the piece.
+  const char* readTokens(const char* p, const char* end);
+  const char* readValue(const char* p, const char* end);
   void valueEnded();
+  // Takes the colon or comma that directly follows a token, and one space
+  // after it, as readTokens would: ": " and ", " between tokens are then read
+  // without a round of its loop.
+  const char* takeSeparator(const char* p, const char* end);
   void open(char bracket);
   void close(char bracket);
-  // Reads string bytes from `text` at `i`; gives the position after them.
-  std::size_t readString(std::string_view text, std::size_t i);
+
+  const char* startString(bool isKey, const char* p, const char* end);
+  // A string that an earlier piece left unfinished.
+  const char* resumeString(const char* p, const char* end);
+  const char* readString(const char* p, const char* end);
+  // A multi-byte UTF-8 sequence whose lead byte is at `p`.
+  const char* readMultiByte(const char* p, const char* end);
+  // The continuation bytes still owed by a sequence that a piece's end cut.
+  const char* readOwedContinuationBytes(const char* p, const char* end);
   void stringEnded(std::string_view chunkRun);
+  void reportString(std::string_view value);
+  // One byte of an escape that the piece's end (or a \u) left to the steps;
+  // false when the byte was not taken and belongs to the string again.
+  bool escapeStep(char c);
   void escapeChar(char c);
   void hexDigit(char c);
   void codePoint(std::uint32_t cp);
@@ -65,9 +89,19 @@ class PushParser {
   // not UTF-8, for a writer to refuse; counted against kMaxLoneSurrogates.
   void loneHighSurrogate();
   void countRefusedSpot();
+
+  // A number that ends within the piece is read at once; any other goes
+  // through numberChar one byte at a time.
+  const char* readNumber(const char* p, const char* end);
+  const char* startNumberSteps(const char* p, const char* end);
+  const char* continueNumber(const char* p, const char* end);
   // Gives false when `c` does not continue the number, which then ends.
   bool numberChar(char c);
   void numberEnded();
+
+  const char* readLiteral(std::string_view literal, const char* p, const char* end);
+  const char* continueLiteral(const char* p, const char* end);
+  void literalEnded();
 
   Events& events_;
   State state_ = State::Value;

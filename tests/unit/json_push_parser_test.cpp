@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "json/json.h"
 #include "json/json_events.h"
@@ -135,6 +136,94 @@ TEST(JsonPushParser, RefusesWhatTheWholeTextReaderRefuses) {
       "{\"a\":1,}",
       "\"unterminated",
   };
+  for (const std::string& text : cases) {
+    ASSERT_FALSE(wholeReading(text).has_value()) << testing::PrintToString(text);
+    expectSameReadings(text);
+  }
+}
+
+// Strings are scanned 16 bytes at a time and a multi-byte sequence or escape
+// that lies whole in a piece is read at once, so each special byte is tried
+// at every place in a block, in texts that every split then cuts in turn.
+std::vector<std::string> atEveryBlockPlace(const std::string& special) {
+  std::vector<std::string> texts;
+  for (std::size_t before = 0; before <= 17; ++before) {
+    texts.push_back("[\"" + std::string(before, 'a') + special + "bcdefghijklmnopq\", 1]");
+  }
+  return texts;
+}
+
+TEST(JsonPushParser, ReadsStringsNumbersAndLiteralsAsTheWholeTextReaderWhereverTheyLie) {
+  std::vector<std::string> cases = {
+      // Sequences at the edges of the UTF-8 ranges.
+      "[\"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF\"]",
+      "[\"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\x7F\"]",
+      // Escapes of every kind in a long string, and a pair split across escapes.
+      R"(["0123456789abcdef\n\t\"\\\/\b\f\r\u0041\u010d\ud83d\ude00 end"])",
+      R"({"Note": "Napomena: isporuka u dva dijela\npo dogovoru", "K\u00e9y": "\ud800"})",
+      // Members as an answer holds them, with and without spaces.
+      "{\"SenderBusinessName\": \"Drvoprerada \xC4\x8C"
+      "akovec d.o.o.\", \"Amount\": 36341.81, "
+      "\"Imported\": true, \"Delivered\": null, \"StatusId\": 20, \"Sent\": false}",
+      R"({"a":1,"b":[true,false,null],"c":{"d":-0.5e-3},"e":"f"})",
+      "[ \t\r\n1 ,\n\t2\r\n,  \"x\"  ,\ttrue\n]",
+      // Numbers longer than a block, and at the lengths where the double
+      // range is checked.
+      "[12345678901234567890123456789012345, 0.12345678901234567890123456789, 1e99, 1e100]",
+      "[1E+0099, 1e-999, -1e-99999, " + std::string(299, '9') + ", " + std::string(300, '9') + "]",
+      "[" + std::string(308, '9') + ", " + std::string(309, '9') + "]",
+  };
+  for (const char* special : {"\xC4\x8D", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\\n", "\\u010d",
+                              "\\ud83d\\ude00", "\\\""}) {
+    for (std::string& text : atEveryBlockPlace(special)) cases.push_back(std::move(text));
+  }
+  for (const std::string& text : cases) {
+    ASSERT_TRUE(wholeReading(text).has_value()) << testing::PrintToString(text);
+    expectSameReadings(text);
+  }
+}
+
+TEST(JsonPushParser, RefusesMalformedStringsWhereverTheyLie) {
+  std::vector<std::string> cases = {
+      "[\"\\u00\"]",       "[\"\\",      "[\"\\ud83d\\u\"]", "[tru]", "[truE]",
+      "[nulll]",           "[-a]",       "[1.e5]",           "[1e+]", "[1 e5]",
+      "{\"a\":1 \"b\":2}", "{\"a\"::1}",
+  };
+  // Overlong forms, surrogates written as UTF-8, values past U+10FFFF, stray
+  // continuation bytes, lead bytes without their continuation (followed by
+  // ASCII or by the closing quote), control characters and NUL.
+  const std::string specials[] = {"\xC0\xAF",
+                                  "\xC1\xBF",
+                                  "\xE0\x80\x80",
+                                  "\xE0\x9F\xBF",
+                                  "\xED\xA0\x80",
+                                  "\xED\xBF\xBF",
+                                  "\xF0\x80\x80\x80",
+                                  "\xF0\x8F\xBF\xBF",
+                                  "\xF4\x90\x80\x80",
+                                  "\xF5\x80\x80\x80",
+                                  "\xFF",
+                                  "\x80",
+                                  "\xBF",
+                                  "\xC4"
+                                  "a",
+                                  "\xE2\x82"
+                                  "a",
+                                  "\xF0\x9F\x98"
+                                  "a",
+                                  "\xE2"
+                                  "a\x82",
+                                  "\xC4\"",
+                                  "\xE2\x82\"",
+                                  "\xC4\xC4\x8D",
+                                  "\x01",
+                                  "\x1F",
+                                  "\t",
+                                  "\n",
+                                  std::string(1, '\0')};
+  for (const std::string& special : specials) {
+    for (std::string& text : atEveryBlockPlace(special)) cases.push_back(std::move(text));
+  }
   for (const std::string& text : cases) {
     ASSERT_FALSE(wholeReading(text).has_value()) << testing::PrintToString(text);
     expectSameReadings(text);
