@@ -93,9 +93,7 @@ void CsvTableStream::number(std::string_view text) {
   if (failed_) return;
   if (inNested()) return nested_.number(text);
   if (!atMember()) return scalarOutsideRow();
-  numberText_.clear();
-  appendJsonNumberText(numberText_, text);
-  memberValue(numberText_);
+  memberValue(jsonNumberText(text, numberText_));
 }
 
 void CsvTableStream::string(std::string_view text) {

@@ -92,7 +92,7 @@ class CsvTableStream : public json::Events {
   std::size_t currentColumn_ = 0;
   std::vector<std::size_t> filledInRow_;
   std::vector<std::size_t> requiredColumns_;
-  std::string numberText_;  // a number's text as written
+  std::string numberText_;  // a number's text when it is not as written
   NestedTextBuilder nested_;
   // The answer's first entry (FirstEntryMessages): seen, open, its "messages".
   bool firstEntrySeen_ = false;

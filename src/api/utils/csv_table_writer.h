@@ -5,6 +5,8 @@
 // it holds ";", a double quote, CR or LF. Records are written whole or not at
 // all, and records already written stay when a later one fails.
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -63,7 +65,7 @@ class CsvTableWriter {
   // The first column with the label. Rows usually hold their members in
   // column order, so the search starts at `hint`, where the label is expected.
   std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const {
-    if (hint < columns_.size() && std::string_view(columns_[hint]) == label) {
+    if (hint < columns_.size() && sameLabel(columns_[hint], label)) {
       return firstColumn_[hint];
     }
     return columnByName(label);
@@ -80,6 +82,18 @@ class CsvTableWriter {
 
  private:
   void writeRecord(const std::vector<std::string_view>& fields);
+  // Labels are mostly 8 to 16 bytes long: two word compares, no call.
+  static bool sameLabel(std::string_view a, std::string_view b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8 || n > 16) return a == b;
+    std::uint64_t words[4];
+    std::memcpy(&words[0], a.data(), 8);
+    std::memcpy(&words[1], a.data() + n - 8, 8);
+    std::memcpy(&words[2], b.data(), 8);
+    std::memcpy(&words[3], b.data() + n - 8, 8);
+    return words[0] == words[2] && words[1] == words[3];
+  }
   std::optional<std::size_t> columnByName(std::string_view label) const;
   // Validates the record that begins at rowStart_ and hands it on.
   void recordEnds();

@@ -124,6 +124,19 @@ std::string jsonNumberText(std::string_view number) {
   return text;
 }
 
+std::string_view jsonNumberText(std::string_view number, std::string& storage) {
+  // An integer other than "-0"; one look at each character (find_first_of
+  // would search its set for each).
+  bool asWritten = number != "-0";
+  for (std::size_t i = 0; asWritten && i < number.size(); ++i) {
+    asWritten = number[i] != '.' && number[i] != 'e' && number[i] != 'E';
+  }
+  if (asWritten) return number;
+  storage.clear();
+  appendJsonNumberText(storage, number);
+  return storage;
+}
+
 void appendJsonNumberText(std::string& out, std::string_view number) {
   // One look at each character (find_first_of would search its set for each).
   std::size_t dot = std::string_view::npos;

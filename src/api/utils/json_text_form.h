@@ -56,5 +56,8 @@ class NestedTextBuilder : public json::Events {
 std::string jsonNumberText(std::string_view number);
 // The same text appended to `out`.
 void appendJsonNumberText(std::string& out, std::string_view number);
+// The same text: `number` itself when it stands as written (most integers),
+// else made in `storage`.
+std::string_view jsonNumberText(std::string_view number, std::string& storage);
 
 }  // namespace accbridge
