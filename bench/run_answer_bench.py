@@ -49,18 +49,21 @@ def file_route(path):
 
 
 def measured(command, env=None, cwd=None):
-    """Wall time in seconds and peak resident memory in bytes of one run."""
-    start = time.monotonic()
-    process = subprocess.Popen(command, env=env, cwd=cwd, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.monotonic() - start
-    stdout, stderr = process.stdout.read(), process.stderr.read()
-    process.stdout.close()
-    process.stderr.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{command[0]} failed: {stderr.decode(errors='replace')}")
-    return elapsed, usage.ru_maxrss * 1024, stdout
+    """Wall time in seconds and peak resident memory in bytes of one run.
+
+    The peak comes from GNU time, a small process: a child forked from this
+    script would count this script's own memory in its peak, as the kernel
+    keeps the largest resident size a process had, before its exec too."""
+    with tempfile.NamedTemporaryFile(prefix="answer-bench-rss-") as rss:
+        start = time.monotonic()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name, *command],
+                                 env=env, cwd=cwd, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, check=False)
+        elapsed = time.monotonic() - start
+        if process.returncode != 0:
+            sys.exit(f"{command[0]} failed: {process.stderr.decode(errors='replace')}")
+        peak_kib = int(rss.read().split()[-1])
+    return elapsed, peak_kib * 1024, process.stdout
 
 
 def summary(label, times, peaks):

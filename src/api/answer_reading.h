@@ -21,8 +21,10 @@
 
 namespace accbridge {
 
-// Bytes of an output kept in memory before they go to a file staged beside it.
-constexpr std::size_t kSpoolMemoryLimit = std::size_t{1} << 20;
+// Bytes of an output kept in memory before they go to a file staged beside
+// it. Small, as every fresh page costs a fault; large enough that most
+// answers never need a file.
+constexpr std::size_t kSpoolMemoryLimit = std::size_t{256} << 10;
 
 class JsonBodyReader {
  public:

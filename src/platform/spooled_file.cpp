@@ -22,6 +22,9 @@ SpooledFile::SpooledFile(std::filesystem::path target, std::size_t memoryLimit)
 
 void SpooledFile::write(std::string_view bytes) {
   if (failure_ || bytes.empty()) return;
+  // Room for the memory's worth at once: growing by doubling would touch
+  // about twice as many fresh pages.
+  if (memory_.capacity() < memoryLimit_) memory_.reserve(memoryLimit_);
   try {
     keep(bytes);
   } catch (const std::exception& error) {
