@@ -1,6 +1,5 @@
 #include "api/answer_reading.h"
 
-#include "platform/files.h"
 
 namespace accbridge {
 
@@ -62,25 +61,25 @@ void ResponseTextSpool::feed(std::string_view bytes) {
   if (decoded_) {
     piece_.clear();
     if (decoder_->decode(bytes, piece_)) {
-      decoded_->write(platform::withCrLf(piece_));
+      decoded_->writeText(piece_);
     } else {
       decoded_.reset();
     }
   }
   if (!repair_) {
-    repaired_.write(platform::withCrLf(bytes));
+    repaired_.writeText(bytes);
     return;
   }
   piece_.clear();
   repair_->feed(bytes, piece_);
-  repaired_.write(platform::withCrLf(piece_));
+  repaired_.writeText(piece_);
 }
 
 void ResponseTextSpool::finish() {
   if (decoded_) {
     piece_.clear();
     if (decoder_->finish(piece_)) {
-      decoded_->write(platform::withCrLf(piece_));
+      decoded_->writeText(piece_);
     } else {
       decoded_.reset();
     }
@@ -88,7 +87,7 @@ void ResponseTextSpool::finish() {
   if (!repair_) return;
   piece_.clear();
   repair_->finish(piece_);
-  repaired_.write(platform::withCrLf(piece_));
+  repaired_.writeText(piece_);
 }
 
 void ResponseTextSpool::commit() {

@@ -35,6 +35,15 @@ void SpooledFile::write(std::string_view bytes) {
   }
 }
 
+void SpooledFile::writeText(std::string_view text) {
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n')) {
+    write(text.substr(0, lf));
+    write("\r\n");
+    text.remove_prefix(lf + 1);
+  }
+  write(text);
+}
+
 void SpooledFile::keep(std::string_view bytes) {
   if (staged_) {
     // Gathered into pieces of the memory's size: many small writes would

@@ -27,6 +27,8 @@ class SpooledFile {
   SpooledFile& operator=(const SpooledFile&) = delete;
 
   void write(std::string_view bytes);
+  // The text with every LF written as CR LF, as withCrLf gives it.
+  void writeText(std::string_view text);
   bool failed() const { return failure_.has_value(); }
   // Puts the bytes in place of the target. Throws FileError.
   void commit();

@@ -15,8 +15,7 @@ void XmlAnswerSink::start(int status, std::string_view contentType) {
   if (!accepted(status)) return;
   xml_.emplace(target_, kSpoolMemoryLimit);
   // The document is a text file: its line ends are written as CR LF.
-  writer_.emplace(rootName_, true,
-                  [this](std::string_view piece) { xml_->write(platform::withCrLf(piece)); });
+  writer_.emplace(rootName_, true, [this](std::string_view piece) { xml_->writeText(piece); });
   json_.emplace(head_, *writer_);
 }
 
