@@ -1,6 +1,5 @@
 #include "api/answer_reading.h"
 
-
 namespace accbridge {
 
 JsonBodyReader::JsonBodyReader(const platform::HttpResponse& head, json::Events& events)
