@@ -6,10 +6,11 @@ disk, and writes the CSV. The reference, measured in the same run, is the
 plain python3 json + csv script (bench/inbox_to_csv.py) converting the same
 answer from a file. Prints min and median wall time of several runs of each,
 their ratio, and the peak resident memory of each; then, with --big, one run
-against an answer of about 1 GB (its peak memory against its size).
+against an answer of about 1 GB (its peak memory against its size); with
+--bank, the same answer as bank data converted to XML (GetAccounts).
 The CSV of both must be identical. Not part of the test suite.
 
-Usage: python3 bench/run_answer_bench.py [--build build] [--runs 5] [--big]
+Usage: python3 bench/run_answer_bench.py [--build build] [--runs 5] [--big] [--bank]
 """
 
 import argparse
@@ -89,6 +90,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--big", action="store_true", help="also one run of a 1 GB answer")
+    parser.add_argument("--bank", action="store_true",
+                        help="also the same answer as bank data, converted to XML")
     options = parser.parse_args()
     binary = os.path.join(os.path.abspath(options.build), "accbridge")
 
@@ -129,6 +132,22 @@ def main():
         leftovers = [name for name in os.listdir(work) if name.startswith("~accbridge-")]
         if leftovers:
             sys.exit(f"staged files left behind: {leftovers}")
+
+        if options.bank:
+            server.route("/api/v1/getaccounts", file_route(answer))
+            bank_env = {**env, "ACCBRIDGE_EPLATI_ORIGIN": server.origin}
+            bank = [binary, "-api_eplati", "-method", "GetAccounts", "-o", "out.xml",
+                    "-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"]
+            times, peaks = [], []
+            for _ in range(options.runs):
+                elapsed, peak, _ = measured(bank, env=bank_env, cwd=work)
+                times.append(elapsed)
+                peaks.append(peak)
+            xml_size = os.path.getsize(os.path.join(work, "out.xml"))
+            print(f"The same answer as bank data (GetAccounts) to XML of {xml_size / 2**20:.1f} MiB:")
+            summary("  accbridge over loopback HTTPS", times, peaks)
+            print(f"  accbridge peak memory / answer size: {max(peaks) / size:.2f} "
+                  f"(goal: at most 1)")
 
         if options.big:
             big = os.path.join(work, "big.json")
