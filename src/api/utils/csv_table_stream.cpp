@@ -111,9 +111,9 @@ void CsvTableStream::key(std::string_view name) {
       members_.push_back({rowText_.size(), name.size(), 0, 0});
       rowText_ += name;
     } else {
-      const auto column = writer_.columnIndex(name, membersInRow_);
-      if (!column) return fail();  // a member that the first row lacks
-      currentColumn_ = *column;
+      currentColumn_ = writer_.columnIndex(name, membersInRow_);
+      // A member that the first row lacks.
+      if (currentColumn_ == CsvTableWriter::kNoColumn) return fail();
       filledInRow_[currentColumn_] = rows_;
     }
     ++membersInRow_;
@@ -201,7 +201,7 @@ bool CsvTableStream::writeHeader() {
   writer_.writeHeader(std::move(columns));
   filledInRow_.assign(writer_.columns().size(), 0);
   for (std::string_view required : shape_.requiredMembers) {
-    requiredColumns_.push_back(*writer_.columnIndex(required, 0));
+    requiredColumns_.push_back(writer_.columnIndex(required, 0));
   }
   return true;
 }
@@ -211,7 +211,7 @@ void CsvTableStream::writeFirstRow() {
   for (std::size_t m = 0; m < members_.size(); ++m) {
     const Member& member = members_[m];
     const std::string_view name(rowText_.data() + member.nameStart, member.nameSize);
-    writer_.cell(*writer_.columnIndex(name, m),
+    writer_.cell(writer_.columnIndex(name, m),
                  std::string_view(rowText_.data() + member.valueStart, member.valueSize));
   }
   writer_.endRow();

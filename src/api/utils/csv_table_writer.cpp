@@ -218,10 +218,9 @@ void CsvTableWriter::writeHeader(const json::Value& object) {
   writeHeader(std::move(columns));
 }
 
-std::optional<std::size_t> CsvTableWriter::columnByName(std::string_view label) const {
+std::size_t CsvTableWriter::columnByName(std::string_view label) const {
   const auto found = columnOfLabel_.find(label);
-  if (found == columnOfLabel_.end()) return std::nullopt;
-  return found->second;
+  return found == columnOfLabel_.end() ? kNoColumn : found->second;
 }
 
 void CsvTableWriter::startRow() {
@@ -293,9 +292,9 @@ void CsvTableWriter::writeRow(const TextRow& row) {
   startRow();
   for (std::size_t m = 0; m < row.size(); ++m) {
     const auto& [label, value] = row[m];
-    const auto index = columnIndex(label, m);
-    if (!index) abandonRow("the row holds a label that is not a column: " + label);
-    cell(*index, value ? std::string_view(*value) : std::string_view());
+    const std::size_t index = columnIndex(label, m);
+    if (index == kNoColumn) abandonRow("the row holds a label that is not a column: " + label);
+    cell(index, value ? std::string_view(*value) : std::string_view());
   }
   endRow();
 }
@@ -305,11 +304,11 @@ void CsvTableWriter::writeRow(const json::Value& object) {
   const json::ValueRange members = object.children();
   startRow();
   for (std::size_t m = 0; m < members.size(); ++m) {
-    const auto index = columnIndex(members[m].name(), m);
-    if (!index) {
+    const std::size_t index = columnIndex(members[m].name(), m);
+    if (index == kNoColumn) {
       abandonRow("the row holds a label that is not a column: " + std::string(members[m].name()));
     }
-    cell(*index, cellText(members[m], cellScratch_));
+    cell(index, cellText(members[m], cellScratch_));
   }
   endRow();
 }

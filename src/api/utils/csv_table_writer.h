@@ -62,12 +62,12 @@ class CsvTableWriter {
   void endRow();
   // The column list written by writeHeader.
   const std::vector<std::string>& columns() const { return columns_; }
-  // The first column with the label. Rows usually hold their members in
-  // column order, so the search starts at `hint`, where the label is expected.
-  std::optional<std::size_t> columnIndex(std::string_view label, std::size_t hint) const {
-    if (hint < columns_.size() && sameLabel(columns_[hint], label)) {
-      return firstColumn_[hint];
-    }
+  // The first column with the label, or kNoColumn. Rows usually hold their
+  // members in column order, so the search starts at `hint`, where the label
+  // is expected. (A plain index, not an optional: this runs for every cell.)
+  static constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
+  std::size_t columnIndex(std::string_view label, std::size_t hint) const {
+    if (hint < columns_.size() && sameLabel(columns_[hint], label)) return firstColumn_[hint];
     return columnByName(label);
   }
   // Hands the records kept back to the output function (see below).
@@ -94,7 +94,7 @@ class CsvTableWriter {
     std::memcpy(&words[3], b.data() + n - 8, 8);
     return words[0] == words[2] && words[1] == words[3];
   }
-  std::optional<std::size_t> columnByName(std::string_view label) const;
+  std::size_t columnByName(std::string_view label) const;
   // Validates the record that begins at rowStart_ and hands it on.
   void recordEnds();
   // The cells from the row's start on move aside (see cell()).
