@@ -27,6 +27,10 @@ class ByteBuffer {
     return bytes_.data() + size_;
   }
   void advance(std::size_t count) { size_ += count; }
+  // Room for `count` bytes in all, made at once.
+  void reserve(std::size_t count) {
+    if (bytes_.size() < count) bytes_.resize(count);
+  }
 
   void append(std::string_view text) {
     std::memcpy(room(text.size()), text.data(), text.size());

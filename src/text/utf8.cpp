@@ -58,8 +58,16 @@ bool isValidUtf8(std::string_view bytes) {
       i += sizeof word;
     }
     if (i == n) break;
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
       ++i;
+      continue;
+    }
+    // Two-byte letters (the Croatian ones among them) are checked here, with
+    // no call; longer sequences and every fault go through decodeUtf8At.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n &&
+        (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
       continue;
     }
     const auto sequence = decodeUtf8At(bytes, i);

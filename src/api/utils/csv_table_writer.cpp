@@ -153,7 +153,11 @@ std::string_view cellText(const json::Value& value, std::string& storage) {
 CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFile(path)) {}
 
 CsvTableWriter::CsvTableWriter(std::function<void(std::string_view)> output)
-    : output_(std::move(output)) {}
+    : output_(std::move(output)) {
+  // A piece and the record that fills it, without growing by doubling
+  // through fresh pages.
+  record_.reserve(kOutputPiece + kOutputPiece / 4);
+}
 
 std::string CsvTableWriter::formatRecord(const std::vector<std::string_view>& fields) {
   std::string record;
