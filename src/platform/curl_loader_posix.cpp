@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/curl_loader.h"
+
 namespace {
 
 constexpr const char* kLibrary = "libcurl.so.4";
@@ -42,10 +44,12 @@ Function resolve(const char* name) {
 }
 
 // Each function is looked up once, on its first call.
-#define ACCBRIDGE_CURL_FUNCTION(name) \
-  static const auto real = resolve<decltype(&::name)>(#name)
+#define ACCBRIDGE_CURL_FUNCTION(name) static const auto real = resolve<decltype(&::name)>(#name)
 
 }  // namespace
+
+// dlsym on the handle searches libcurl and the libraries it depends on.
+void* accbridge::platform::curlLibrarySymbol(const char* name) { return dlsym(library(), name); }
 
 extern "C" {
 

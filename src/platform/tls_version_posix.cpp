@@ -1,6 +1,9 @@
-#include <openssl/ssl.h>
-
+#include "platform/curl_loader.h"
 #include "platform/tls_version.h"
+
+// OpenSSL's SSL, known here only by name: libssl is not linked, as that would
+// load it at every start; its function is found in the loaded libcurl's.
+struct ssl_st;
 
 namespace accbridge::platform {
 
@@ -10,7 +13,11 @@ std::string currentTlsVersion(CURL* handle) {
       info->backend != CURLSSLBACKEND_OPENSSL || info->internals == nullptr) {
     return {};
   }
-  return SSL_get_version(static_cast<SSL*>(info->internals));
+  using GetVersion = const char* (*)(const ssl_st*);
+  static const auto getVersion = reinterpret_cast<GetVersion>(curlLibrarySymbol("SSL_get_version"));
+  if (getVersion == nullptr) return {};
+  const char* version = getVersion(static_cast<const ssl_st*>(info->internals));
+  return version != nullptr ? version : "";
 }
 
 }  // namespace accbridge::platform

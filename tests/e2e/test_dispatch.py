@@ -1,6 +1,8 @@
 """Selection of the service, the method and the output path, and the outcome lines."""
 
 import os
+import re
+import subprocess
 import unittest
 
 from harness import E2ETestCase, Reply, running_under_emulator
@@ -89,6 +91,17 @@ class HttpsLibraryTest(E2ETestCase):
                       b"loaded: ", result.stderr)
         self.assertEqual(self.read("out.txt"), b"earlier run")
         self.assertEqual(self.server.received, [])
+
+    def test_the_program_names_no_tls_or_http_library_to_load_at_start(self):
+        # Any of them named in the binary is loaded, with its own dependencies,
+        # by every run, a parser run or one without a service included.
+        binary = os.environ["ACCBRIDGE_TEST_BINARY"]
+        dynamic = subprocess.run(["readelf", "--dynamic", binary], check=True,
+                                 capture_output=True, text=True).stdout
+        needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", dynamic)
+        self.assertIn("libexpat.so.1", needed)
+        for name in needed:
+            self.assertNotRegex(name, r"^lib(curl|ssl|crypto|gnutls|nghttp2)\b", needed)
 
     def test_runs_without_a_request_never_load_it(self):
         env = self.broken_library_env()
