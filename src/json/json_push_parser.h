@@ -106,7 +106,6 @@ class PushParser {
   Events& events_;
   State state_ = State::Value;
   std::vector<char> open_;  // '{' or '[' for each open container
-  bool rootDone_ = false;
   bool stringIsKey_ = false;
   std::string token_;         // the string or number read so far, across pieces
   bool tokenCopied_ = false;  // the string left the piece it started in, or had escapes

@@ -87,12 +87,12 @@ class CsvTableWriter {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     if (n < 8 || n > 16) return a == b;
-    std::uint64_t words[4];
-    std::memcpy(&words[0], a.data(), 8);
-    std::memcpy(&words[1], a.data() + n - 8, 8);
-    std::memcpy(&words[2], b.data(), 8);
-    std::memcpy(&words[3], b.data() + n - 8, 8);
-    return words[0] == words[2] && words[1] == words[3];
+    const auto word = [](std::string_view text, std::size_t at) {
+      std::uint64_t value = 0;
+      std::memcpy(&value, text.data() + at, sizeof value);
+      return value;
+    };
+    return word(a, 0) == word(b, 0) && word(a, n - 8) == word(b, n - 8);
   }
   std::size_t columnByName(std::string_view label) const;
   // Validates the record that begins at rowStart_ and hands it on.
