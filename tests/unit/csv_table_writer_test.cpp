@@ -118,6 +118,30 @@ TEST(CsvRowBuilder, CellsInAnyOrderMakeTheSameRecord) {
   }
 }
 
+// Long fields are measured before they are written, short ones are not:
+// both sides of that line, plain and full of quotes, in and out of order.
+TEST(CsvRowBuilder, LongFieldsAreQuotedWhole) {
+  for (const std::size_t size : {255, 256, 257, 4000}) {
+    for (const char fill : {'x', '"', ';'}) {
+      const std::string field(size, fill);
+      std::string quoted;
+      for (const char c : field) quoted += c == '"' ? "\"\"" : std::string(1, c);
+      const std::string expected = fill == 'x' ? field : "\"" + quoted + "\"";
+      for (const bool inOrder : {true, false}) {
+        std::string out;
+        CsvTableWriter writer([&out](std::string_view bytes) { out += bytes; });
+        writer.writeHeader({"a", "b"});
+        writer.startRow();
+        writer.cell(inOrder ? 0 : 1, inOrder ? field : "q");
+        writer.cell(inOrder ? 1 : 0, inOrder ? "q" : field);
+        writer.endRow();
+        writer.flush();
+        EXPECT_EQ(out, "a;b\r\n" + expected + ";q\r\n") << size << fill << inOrder;
+      }
+    }
+  }
+}
+
 TEST(CsvRowBuilder, LoneEmptyCellAndRepeatedLabels) {
   std::string out;
   CsvTableWriter writer([&out](std::string_view bytes) { out += bytes; });

@@ -91,8 +91,13 @@ inline bool copyFindingQuotedBytes(char* out, std::string_view field) {
   return found;
 }
 
-// The most bytes a field can take in a record: quoted, every byte a quote.
-std::size_t fieldRoom(std::string_view field) { return 2 * field.size() + 2; }
+// Room for a field in a record. A short one gets room for its longest form
+// (quoted, every byte a quote); a long one is measured, so that a large
+// value does not ask for twice its size.
+std::size_t fieldRoom(std::string_view field) {
+  if (field.size() <= 256) return 2 * field.size() + 2;
+  return field.size() + 2 + static_cast<std::size_t>(std::count(field.begin(), field.end(), '"'));
+}
 
 // The field quoted, its quotes doubled, at `out`; gives the end.
 char* writeQuoted(char* out, std::string_view field) {
