@@ -21,7 +21,15 @@ wineboot -i >/dev/null 2>&1
 # alone, rather than in the first test of each parallel suite.
 wine build-win/accbridge.exe >/dev/null 2>&1 || true
 
-cmake -S . -B build -DACCBRIDGE_WINDOWS_EXE="$PWD/build-win/accbridge.exe" >/dev/null
+# Wine maps its shared user data at a fixed address; with address space
+# randomisation a library now and then lands there first and the start fails
+# ("failed to map the shared user data", status 1, no output). A fixed layout
+# removes that chance where the machine lets a process turn randomisation off.
+wine_command="wine"
+if setarch -R true 2>/dev/null; then wine_command="setarch -R wine"; fi
+
+cmake -S . -B build -DACCBRIDGE_WINDOWS_EXE="$PWD/build-win/accbridge.exe" \
+  -DACCBRIDGE_WINE_COMMAND="$wine_command" >/dev/null
 status=0
 # A suite that meets a wine start-up stall gets one more run.
 ctest --test-dir build -L wine --output-on-failure -j 2 --repeat until-pass:2 || status=$?
