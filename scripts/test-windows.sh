@@ -11,7 +11,9 @@ $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-reco
 
 # One wine prefix per run, made once; the wine server is kept running so that
 # each test's start of the .exe does not wait for it.
-export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all
+# Wine's diagnostics stay quiet except the one that tells a failed start of
+# the .exe from a failed run (see tests/e2e/harness.py).
+export WINEPREFIX="$PWD/build-win/wineprefix" WINEDEBUG=-all,err+virtual
 wineserver -k 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"

@@ -269,6 +269,15 @@ def running_under_emulator():
     return bool(os.environ.get("ACCBRIDGE_TEST_EMULATOR", "").strip())
 
 
+def emulator_failed_to_start(completed):
+    """Wine now and then cannot map its shared data at the fixed address it
+    needs, when a randomly placed library took it first; the program never
+    ran, so the run is simply made again. scripts/test-windows.sh lets wine
+    print that one message."""
+    return (running_under_emulator() and completed.returncode == 1 and not completed.stdout
+            and b"failed to map the shared user data" in completed.stderr)
+
+
 class E2ETestCase(unittest.TestCase):
     """Starts one HTTPS server per test class; each test gets a fresh routes
     table and a scratch folder (self.tmp)."""
@@ -304,8 +313,12 @@ class E2ETestCase(unittest.TestCase):
         return env
 
     def run_bridge(self, *args, env=None, cwd=None, timeout=120):
-        completed = subprocess.run(binary_command() + list(args), capture_output=True,
-                                   env=env or self.env(), cwd=cwd or self.tmp, timeout=timeout)
+        for _ in range(3):
+            completed = subprocess.run(binary_command() + list(args), capture_output=True,
+                                       env=env or self.env(), cwd=cwd or self.tmp,
+                                       timeout=timeout)
+            if not emulator_failed_to_start(completed):
+                break
         self.assertNoSanitizerReport(completed.stderr)
         return Result(completed.stdout, completed.stderr, completed.returncode)
 
