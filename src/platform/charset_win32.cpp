@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstring>
 
 #include "platform/wide_text_win32.h"
@@ -63,45 +64,106 @@ std::optional<std::string> decodeCharset(std::string_view bytes, const std::stri
 
 namespace {
 
-// A single-byte code page decodes every byte on its own, so each piece is
-// decoded as it comes. Any other (UTF-16, double-byte and stateful code
-// pages) is kept until the end and decoded whole, as decodeCharset does.
+// How much of the bytes at hand can be decoded now without changing what the
+// whole text decodes to: never a character cut by the end of a piece.
+class CharacterBoundary {
+ public:
+  enum class Kind { kSingleByte, kUtf16Le, kDoubleByte, kWhole };
+
+  static CharacterBoundary forCodePage(UINT codePage) {
+    if (codePage == 1200) return CharacterBoundary(Kind::kUtf16Le);
+    CPINFO info{};
+    if (!GetCPInfo(codePage, &info)) return CharacterBoundary(Kind::kWhole);
+    if (info.MaxCharSize == 1) return CharacterBoundary(Kind::kSingleByte);
+    // A double-byte code page names the bytes that start a two-byte
+    // character; any other byte stands alone. Code pages with longer or
+    // shifted sequences are decoded whole.
+    if (info.MaxCharSize != 2) return CharacterBoundary(Kind::kWhole);
+    CharacterBoundary boundary(Kind::kDoubleByte);
+    for (int i = 0; i + 1 < MAX_LEADBYTES && info.LeadByte[i] != 0; i += 2) {
+      for (unsigned byte = info.LeadByte[i]; byte <= info.LeadByte[i + 1]; ++byte)
+        boundary.leadBytes_[byte] = true;
+    }
+    return boundary;
+  }
+
+  std::size_t decodable(std::string_view bytes) const {
+    switch (kind_) {
+      case Kind::kSingleByte:
+        return bytes.size();
+      case Kind::kUtf16Le: {
+        std::size_t end = bytes.size() & ~std::size_t{1};
+        // A high surrogate waits for the low one that may open the next piece.
+        if (end >= 2 && (static_cast<unsigned char>(bytes[end - 1]) & 0xFC) == 0xD8) end -= 2;
+        return end;
+      }
+      case Kind::kDoubleByte: {
+        std::size_t at = 0;
+        while (at < bytes.size()) {
+          const std::size_t length = leadBytes_[static_cast<unsigned char>(bytes[at])] ? 2 : 1;
+          if (at + length > bytes.size()) break;
+          at += length;
+        }
+        return at;
+      }
+      case Kind::kWhole:
+        break;
+    }
+    return 0;
+  }
+
+ private:
+  explicit CharacterBoundary(Kind kind) : kind_(kind) {}
+
+  Kind kind_;
+  std::array<bool, 256> leadBytes_{};
+};
+
+// Decodes each piece up to its last whole character and carries the rest into
+// the next; what a code page cannot split (see CharacterBoundary) is carried
+// to the end and decoded whole, as decodeCharset does.
 class CodePageDecoder : public CharsetDecoder {
  public:
-  CodePageDecoder(std::string charset, bool singleByte)
-      : charset_(std::move(charset)), singleByte_(singleByte) {}
+  CodePageDecoder(std::string charset, CharacterBoundary boundary)
+      : charset_(std::move(charset)), boundary_(boundary) {}
 
   bool decode(std::string_view bytes, std::string& out) override {
     if (failed_) return false;
-    if (!singleByte_) {
-      pending_.append(bytes);
+    if (carry_.empty()) {
+      const std::size_t ready = boundary_.decodable(bytes);
+      if (!append(bytes.substr(0, ready), out)) return false;
+      carry_.assign(bytes.substr(ready));
       return true;
     }
-    const auto text = decodeCharset(bytes, charset_);
-    if (!text) return fail();
-    out += *text;
+    carry_.append(bytes);
+    const std::size_t ready = boundary_.decodable(carry_);
+    if (!append(std::string_view(carry_).substr(0, ready), out)) return false;
+    carry_.erase(0, ready);
     return true;
   }
 
   bool finish(std::string& out) override {
     if (failed_) return false;
-    if (singleByte_ || pending_.empty()) return true;
-    const auto text = decodeCharset(pending_, charset_);
-    pending_.clear();
-    if (!text) return fail();
+    const bool decoded = append(carry_, out);
+    carry_.clear();
+    return decoded;
+  }
+
+ private:
+  bool append(std::string_view bytes, std::string& out) {
+    if (bytes.empty()) return true;
+    const auto text = decodeCharset(bytes, charset_);
+    if (!text) {
+      failed_ = true;
+      return false;
+    }
     out += *text;
     return true;
   }
 
- private:
-  bool fail() {
-    failed_ = true;
-    return false;
-  }
-
   std::string charset_;
-  bool singleByte_;
-  std::string pending_;
+  CharacterBoundary boundary_;
+  std::string carry_;
   bool failed_ = false;
 };
 
@@ -110,9 +172,7 @@ class CodePageDecoder : public CharsetDecoder {
 std::unique_ptr<CharsetDecoder> CharsetDecoder::open(const std::string& charset) {
   const auto codePage = codePageFor(charset);
   if (!codePage) return nullptr;
-  CPINFO info{};
-  const bool singleByte = *codePage != 1200 && GetCPInfo(*codePage, &info) && info.MaxCharSize == 1;
-  return std::make_unique<CodePageDecoder>(charset, singleByte);
+  return std::make_unique<CodePageDecoder>(charset, CharacterBoundary::forCodePage(*codePage));
 }
 
 std::string encodeAnsi(std::string_view utf8) {
