@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the MinGW-w64 cross compiler, builds the static Windows libraries
-# from Debian's sources, and cross-builds build-win/accbridge.exe.
+# from Debian's sources, and cross-builds build-win/accbridge.exe. Arguments
+# are handed to CMake (e.g. -DACCBRIDGE_WINDOWS_TEST_BUILD=ON).
 set -eu
 cd "$(dirname "$0")/.."
 SUDO=""
@@ -31,6 +32,6 @@ $SUDO apt-get install -y -q --no-install-recommends \
 scripts/build-windows-deps.sh "$PWD/build-win/deps"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DACCBRIDGE_WINDOWS_PREFIX="$PWD/build-win/deps/prefix" -DACCBRIDGE_TESTS=OFF
+  -DACCBRIDGE_WINDOWS_PREFIX="$PWD/build-win/deps/prefix" -DACCBRIDGE_TESTS=OFF "$@"
 cmake --build build-win
 echo "Built build-win/accbridge.exe"

@@ -4,7 +4,7 @@
 # into the executable.
 set -eu
 cd "$(dirname "$0")/.."
-scripts/build-windows.sh
+scripts/build-windows.sh -DACCBRIDGE_WINDOWS_TEST_BUILD=OFF
 VERSION=$(sed -n 's/^project(accbridge VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 NAME=accbridge-$VERSION-win64
 STAGE=build-win/package/$NAME

@@ -6,7 +6,9 @@ set -eu
 cd "$(dirname "$0")/.."
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-scripts/build-windows.sh
+# The test build: as strict as msvcrt.dll about stream modes, where wine is
+# lenient, and with the helper programs the suites start.
+scripts/build-windows.sh -DACCBRIDGE_WINDOWS_TEST_BUILD=ON
 $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends wine wine64
 
 # One wine prefix per run, made once; the wine server is kept running so that

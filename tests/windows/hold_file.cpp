@@ -1,0 +1,27 @@
+// Holds a file open without sharing for a while, as an antivirus scanner, a
+// search indexer or the calling application reading the last result does:
+//   accbridge_hold_file <path> <milliseconds>
+// Prints "held" once the file is held, so that a test knows when to start.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: accbridge_hold_file <path> <milliseconds>\n");
+    return 2;
+  }
+  HANDLE file = CreateFileA(argv[1], GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot hold %s: error %lu\n", argv[1], GetLastError());
+    return 1;
+  }
+  std::printf("held\n");
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10)));
+  CloseHandle(file);
+  return 0;
+}
