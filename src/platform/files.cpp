@@ -23,20 +23,16 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
 
 std::string pathToUtf8(const std::filesystem::path& path) { return path.u8string(); }
 
-OutputFile::OutputFile(const std::filesystem::path& path) : path_(path) {
-  errno = 0;
-  file_.reset(openForWriting(path));
-  if (!file_) throw failure("open for writing", path, errno != 0 ? errno : EIO);
-}
+OutputFile::OutputFile(const std::filesystem::path& path)
+    : path_(path), file_(openFile(path, FileAccess::write)) {}
 
 std::optional<OutputFile> OutputFile::createNew(const std::filesystem::path& path) {
-  errno = 0;
-  std::FILE* file = openNewForWriting(path);
-  if (file == nullptr) {
-    if (errno == EEXIST) return std::nullopt;
-    throw failure("create", path, errno != 0 ? errno : EIO);
+  try {
+    return OutputFile(path, openFile(path, FileAccess::createNew));
+  } catch (const FileOpenError& error) {
+    if (error.cause() == FileOpenError::Cause::exists) return std::nullopt;
+    throw;
   }
-  return OutputFile(path, file);
 }
 
 void OutputFile::write(std::string_view bytes) {
@@ -106,8 +102,7 @@ StagedFile::StagedFile(const std::filesystem::path& target)
 StagedFile::~StagedFile() {
   if (committed_ || !file_ || temporary_.empty()) return;
   file_.reset();  // closed before it is deleted, which Windows requires
-  std::error_code ignored;
-  std::filesystem::remove(temporary_, ignored);
+  discardFile(temporary_);
 }
 
 void StagedFile::write(std::string_view bytes) { file_->write(bytes); }
@@ -124,10 +119,10 @@ void StagedFile::commit() {
   if (!error && std::filesystem::is_regular_file(existing)) {
     std::filesystem::permissions(temporary_, existing.permissions(), error);
   }
-  error.clear();
-  std::filesystem::rename(temporary_, target_, error);
-  if (error) {
-    throw FileError("cannot replace '" + pathToUtf8(shown_) + "': " + error.message());
+  try {
+    replaceFile(temporary_, target_);
+  } catch (const FileError& cause) {
+    throw FileError("cannot replace '" + pathToUtf8(shown_) + "': " + cause.what());
   }
   committed_ = true;
 }
@@ -147,9 +142,7 @@ std::string withCrLf(std::string_view text) {
 }
 
 std::string readBinaryFile(const std::filesystem::path& path) {
-  errno = 0;
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(openForReading(path), &std::fclose);
-  if (!file) throw failure("open", path, errno != 0 ? errno : EIO);
+  const FileStream file = openFile(path, FileAccess::read);
   std::string content;
   char buffer[1 << 16];
   std::size_t count = 0;

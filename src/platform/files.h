@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace accbridge::platform {
 
@@ -18,6 +19,30 @@ class FileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+enum class FileAccess {
+  read,       // an existing file, from its start
+  write,      // created, or emptied when it exists
+  createNew,  // created; fails with Cause::exists when the name is taken
+  append,     // created when missing; every write goes to the end
+};
+
+// A file that could not be opened, in the platform's own words, with what
+// callers tell apart.
+class FileOpenError : public FileError {
+ public:
+  enum class Cause { missing, exists, other };
+  FileOpenError(const std::string& message, Cause cause) : FileError(message), cause_(cause) {}
+  Cause cause() const { return cause_; }
+
+ private:
+  Cause cause_;
+};
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileStream = std::unique_ptr<std::FILE, FileCloser>;
 
 std::filesystem::path pathFromUtf8(std::string_view utf8);
 std::string pathToUtf8(const std::filesystem::path& path);
@@ -38,12 +63,10 @@ class OutputFile {
   void unbuffered();
 
  private:
-  OutputFile(const std::filesystem::path& path, std::FILE* file) : path_(path), file_(file) {}
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
+  OutputFile(const std::filesystem::path& path, FileStream file)
+      : path_(path), file_(std::move(file)) {}
   std::filesystem::path path_;
-  std::unique_ptr<std::FILE, Closer> file_;
+  FileStream file_;
 };
 
 // A file that receives its bytes under a temporary name beside `target` and
@@ -80,12 +103,19 @@ void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes);
 // The whole content of a file. Throws FileError.
 std::string readBinaryFile(const std::filesystem::path& path);
 
-// Open in binary mode; nullptr with errno set on failure.
-std::FILE* openForWriting(const std::filesystem::path& path);
-// Like openForWriting, but fails (EEXIST) when the file already exists.
-std::FILE* openNewForWriting(const std::filesystem::path& path);
-std::FILE* openForReading(const std::filesystem::path& path);
-// Opens for writing at the end, creating the file when it is missing.
-std::FILE* openForAppending(const std::filesystem::path& path);
+// Every file the program opens is opened here, as a binary stream. On
+// Windows, opening for writing waits a few seconds for another process that
+// holds the file, and a long path is handed to the system in its extended
+// form. Throws FileOpenError ("cannot <action> '<path>': <reason>").
+FileStream openFile(const std::filesystem::path& path, FileAccess access);
+
+// Moves `from` over `to` in one step; on Windows it waits a few seconds for
+// another process that holds the target. Throws FileError whose text is the
+// platform's description of the cause alone, for the caller to name the file.
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Deletes a file of our own making (a staged file) as far as the system
+// lets us, a read-only one included; never throws.
+void discardFile(const std::filesystem::path& path) noexcept;
 
 }  // namespace accbridge::platform

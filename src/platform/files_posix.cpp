@@ -1,22 +1,59 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace accbridge::platform {
 
-std::FILE* openForWriting(const std::filesystem::path& path) {
-  return std::fopen(path.c_str(), "wb");
+namespace {
+
+struct AccessForm {
+  const char* mode;    // "x" (C11): fail when the file exists instead of emptying it
+  const char* action;  // for the message
+};
+
+AccessForm formOf(FileAccess access) {
+  switch (access) {
+    case FileAccess::read:
+      return {"rb", "open"};
+    case FileAccess::write:
+      return {"wb", "open for writing"};
+    case FileAccess::createNew:
+      return {"wbx", "create"};
+    case FileAccess::append:
+      return {"ab", "open for appending"};
+  }
+  return {"rb", "open"};
 }
 
-// "x" (C11) makes the open fail when the file exists instead of emptying it.
-std::FILE* openNewForWriting(const std::filesystem::path& path) {
-  return std::fopen(path.c_str(), "wbx");
+FileOpenError::Cause causeOf(int error) {
+  if (error == ENOENT || error == ENOTDIR) return FileOpenError::Cause::missing;
+  if (error == EEXIST) return FileOpenError::Cause::exists;
+  return FileOpenError::Cause::other;
 }
 
-std::FILE* openForReading(const std::filesystem::path& path) {
-  return std::fopen(path.c_str(), "rb");
+}  // namespace
+
+FileStream openFile(const std::filesystem::path& path, FileAccess access) {
+  const AccessForm form = formOf(access);
+  errno = 0;
+  FileStream file(std::fopen(path.c_str(), form.mode));
+  if (!file) {
+    const int error = errno != 0 ? errno : EIO;
+    throw FileOpenError(std::string("cannot ") + form.action + " '" + pathToUtf8(path) +
+                            "': " + std::strerror(error),
+                        causeOf(error));
+  }
+  return file;
 }
 
-std::FILE* openForAppending(const std::filesystem::path& path) {
-  return std::fopen(path.c_str(), "ab");
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    throw FileError(std::strerror(errno));
+  }
 }
+
+void discardFile(const std::filesystem::path& path) noexcept { std::remove(path.c_str()); }
 
 }  // namespace accbridge::platform

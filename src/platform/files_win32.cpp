@@ -1,24 +1,141 @@
-#include "platform/files.h"
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
+#include "platform/files.h"
+#include "platform/sharing_retry_win32.h"
+#include "platform/system_path_win32.h"
+#include "platform/windows_error_win32.h"
+
 namespace accbridge::platform {
 
-std::FILE* openForWriting(const std::filesystem::path& path) {
-  return _wfopen(path.c_str(), L"wb");
+namespace {
+
+// How each kind of access is asked of the system. The file is opened by
+// CreateFile, which has a flag for each need (CREATE_NEW for a file that must
+// not exist yet); the stream is made over the handle with a mode of plain
+// "r", "w", "a" and "b". msvcrt.dll, the C runtime the program links, refuses
+// the newer letters ("x", "e", "ccs=") that later runtimes and Wine accept.
+struct AccessForm {
+  DWORD rights;
+  DWORD disposition;
+  int descriptorFlags;
+  const char* action;  // for the message
+  bool waitForHolder;  // an output another process holds for a moment
+};
+
+AccessForm formOf(FileAccess access) {
+  switch (access) {
+    case FileAccess::read:
+      return {GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "open", false};
+    case FileAccess::write:
+      return {GENERIC_WRITE, CREATE_ALWAYS, _O_BINARY, "open for writing", true};
+    case FileAccess::createNew:
+      // A fresh random name: nobody else can hold it.
+      return {GENERIC_WRITE, CREATE_NEW, _O_BINARY, "create", false};
+    case FileAccess::append:
+      return {GENERIC_WRITE, OPEN_ALWAYS, _O_APPEND | _O_BINARY, "open for appending", true};
+  }
+  return {GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "open", false};
 }
 
-// "x" (C11) makes the open fail when the file exists instead of emptying it.
-std::FILE* openNewForWriting(const std::filesystem::path& path) {
-  return _wfopen(path.c_str(), L"wbx");
+// The modes are written out at each call, so that a scan of the sources can
+// check every one of them.
+std::FILE* streamOver(int descriptor, FileAccess access) {
+  switch (access) {
+    case FileAccess::read:
+      return _fdopen(descriptor, "rb");
+    case FileAccess::write:
+      return _fdopen(descriptor, "wb");
+    case FileAccess::createNew:
+      return _fdopen(descriptor, "wb");
+    case FileAccess::append:
+      return _fdopen(descriptor, "ab");
+  }
+  return nullptr;
 }
 
-std::FILE* openForReading(const std::filesystem::path& path) {
-  return _wfopen(path.c_str(), L"rb");
+FileOpenError::Cause causeOf(DWORD error) {
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    return FileOpenError::Cause::missing;
+  }
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    return FileOpenError::Cause::exists;
+  }
+  return FileOpenError::Cause::other;
 }
 
-std::FILE* openForAppending(const std::filesystem::path& path) {
-  return _wfopen(path.c_str(), L"ab");
+FileOpenError openFailure(const AccessForm& form, const std::filesystem::path& path, DWORD error) {
+  return FileOpenError(std::string("cannot ") + form.action + " '" + pathToUtf8(path) +
+                           "': " + describeWindowsError(error),
+                       causeOf(error));
+}
+
+}  // namespace
+
+FileStream openFile(const std::filesystem::path& path, FileAccess access) {
+  const AccessForm form = formOf(access);
+  const std::wstring name = systemPath(path);
+  // The sharing that msvcrt's own fopen grants: others may read and write.
+  const auto open = [&] {
+    return CreateFileW(name.c_str(), form.rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       form.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  };
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const auto attempt = [&] {
+    handle = open();
+    return handle != INVALID_HANDLE_VALUE;
+  };
+  const auto held = [&](DWORD error) { return isHeldByAnother(error, name); };
+  const DWORD error = form.waitForHolder ? retryWhileHeld(attempt, held)
+                                         : (attempt() ? ERROR_SUCCESS : GetLastError());
+  if (error != ERROR_SUCCESS) throw openFailure(form, path, error);
+
+  // From here on the descriptor, and then the stream, owns the handle.
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), form.descriptorFlags);
+  if (descriptor == -1) {
+    CloseHandle(handle);
+    throw openFailure(form, path, ERROR_TOO_MANY_OPEN_FILES);
+  }
+  FileStream file(streamOver(descriptor, access));
+  if (!file) {
+    _close(descriptor);
+    throw openFailure(form, path, ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return file;
+}
+
+void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const std::wstring source = systemPath(from);
+  const std::wstring target = systemPath(to);
+  // MOVEFILE_WRITE_THROUGH: the move is on disk before the run reports it.
+  const DWORD error = retryWhileHeld(
+      [&] {
+        return MoveFileExW(source.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+      },
+      [&](DWORD error) { return isHeldByAnother(error, target); });
+  if (error != ERROR_SUCCESS) throw FileError(describeWindowsError(error));
+}
+
+void discardFile(const std::filesystem::path& path) noexcept {
+  try {
+    const std::wstring name = systemPath(path);
+    // A scanner may still hold the file we just closed; a read-only file
+    // refuses deletion until it is made writable.
+    retryWhileHeld(
+        [&] {
+          if (DeleteFileW(name.c_str())) return true;
+          if (GetLastError() != ERROR_ACCESS_DENIED) return false;
+          SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+          return DeleteFileW(name.c_str()) != FALSE;
+        },
+        [](DWORD error) { return isHeldByAnother(error); });
+  } catch (...) {
+    // Nothing more can be done for a file that cannot be deleted.
+  }
 }
 
 }  // namespace accbridge::platform

@@ -6,31 +6,17 @@
 #include <string>
 
 #include "platform/folders.h"
+#include "platform/system_path_win32.h"
 #include "platform/wide_text_win32.h"
+#include "platform/windows_error_win32.h"
 
 namespace accbridge::platform {
 
 namespace {
 
-// The system's own description of an error, in UTF-8 and without the line
-// end that FormatMessage appends.
-std::string describe(DWORD error) {
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  const std::unique_ptr<wchar_t, decltype(&LocalFree)> owned(buffer, &LocalFree);
-  if (length == 0) return "error " + std::to_string(error);
-  std::string text = utf8FromWide(std::wstring_view(buffer, length));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 FileError failure(const char* action, const std::filesystem::path& path, DWORD error) {
   return FileError(std::string("cannot ") + action + " '" + pathToUtf8(path) +
-                   "': " + describe(error));
+                   "': " + describeWindowsError(error));
 }
 
 bool isMissing(DWORD error) {
@@ -69,7 +55,7 @@ struct EntryInfo {
 // (GetFileAttributes reports a link's own attributes), or nothing when
 // nothing is there.
 std::optional<EntryInfo> inspect(const std::filesystem::path& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (isMissing(error)) return std::nullopt;
@@ -82,8 +68,8 @@ std::optional<EntryInfo> inspect(const std::filesystem::path& path) {
     std::filesystem::path entry = path;
     while (!entry.has_filename() && entry.has_relative_path()) entry = entry.parent_path();
     WIN32_FIND_DATAW data;
-    FindHandle find(
-        FindFirstFileExW(entry.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    FindHandle find(FindFirstFileExW(systemPath(entry).c_str(), FindExInfoBasic, &data,
+                                     FindExSearchNameMatch, nullptr, 0));
     if (find.get() == INVALID_HANDLE_VALUE) {
       find.release();
       throw failure("inspect", path, GetLastError());
@@ -96,8 +82,9 @@ std::optional<EntryInfo> inspect(const std::filesystem::path& path) {
 // A link to a folder, a junction included, is a folder entry to Windows and
 // is deleted with RemoveDirectory, which removes the link and not its target.
 void removeLinkOrFile(const std::filesystem::path& path, DWORD attributes) {
-  const BOOL done = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(path.c_str())
-                                                                 : DeleteFileW(path.c_str());
+  const BOOL done = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                        ? RemoveDirectoryW(systemPath(path).c_str())
+                        : DeleteFileW(systemPath(path).c_str());
   if (!done) throw failure("delete", path, GetLastError());
 }
 
@@ -105,8 +92,8 @@ template <typename Visit>
 void forEachEntry(const std::filesystem::path& folder, Visit visit) {
   WIN32_FIND_DATAW data;
   const std::filesystem::path pattern = folder / L"*";
-  FindHandle find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                   nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  FindHandle find(FindFirstFileExW(systemPath(pattern).c_str(), FindExInfoBasic, &data,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
   if (find.get() == INVALID_HANDLE_VALUE) {
     find.release();
     const DWORD error = GetLastError();
@@ -127,8 +114,9 @@ void removeTreeContents(const std::filesystem::path& folder) {
       removeLinkOrFile(child, data.dwFileAttributes);
     } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       removeTreeContents(child);
-      if (!RemoveDirectoryW(child.c_str())) throw failure("delete folder", child, GetLastError());
-    } else if (!DeleteFileW(child.c_str())) {
+      if (!RemoveDirectoryW(systemPath(child).c_str()))
+        throw failure("delete folder", child, GetLastError());
+    } else if (!DeleteFileW(systemPath(child).c_str())) {
       throw failure("delete", child, GetLastError());
     }
   });
@@ -136,7 +124,7 @@ void removeTreeContents(const std::filesystem::path& folder) {
 
 // The final path of an existing file or folder, links and junctions resolved.
 std::filesystem::path finalPath(const std::filesystem::path& path) {
-  FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  FileHandle file(CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() == INVALID_HANDLE_VALUE) {
@@ -185,14 +173,14 @@ EntryKind entryKind(const std::filesystem::path& path) {
 bool pathExists(const std::filesystem::path& path) {
   // Opening follows links, so a dangling link counts as missing; what exists
   // but cannot be opened (sharing, access) still exists.
-  FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+  FileHandle file(CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (file.get() != INVALID_HANDLE_VALUE) return true;
   file.release();
   const DWORD error = GetLastError();
   if (isMissing(error)) return false;
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   throw failure("inspect", path, error);
 }
 
@@ -202,17 +190,17 @@ void createFolders(const std::filesystem::path& path) {
   for (const auto& step : full) {
     current /= step;
     if (!current.has_relative_path()) continue;  // the drive or share itself
-    if (CreateDirectoryW(current.c_str(), nullptr)) continue;
+    if (CreateDirectoryW(systemPath(current).c_str(), nullptr)) continue;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS) {
-      const DWORD attributes = GetFileAttributesW(current.c_str());
+      const DWORD attributes = GetFileAttributesW(systemPath(current).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         continue;
       }
     }
     if (error == ERROR_ACCESS_DENIED) {
       // A share or drive root may refuse the creation of what already exists.
-      const DWORD attributes = GetFileAttributesW(current.c_str());
+      const DWORD attributes = GetFileAttributesW(systemPath(current).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         continue;
       }
@@ -242,7 +230,8 @@ void removeTree(const std::filesystem::path& path) {
     return;
   }
   removeTreeContents(path);
-  if (!RemoveDirectoryW(path.c_str())) throw failure("delete folder", path, GetLastError());
+  if (!RemoveDirectoryW(systemPath(path).c_str()))
+    throw failure("delete folder", path, GetLastError());
 }
 
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {

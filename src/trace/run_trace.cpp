@@ -83,9 +83,8 @@ std::string RunTrace::block() const {
 void RunTrace::write() noexcept {
   if (!path_) return;
   try {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        platform::openForAppending(platform::pathFromUtf8(*path_)), &std::fclose);
-    if (!file) return;
+    const platform::FileStream file =
+        platform::openFile(platform::pathFromUtf8(*path_), platform::FileAccess::append);
     const std::string text = block();
     std::fwrite(text.data(), 1, text.size(), file.get());
   } catch (...) {

@@ -40,10 +40,6 @@ struct ParserFree {
 };
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 unsigned long randomSalt() {
   std::random_device source;
   return (static_cast<unsigned long>(source()) << 31) ^ source();
@@ -171,13 +167,13 @@ class Reader::Session {
 
   void readFile(const std::filesystem::path& path) {
     const std::string pathText = platform::pathToUtf8(path);
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileClose> file(platform::openForReading(path));
-    if (!file) {
-      const int error = errno != 0 ? errno : EIO;
-      const std::string message = "cannot open '" + pathText + "': " + std::strerror(error);
-      if (error == ENOENT || error == ENOTDIR) throw FileNotFound(message);
-      throw ReadError(message);
+    platform::FileStream file;
+    try {
+      file = platform::openFile(path, platform::FileAccess::read);
+    } catch (const platform::FileOpenError& error) {
+      if (error.cause() == platform::FileOpenError::Cause::missing)
+        throw FileNotFound(error.what());
+      throw ReadError(error.what());
     }
     // Unbuffered: every read goes straight into expat's buffer, and stdio
     // neither asks the file's size nor reads ahead.
