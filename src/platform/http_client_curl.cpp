@@ -8,6 +8,8 @@
 #include "platform/environment.h"
 #include "platform/proxy.h"
 #include "platform/proxy_login.h"
+#include "platform/tls_failure.h"
+#include "platform/tls_trust.h"
 #include "platform/tls_version.h"
 #include "platform/url_display.h"
 
@@ -180,11 +182,16 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  if (auto bundle = environmentValue("ACCBRIDGE_CA_BUNDLE")) {
+  const std::optional<std::string> bundle = environmentValue("ACCBRIDGE_CA_BUNDLE");
+  if (bundle) {
     curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
     // An https:// proxy is a TLS server like any other, often with the same
     // private CA as the office's other servers.
     curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundle->c_str());
+  }
+  if (const long options = certificateCheckOptions(); options != 0) {
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, options);
+    curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS, options);
   }
   // The proxy is chosen here, not by libcurl from the environment, so that a
   // malformed setting is refused before libcurl can quote it, and so that the
@@ -241,6 +248,14 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
                          : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
                                                      : curl_easy_strerror(result);
     if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
+    const TlsFailure tls =
+        transfer.sinkError.empty() ? classifyTlsFailure(result, reason) : TlsFailure::kNone;
+    if (tls != TlsFailure::kNone) {
+      // The plain words first, for the user; the library's own, with its
+      // code, after them for support.
+      reason = explainTlsFailure(tls, {bundle.has_value(), systemTrustStore()}) + " (curl error " +
+               std::to_string(static_cast<int>(result)) + ": " + reason + ")";
+    }
     // libcurl's texts may quote what it was given; none of it may show here.
     reason = withoutSecretsOf(std::move(reason), request.url);
     if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
