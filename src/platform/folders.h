@@ -26,6 +26,10 @@ bool pathExists(const std::filesystem::path& path);
 // Creates the folder and every missing parent; an existing folder is fine.
 void createFolders(const std::filesystem::path& path);
 
+// Creates the folder alone, its parent being there; an existing folder (or a
+// link to one) is fine.
+void createFolder(const std::filesystem::path& path);
+
 // The names of the folder's entries (UTF-8), without "." and "..", in the
 // order the file system gives them.
 std::vector<std::string> listFolder(const std::filesystem::path& path);

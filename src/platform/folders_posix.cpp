@@ -94,6 +94,15 @@ bool pathExists(const std::filesystem::path& path) {
   throw failure("inspect", path, errno);
 }
 
+namespace {
+
+bool isFolder(const std::filesystem::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 // One mkdir in the usual case; parents are only looked at when missing.
 void createFolders(const std::filesystem::path& path) {
   if (mkdir(path.c_str(), 0777) == 0) return;
@@ -106,10 +115,14 @@ void createFolders(const std::filesystem::path& path) {
       error = errno;
     }
   }
-  if (error == EEXIST) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return;
-  }
+  if (error == EEXIST && isFolder(path)) return;
+  throw failure("create folder", path, error);
+}
+
+void createFolder(const std::filesystem::path& path) {
+  if (mkdir(path.c_str(), 0777) == 0) return;
+  const int error = errno;
+  if (error == EEXIST && isFolder(path)) return;
   throw failure("create folder", path, error);
 }
 

@@ -184,6 +184,19 @@ bool pathExists(const std::filesystem::path& path) {
   throw failure("inspect", path, error);
 }
 
+namespace {
+
+// Whether the folder is there after CreateDirectory failed with `error`:
+// it was there already, or a share or drive root refused the creation of
+// what already exists.
+bool folderIsThere(const std::filesystem::path& path, DWORD error) {
+  if (error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesW(systemPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
 void createFolders(const std::filesystem::path& path) {
   const std::filesystem::path full = absoluteNormal(path);
   std::filesystem::path current;
@@ -192,21 +205,14 @@ void createFolders(const std::filesystem::path& path) {
     if (!current.has_relative_path()) continue;  // the drive or share itself
     if (CreateDirectoryW(systemPath(current).c_str(), nullptr)) continue;
     const DWORD error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) {
-      const DWORD attributes = GetFileAttributesW(systemPath(current).c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        continue;
-      }
-    }
-    if (error == ERROR_ACCESS_DENIED) {
-      // A share or drive root may refuse the creation of what already exists.
-      const DWORD attributes = GetFileAttributesW(systemPath(current).c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        continue;
-      }
-    }
-    throw failure("create folder", path, error);
+    if (!folderIsThere(current, error)) throw failure("create folder", path, error);
   }
+}
+
+void createFolder(const std::filesystem::path& path) {
+  if (CreateDirectoryW(systemPath(path).c_str(), nullptr)) return;
+  const DWORD error = GetLastError();
+  if (!folderIsThere(path, error)) throw failure("create folder", path, error);
 }
 
 std::vector<std::string> listFolder(const std::filesystem::path& path) {

@@ -44,11 +44,19 @@ class HeldOutputTest(E2ETestCase):
         return self.run_bridge(ERACUN, "-method", "Receive", "-o", "res.txt", *CREDENTIALS,
                                "-ElectronicId", "9")
 
+    def query_inbox(self):
+        # Not the list the method converts: written as the response text,
+        # which is staged beside the output and moved over it.
+        self.server.route("/apis/v2/queryinbox", Reply(200, b'{"Message": "none"}', {
+            "Content-Type": "application/json"}))
+        return self.run_bridge(ERACUN, "-method", "QueryInbox", "-o", "res.txt", *CREDENTIALS)
+
     # (output, its run, what it writes when it succeeds)
     CASES = [
         ("the parser's result file, written in place", parse, f"Running {PARSER} \r\n", b"OK"),
-        ("an answer staged beside the output and moved over it", receive,
-         f"Running {ERACUN} \r\n", b"new answer"),
+        ("an answer written in place", receive, f"Running {ERACUN} \r\n", b"new answer"),
+        ("an answer staged beside the output and moved over it", query_inbox,
+         f"Running {ERACUN} \r\n", b'{"Message": "none"}'),
     ]
 
     def leftovers(self):
@@ -84,18 +92,34 @@ class HeldOutputTest(E2ETestCase):
 
 @unittest.skipUnless(running_under_emulator(), "the 260-character limit is Windows' own")
 class LongPathTest(E2ETestCase):
-    def test_an_output_path_of_300_characters_is_written(self):
+    """The Windows test build refuses, as Windows does, a path of 260
+    characters or more without the extended-length prefix."""
+
+    def long_folder(self):
         # Folders of 60 characters each, so that no single name is too long.
-        folder = os.path.join(*["d" * 59 + str(step) for step in range(4)])
+        return os.path.join(*["d" * 59 + str(step) for step in range(4)])
+
+    def test_an_output_path_of_300_characters_is_written(self):
+        folder = self.long_folder()
         os.makedirs(self.path(folder))
         output = os.path.join(folder, "o" * 40 + ".txt")
         self.assertGreater(len(self.path(output)), 300)
-        self.server.route("/apis/v2/receive", Reply(200, b"long way"))
-        result = self.run_bridge(ERACUN, "-method", "Receive", "-o", output, *CREDENTIALS,
-                                 "-ElectronicId", "9")
+        self.server.route("/apis/v2/queryinbox", Reply(200, b'{"Message": "none"}', {
+            "Content-Type": "application/json"}))
+        result = self.run_bridge(ERACUN, "-method", "QueryInbox", "-o", output, *CREDENTIALS)
         self.assertOutcome(result, f"Running {ERACUN} ")
-        self.assertEqual(self.read(output), b"long way")
+        self.assertEqual(self.read(output), b'{"Message": "none"}')
         self.assertEqual(glob.glob(self.path(folder, "~accbridge-*")), [])
+
+    def test_the_parser_creates_and_fills_a_folder_of_300_characters(self):
+        source = self.write("racun.xml", invoice("7", [("1", "Šal")]))
+        folder = os.path.join(self.long_folder(), "o" * 20)
+        self.assertGreater(len(self.path(folder, "header.csv")), 300)
+        result = self.run_bridge(PARSER, "-method", "ParseEracun", "-o", "res.txt", "-i", source,
+                                 "-dir", folder)
+        self.assertOutcome(result, f"Running {PARSER} ")
+        self.assertEqual(self.read("res.txt"), b"OK")
+        self.assertEqual(sorted(os.listdir(self.path(folder))), ["body.csv", "header.csv"])
 
 
 if __name__ == "__main__":

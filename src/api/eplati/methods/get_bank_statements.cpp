@@ -1,11 +1,11 @@
 #include "api/eplati/methods/get_bank_statements.h"
 
-#include <filesystem>
 #include <stdexcept>
 
 #include "api/exception/exceptions.h"
 #include "api/request_base.h"
 #include "platform/files.h"
+#include "platform/folders.h"
 
 namespace accbridge::eplati {
 
@@ -42,8 +42,7 @@ class StatementError : public std::runtime_error {
 // Only the last level is created: a missing parent is the caller's mistake,
 // and making a whole tree from a mistyped path would hide it.
 void prepareDirectory(const std::string& outputPath) {
-  const std::filesystem::path directory = platform::pathFromUtf8(outputPath);
-  if (!std::filesystem::is_directory(directory)) std::filesystem::create_directory(directory);
+  platform::createFolder(platform::pathFromUtf8(outputPath));
 }
 
 }  // namespace
