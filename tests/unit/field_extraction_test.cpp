@@ -239,23 +239,30 @@ TEST(Extensions, AreNeverSearchedAtAnyDepth) {
        invoice(extensions(kNationalBreakdown) +
                "<cbc:ID>15-1-1</cbc:ID><cbc:TaxExclusiveAmount>10000.00</cbc:TaxExclusiveAmount>"
                "<cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine>"),
-       "15-1-1", "10000.00", {"1"}},
-      {"the only place that holds the values",
-       invoice(extensions(kNationalBreakdown)), "", "", {}},
+       "15-1-1",
+       "10000.00",
+       {"1"}},
+      {"the only place that holds the values", invoice(extensions(kNationalBreakdown)), "", "", {}},
       {"deep inside a line, with a line inside it",
        invoice("<cbc:ID>7</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID><cac:Item>" +
                extensions(kNationalBreakdown) + "</cac:Item></cac:InvoiceLine>"),
-       "7", "", {"1"}},
+       "7",
+       "",
+       {"1"}},
       {"a signature block",
        invoice(extensions("<sig:UBLDocumentSignatures xmlns:sig='sig' xmlns:sac='sac'>"
                           "<sac:SignatureInformation><cbc:ID>urn:signature:1</cbc:ID>"
                           "</sac:SignatureInformation></sig:UBLDocumentSignatures>") +
                "<cbc:ID>INV-9</cbc:ID>"),
-       "INV-9", "", {}},
+       "INV-9",
+       "",
+       {}},
       {"an element of that name in another namespace is searched",
        invoice("<x:UBLExtensions xmlns:x='urn:other'><cbc:ID>in</cbc:ID></x:UBLExtensions>"
                "<cbc:ID>out</cbc:ID>"),
-       "in", "", {}},
+       "in",
+       "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,13 +279,17 @@ TEST(Extensions, AreNeverSearchedAtAnyDepth) {
 
 TEST(DocumentKinds, OnlyTheDocumentElementInItsOwnNamespaceCounts) {
   const std::string schema = "urn:oasis:names:specification:ubl:schema:xsd:";
+  const std::string cii = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
   EXPECT_EQ(documentKind(schema + "CreditNote-2", "CreditNote"), DocumentKind::creditNote);
   EXPECT_EQ(documentKind(schema + "DebitNote-2", "DebitNote"), DocumentKind::debitNote);
   EXPECT_EQ(documentKind(schema + "Invoice-2", "Invoice"), DocumentKind::invoice);
-  EXPECT_EQ(documentKind(schema + "Invoice-2", "CreditNote"), DocumentKind::invoice);
-  EXPECT_EQ(documentKind(schema + "DebitNote-2", "CreditNote"), DocumentKind::invoice);
-  EXPECT_EQ(documentKind("", "CreditNote"), DocumentKind::invoice);
-  EXPECT_EQ(documentKind(schema + "CreditNote-2", "creditnote"), DocumentKind::invoice);
+  EXPECT_EQ(documentKind(cii, "CrossIndustryInvoice"), DocumentKind::crossIndustryInvoice);
+  EXPECT_EQ(documentKind(schema + "Invoice-2", "CreditNote"), std::nullopt);
+  EXPECT_EQ(documentKind(schema + "DebitNote-2", "CreditNote"), std::nullopt);
+  EXPECT_EQ(documentKind("", "CreditNote"), std::nullopt);
+  EXPECT_EQ(documentKind(schema + "CreditNote-2", "creditnote"), std::nullopt);
+  EXPECT_EQ(documentKind(schema + "Order-2", "Order"), std::nullopt);
+  EXPECT_EQ(documentKind(cii + ":x", "CrossIndustryInvoice"), std::nullopt);
 
   const FieldMap credit = bodyFieldMap(DocumentKind::creditNote);
   const FieldMap debit = bodyFieldMap(DocumentKind::debitNote);
@@ -286,6 +297,14 @@ TEST(DocumentKinds, OnlyTheDocumentElementInItsOwnNamespaceCounts) {
   EXPECT_EQ(debit.root, "cac:DebitNoteLine");
   EXPECT_EQ(columnLabels(credit), columnLabels(bodyFieldMap()));
   EXPECT_EQ(columnLabels(debit), columnLabels(bodyFieldMap()));
+  // Every syntax gives the caller the same columns.
+  for (const auto kind :
+       {DocumentKind::creditNote, DocumentKind::debitNote, DocumentKind::crossIndustryInvoice}) {
+    EXPECT_EQ(columnLabels(headerFieldMap(kind)), columnLabels(headerFieldMap()));
+    EXPECT_EQ(columnLabels(bodyFieldMap(kind)), columnLabels(bodyFieldMap()));
+  }
+  EXPECT_EQ(bodyFieldMap(DocumentKind::crossIndustryInvoice).root,
+            "ram:IncludedSupplyChainTradeLineItem");
 }
 
 TEST(BodyRows, CreditNoteLinesWithTheirQuantity) {

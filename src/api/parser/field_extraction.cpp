@@ -2,6 +2,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace accbridge::parser {
 
@@ -13,6 +14,16 @@ using xml::NameId;
 struct Step {
   NameId namespaceId;
   NameId localNameId;
+  bool tested = false;  // its elements must pass the path's test
+};
+
+// A step test resolved against one document's names.
+struct ResolvedTest {
+  StepTest::Kind kind;
+  std::vector<Step> probe;  // notFlagged: the indicator's path below the element
+  bool probeMatchable = true;
+  std::string attribute;  // attributeEquals
+  std::string value;
 };
 
 // A field path resolved against one document's names. A name the document
@@ -21,6 +32,14 @@ struct ResolvedPath {
   std::vector<Step> steps;
   std::optional<std::string> attribute;
   bool matchable = true;
+  std::optional<ResolvedTest> test;
+};
+
+struct ResolvedField {
+  ResolvedPath path;
+  std::optional<ResolvedPath> fallback;
+  Fallback::When when = Fallback::When::noElement;
+  ValueForm form = ValueForm::asIs;
 };
 
 // The document's ids of the prefix table's namespace names, looked up once
@@ -44,14 +63,14 @@ class NamespaceIds {
   }
 
  private:
-  static constexpr std::size_t kPrefixes = 6;
+  static constexpr std::size_t kPrefixes = 9;
   const xml::Document& document_;
   std::array<std::optional<NameId>, kPrefixes> ids_{};
   std::array<bool, kPrefixes> looked_{};
 };
 
 ResolvedPath resolveElementPath(std::string_view path, const xml::Document& document,
-                                NamespaceIds& namespaces) {
+                                NamespaceIds& namespaces, std::string_view testedStep = {}) {
   ResolvedPath resolved;
   std::size_t start = 0;
   for (;;) {
@@ -66,7 +85,7 @@ ResolvedPath resolveElementPath(std::string_view path, const xml::Document& docu
     const auto namespaceId = namespaces.forPrefix(step.substr(0, colon), path);
     const auto localNameId = document.findName(step.substr(colon + 1));
     if (namespaceId && localNameId) {
-      resolved.steps.push_back({*namespaceId, *localNameId});
+      resolved.steps.push_back({*namespaceId, *localNameId, step == testedStep});
     } else {
       resolved.matchable = false;
     }
@@ -77,12 +96,37 @@ ResolvedPath resolveElementPath(std::string_view path, const xml::Document& docu
 }
 
 // An attribute is named after the last "@".
-ResolvedPath resolveFieldPath(std::string_view path, const xml::Document& document,
-                              NamespaceIds& namespaces) {
+ResolvedPath resolveFieldPath(std::string_view path, const std::optional<StepTest>& test,
+                              const xml::Document& document, NamespaceIds& namespaces) {
+  const std::string_view testedStep = test ? std::string_view(test->step) : std::string_view();
   const std::size_t at = path.rfind('@');
-  if (at == std::string_view::npos) return resolveElementPath(path, document, namespaces);
-  ResolvedPath resolved = resolveElementPath(path.substr(0, at), document, namespaces);
-  resolved.attribute = std::string(path.substr(at + 1));
+  ResolvedPath resolved = resolveElementPath(path.substr(0, at), document, namespaces, testedStep);
+  if (at != std::string_view::npos) resolved.attribute = std::string(path.substr(at + 1));
+  if (test) {
+    ResolvedTest& resolvedTest = resolved.test.emplace();
+    resolvedTest.kind = test->kind;
+    if (test->kind == StepTest::Kind::notFlagged) {
+      ResolvedPath probe = resolveElementPath(test->probe, document, namespaces);
+      resolvedTest.probe = std::move(probe.steps);
+      resolvedTest.probeMatchable = probe.matchable;
+    } else {
+      resolvedTest.attribute = test->probe;
+      resolvedTest.value = test->value;
+    }
+  }
+  return resolved;
+}
+
+ResolvedField resolveField(const Field& field, const xml::Document& document,
+                           NamespaceIds& namespaces) {
+  ResolvedField resolved;
+  resolved.path = resolveFieldPath(field.path, field.test, document, namespaces);
+  if (field.fallback) {
+    resolved.fallback =
+        resolveFieldPath(field.fallback->path, field.fallback->test, document, namespaces);
+    resolved.when = field.fallback->when;
+  }
+  resolved.form = field.form;
   return resolved;
 }
 
@@ -90,13 +134,58 @@ bool matches(const Element& element, const Step& step) {
   return element.localNameId() == step.localNameId && element.namespaceId() == step.namespaceId;
 }
 
+// The first match of `steps` among the children of `parent`, each step going
+// to the children of the previous one; the steps carry no test.
+std::optional<Element> firstChildMatch(const Element& parent, const Step* step, const Step* end) {
+  for (const Element child : parent.children()) {
+    if (!matches(child, *step)) continue;
+    if (step + 1 == end) return child;
+    if (auto found = firstChildMatch(child, step + 1, end)) return found;
+  }
+  return std::nullopt;
+}
+
+// An XML Schema boolean true: "true" or "1", white space around it ignored.
+bool isTrue(std::optional<std::string_view> text) {
+  if (!text) return false;
+  constexpr std::string_view kSpace = " \t\r\n";
+  const std::size_t first = text->find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return false;
+  const std::string_view word = text->substr(first, text->find_last_not_of(kSpace) - first + 1);
+  return word == "true" || word == "1";
+}
+
+bool passes(const Element& element, const ResolvedTest& test) {
+  if (test.kind == StepTest::Kind::attributeEquals) {
+    return element.attribute(test.attribute) == std::optional<std::string_view>(test.value);
+  }
+  if (!test.probeMatchable || test.probe.empty()) return true;
+  const Step* first = test.probe.data();
+  const auto indicator = firstChildMatch(element, first, first + test.probe.size());
+  return !(indicator && isTrue(indicator->text()));
+}
+
+// Matching one step of a path, the path's test included.
+class StepMatcher {
+ public:
+  explicit StepMatcher(const ResolvedPath& path) : test_(path.test ? &*path.test : nullptr) {}
+
+  bool operator()(const Element& element, const Step& step) const {
+    return matches(element, step) && (!step.tested || passes(element, *test_));
+  }
+
+ private:
+  const ResolvedTest* test_;
+};
+
 // Visits the matches of steps [step, end) among the children of `parent`, in
 // order; stops as soon as `visit` returns true and then returns true itself.
 template <typename Visit>
-bool visitChildMatches(const Element& parent, const Step* step, const Step* end, Visit& visit) {
+bool visitChildMatches(const Element& parent, const Step* step, const Step* end,
+                       const StepMatcher& match, Visit& visit) {
   for (const Element child : parent.children()) {
-    if (!matches(child, *step)) continue;
-    if (step + 1 == end ? visit(child) : visitChildMatches(child, step + 1, end, visit)) {
+    if (!match(child, *step)) continue;
+    if (step + 1 == end ? visit(child) : visitChildMatches(child, step + 1, end, match, visit)) {
       return true;
     }
   }
@@ -104,6 +193,14 @@ bool visitChildMatches(const Element& parent, const Step* step, const Step* end,
 }
 
 enum class Scope { anyDepth, fromElement };
+
+// The ext:UBLExtensions element as a step, when the document uses both names.
+std::optional<Step> extensionsStep(const xml::Document& document, NamespaceIds& namespaces) {
+  const auto namespaceId = namespaces.forPrefix("ext", "ext:UBLExtensions");
+  const auto localNameId = document.findName("UBLExtensions");
+  if (!namespaceId || !localNameId) return std::nullopt;
+  return Step{*namespaceId, *localNameId};
+}
 
 // Where a map looks for its first steps. UBL extension blocks (national tax
 // breakdowns, signatures) stand before the document's own elements and reuse
@@ -114,25 +211,10 @@ class Search {
   Search(const xml::Document& document, std::optional<Step> extensions)
       : document_(document), extensions_(extensions) {}
 
-  // Visits the matches of `path` below `context`, in document order, until
-  // `visit` returns true.
+  // Visits the elements below `context` at any depth, in document order,
+  // extension blocks left out, until `visit` returns true.
   template <typename Visit>
-  void visitMatches(const Element& context, Scope scope, const ResolvedPath& path,
-                    Visit visit) const {
-    if (!path.matchable || path.steps.empty()) return;
-    const Step* first = path.steps.data();
-    const Step* end = first + path.steps.size();
-    const auto tryCandidate = [&](const Element& candidate) {
-      if (!matches(candidate, *first)) return false;
-      return first + 1 == end ? visit(candidate)
-                              : visitChildMatches(candidate, first + 1, end, visit);
-    };
-    if (scope == Scope::fromElement) {
-      for (const Element child : context.children()) {
-        if (tryCandidate(child)) return;
-      }
-      return;
-    }
+  void visitDescendants(const Element& context, Visit visit) const {
     // The elements inside `context` lie right after it in the document array,
     // so an extension block is passed over by jumping to the end of its subtree.
     for (std::uint32_t index = context.index() + 1; index < context.subtreeEnd();) {
@@ -141,21 +223,42 @@ class Search {
         index = candidate.subtreeEnd();
         continue;
       }
-      if (tryCandidate(candidate)) return;
+      if (visit(candidate)) return;
       ++index;
     }
   }
 
-  std::optional<std::string_view> fieldValue(const Element& context, Scope scope,
-                                             const ResolvedPath& path) const {
+  // Visits the matches of `path` below `context`, in document order, until
+  // `visit` returns true.
+  template <typename Visit>
+  void visitMatches(const Element& context, Scope scope, const ResolvedPath& path,
+                    Visit visit) const {
+    if (!path.matchable || path.steps.empty()) return;
+    const StepMatcher match(path);
+    const Step* first = path.steps.data();
+    const Step* end = first + path.steps.size();
+    const auto tryCandidate = [&](const Element& candidate) {
+      if (!match(candidate, *first)) return false;
+      return first + 1 == end ? visit(candidate)
+                              : visitChildMatches(candidate, first + 1, end, match, visit);
+    };
+    if (scope == Scope::fromElement) {
+      for (const Element child : context.children()) {
+        if (tryCandidate(child)) return;
+      }
+      return;
+    }
+    visitDescendants(context, tryCandidate);
+  }
+
+  std::optional<Element> firstMatch(const Element& context, Scope scope,
+                                    const ResolvedPath& path) const {
     std::optional<Element> found;
     visitMatches(context, scope, path, [&](const Element& element) {
       found = element;
       return true;
     });
-    if (!found) return std::string_view();
-    if (path.attribute) return found->attribute(*path.attribute).value_or(std::string_view());
-    return found->text();
+    return found;
   }
 
  private:
@@ -163,12 +266,29 @@ class Search {
   std::optional<Step> extensions_;  // nothing when the document has no extension block
 };
 
-// The ext:UBLExtensions element as a step, when the document uses both names.
-std::optional<Step> extensionsStep(const xml::Document& document, NamespaceIds& namespaces) {
-  const auto namespaceId = namespaces.forPrefix("ext", "ext:UBLExtensions");
-  const auto localNameId = document.findName("UBLExtensions");
-  if (!namespaceId || !localNameId) return std::nullopt;
-  return Step{*namespaceId, *localNameId};
+// The value of a path whose element search gave `found`: the empty text when
+// nothing matched, else the named attribute (empty when missing) or the text.
+std::optional<std::string_view> valueAt(const std::optional<Element>& found,
+                                        const ResolvedPath& path) {
+  if (!found) return std::string_view();
+  if (path.attribute) return found->attribute(*path.attribute).value_or(std::string_view());
+  return found->text();
+}
+
+bool isEmptyCell(const std::optional<std::string_view>& value) { return !value || value->empty(); }
+
+// A date of format 102 (CCYYMMDD) as YYYY-MM-DD; nothing for any other text.
+std::optional<std::string> isoDate(const Element& element, std::string_view text) {
+  if (element.attribute("format") != std::optional<std::string_view>("102")) return std::nullopt;
+  if (text.size() != 8) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::string date;
+  date.reserve(10);
+  date.append(text.substr(0, 4)).append(1, '-').append(text.substr(4, 2)).append(1, '-');
+  date.append(text.substr(6, 2));
+  return date;
 }
 
 // Where each field's value goes: the slot of its label, the first field with
@@ -189,21 +309,38 @@ std::vector<std::size_t> labelSlots(const FieldMap& map, std::vector<std::string
 
 ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
   NamespaceIds namespaces(document);
-  std::vector<ResolvedPath> paths;
-  paths.reserve(map.fields.size());
-  for (const Field& field : map.fields) {
-    paths.push_back(resolveFieldPath(field.path, document, namespaces));
-  }
+  std::vector<ResolvedField> fields;
+  fields.reserve(map.fields.size());
+  for (const Field& field : map.fields) fields.push_back(resolveField(field, document, namespaces));
 
   const Search search(document, extensionsStep(document, namespaces));
 
   ExtractedRows extracted;
   const std::vector<std::size_t> slots = labelSlots(map, extracted.labels);
+
+  const auto fieldValue = [&](const Element& context, Scope scope,
+                              const ResolvedField& field) -> std::optional<std::string_view> {
+    const ResolvedPath* path = &field.path;
+    std::optional<Element> found = search.firstMatch(context, scope, *path);
+    auto value = valueAt(found, *path);
+    if (field.fallback && (field.when == Fallback::When::noElement ? !found : isEmptyCell(value))) {
+      if (auto other = search.firstMatch(context, scope, *field.fallback)) {
+        path = &*field.fallback;
+        found = other;
+        value = valueAt(found, *path);
+      }
+    }
+    if (field.form == ValueForm::cefactDate && found && value && !path->attribute) {
+      if (auto date = isoDate(*found, *value)) return extracted.rewritten.emplace_back(*date);
+    }
+    return value;
+  };
+
   // Fields in map order, so that a later field with a shared label wins.
   const auto buildRow = [&](const Element& context, Scope scope) {
     RowValues row(extracted.labels.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      row[slots[i]] = search.fieldValue(context, scope, paths[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      row[slots[i]] = fieldValue(context, scope, fields[i]);
     }
     extracted.rows.push_back(std::move(row));
   };
@@ -219,6 +356,19 @@ ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
                         });
   }
   return extracted;
+}
+
+DocumentKind documentKind(const xml::Document& document) {
+  const Element top = document.root();
+  if (const auto kind = documentKind(top.namespaceName(), top.localName())) return *kind;
+  NamespaceIds namespaces(document);
+  std::optional<DocumentKind> found;
+  Search(document, extensionsStep(document, namespaces))
+      .visitDescendants(top, [&](const Element& element) {
+        found = documentKind(element.namespaceName(), element.localName());
+        return found.has_value();
+      });
+  return found.value_or(DocumentKind::invoice);
 }
 
 std::vector<std::string> columnLabels(const FieldMap& map) {

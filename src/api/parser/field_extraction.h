@@ -8,6 +8,7 @@
 // children only. Every further step goes to children, in order. A field takes
 // its first match; a map's root takes all of them.
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,8 @@
 namespace accbridge::parser {
 
 // A row holds each label once. Its values are views into the document, which
-// must outlive them: a text, or nothing (an element without text).
+// must outlive them, or into the rows' own rewritten texts: a text, or nothing
+// (an element without text).
 using RowValues = std::vector<std::optional<std::string_view>>;
 
 struct ExtractedRows {
@@ -27,14 +29,23 @@ struct ExtractedRows {
   // row has one value per label, in this order.
   std::vector<std::string> labels;
   std::vector<RowValues> rows;
+  // Values written otherwise than the document has them (dates). A deque
+  // keeps its strings in place as it grows and when it is moved.
+  std::deque<std::string> rewritten;
 };
 
 // The rows that the map describes, in document order. A field whose label an
 // earlier field already has replaces that field's value. Values: the element's
 // text (nothing when it has none), an attribute's value, or the empty text when
-// nothing matches. Throws std::runtime_error for a field path that cannot be
-// read (an unknown prefix, a step without a prefix).
+// nothing matches; a field's test and fallback and its form as the map gives
+// them. Throws std::runtime_error for a field path that cannot be read (an
+// unknown prefix, a step without a prefix).
 ExtractedRows extractRows(const FieldMap& map, const xml::Document& document);
+
+// What the document is: its document element's kind, or else, for an
+// envelope around the document, the kind of the first known document element
+// below it (extension blocks left out); an invoice when there is none.
+DocumentKind documentKind(const xml::Document& document);
 
 // The column list: the labels of the fields in map order, repeats included.
 std::vector<std::string> columnLabels(const FieldMap& map);

@@ -43,15 +43,43 @@ void writeCsv(const PreparedCsv& csv, const std::string& csv_path) {
   }
 }
 
+// A document of which neither map reads anything is not an invoice of any
+// kind the parser knows (an order, a catalogue, a stray file): converting it
+// to two empty tables would report a failure as a success.
+bool nothingRead(const ExtractedRows& header, const ExtractedRows& body) {
+  if (!body.rows.empty()) return false;
+  for (const RowValues& row : header.rows) {
+    for (const auto& value : row) {
+      if (value && !value->empty()) return false;
+    }
+  }
+  return true;
+}
+
+ProcessingException nothingReadFailure(const xml::Element& top) {
+  const std::string_view space = top.namespaceName();
+  return ProcessingException(
+      std::string("Error processing XML fields: no invoice field and no line found; the "
+                  "document element is ") +
+      std::string(top.localName()) +
+      (space.empty() ? std::string(" in no namespace") : " in " + std::string(space)));
+}
+
 }  // namespace
 
 MethodParseEracunBase::MethodParseEracunBase(std::string methodName)
-    : name(std::move(methodName)),
-      maps_{headerFieldMap(),
-            columnLabels(headerFieldMap()),
-            {bodyFieldMap(DocumentKind::invoice), bodyFieldMap(DocumentKind::creditNote),
-             bodyFieldMap(DocumentKind::debitNote)},
-            columnLabels(bodyFieldMap())} {}
+    : name(std::move(methodName)), maps_(makeMaps()) {}
+
+MethodParseEracunBase::Maps MethodParseEracunBase::makeMaps() {
+  Maps maps;
+  for (int kind = 0; kind < kDocumentKinds; ++kind) {
+    maps.header[kind] = headerFieldMap(static_cast<DocumentKind>(kind));
+    maps.body[kind] = bodyFieldMap(static_cast<DocumentKind>(kind));
+  }
+  maps.headerColumns = columnLabels(maps.header[0]);
+  maps.bodyColumns = columnLabels(maps.body[0]);
+  return maps;
+}
 
 std::optional<std::string> MethodParseEracunBase::get_arg_value(const Arguments& args,
                                                                 const std::string& flag) const {
@@ -87,11 +115,18 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path,
   ConvertedInvoice converted;
   try {
     const xml::Document& document = readInvoice(xml_path, reader);
-    converted.header = prepareCsv(maps_.headerColumns, buildRows(maps_.header, document));
-    const xml::Element top = document.root();
-    const auto kind = documentKind(top.namespaceName(), top.localName());
-    converted.body =
-        prepareCsv(maps_.bodyColumns, buildRows(maps_.body[static_cast<int>(kind)], document));
+    const auto kind = static_cast<int>(documentKind(document));
+    const ExtractedRows header = buildRows(maps_.header[kind], document);
+    std::optional<ExtractedRows> body;
+    try {
+      body = buildRows(maps_.body[kind], document);
+    } catch (...) {
+      converted.header = prepareCsv(maps_.headerColumns, header);
+      throw;
+    }
+    if (nothingRead(header, *body)) throw nothingReadFailure(document.root());
+    converted.header = prepareCsv(maps_.headerColumns, header);
+    converted.body = prepareCsv(maps_.bodyColumns, *body);
   } catch (...) {
     converted.failure = std::current_exception();
   }

@@ -65,13 +65,15 @@ class MethodParseEracunBase {
   void commit(const ConvertedInvoice& converted, const std::string& output_dir) const;
 
  private:
-  // Built once per run, not once per document.
+  // Built once per run, not once per document. Every kind's maps have the
+  // same columns.
   struct Maps {
-    FieldMap header;
+    FieldMap header[kDocumentKinds];  // by DocumentKind
     std::vector<std::string> headerColumns;
-    FieldMap body[3];  // by DocumentKind
+    FieldMap body[kDocumentKinds];
     std::vector<std::string> bodyColumns;
   };
+  static Maps makeMaps();
   const Maps maps_;
 };
 
