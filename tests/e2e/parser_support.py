@@ -14,6 +14,8 @@ REPO_ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file
 SAMPLES_DIR = os.path.normpath(os.path.join(REPO_ROOT, "..", "shared", "samples", "ubl"))
 # Croatian documents with the national extension block before their own elements.
 HR_SAMPLES_DIR = os.path.normpath(os.path.join(REPO_ROOT, "..", "shared", "samples", "ubl-hr"))
+# Cross-industry invoices, the second syntax.
+CII_SAMPLES_DIR = os.path.normpath(os.path.join(REPO_ROOT, "..", "shared", "samples", "cii"))
 EXAMPLE_INVOICE = os.path.join(REPO_ROOT, "examples", "racun-primjer.xml")
 
 HEADER_LABELS = [

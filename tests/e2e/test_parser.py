@@ -4,7 +4,7 @@ selection, and documents that try to reach beyond themselves."""
 import os
 import unittest
 
-from parser_support import (BODY_RECORD, CBC, HEADER_RECORD, PARSER, RUNNING,
+from parser_support import (BODY_RECORD, CAC, CBC, HEADER_RECORD, PARSER, RUNNING,
                             ParserTestCase, body_csv, header_csv, invoice, result_error)
 
 MISSING_ARGS = ("Input XML path, output folder path/name must be provided with -i and -dir "
@@ -123,12 +123,14 @@ class ParseEracunTest(ParserTestCase):
         self.assertEqual(self.read("out", "header.csv"), header_csv("9"))
         self.assertEqual(self.read("out", "body.csv"), BODY_RECORD)
 
-    def test_document_without_any_field(self):
-        self.write("a.xml", "<a/>")
+    def test_document_without_any_header_field(self):
+        # A line is something read: the header is one record of empty cells.
+        # (A document with neither is refused: see test_parser_document_kinds.)
+        self.write("a.xml", f'<a xmlns:cac="{CAC}"><cac:InvoiceLine/></a>')
         self.assertRan(self.run_parser("ParseEracun", "-i", "a.xml", "-dir", "out"))
         self.assertResult(b"OK")
         self.assertEqual(self.read("out", "header.csv"), HEADER_RECORD + b";" * 20 + b"\r\n")
-        self.assertEqual(self.read("out", "body.csv"), BODY_RECORD)
+        self.assertEqual(self.read("out", "body.csv"), BODY_RECORD + b";" * 15 + b"\r\n")
 
     def test_declared_character_sets_are_read(self):
         for encoding in ("windows-1250", "ISO-8859-2", "UTF-16"):

@@ -1,13 +1,17 @@
 """What the CSV files hold for the documents users receive besides plain
-invoices: credit and debit notes, whose lines have names of their own, and
-documents with UBL extension blocks (national tax breakdowns, signatures),
-which reuse the invoice's element names and must not be read. Both methods
-give the same bytes."""
+invoices: credit and debit notes, whose lines have names of their own, wrapped
+in an envelope or not; cross-industry invoices, the second syntax, in the same
+columns; documents with UBL extension blocks (national tax breakdowns,
+signatures), which reuse the invoice's element names and must not be read;
+Croatian documents whose OIB is only in the electronic address; lines whose
+first allowance/charge block is a charge; and files that are no invoice at
+all. Both methods give the same bytes."""
 
 import os
 import unittest
 
-from parser_support import (BODY_RECORD, CAC, CBC, HEADER_RECORD, ParserTestCase)
+from parser_support import (BODY_RECORD, CAC, CBC, HEADER_RECORD, ParserTestCase,
+                            result_error)
 
 EXT = "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"
 SCHEMA = "urn:oasis:names:specification:ubl:schema:xsd:"
@@ -44,13 +48,132 @@ NOTE_BODY = BODY_RECORD + (
     "2;1.5;KGM;9.00;1.00;10.00;Rabat;10;;Čavli;;;;;;\r\n").encode("utf-8")
 
 
-def header(number, tax_exclusive="", line_extension=""):
+def header(number, tax_exclusive="", line_extension="", supplier_oib="", customer_oib=""):
     cells = [number] + [""] * 20
     cells[12] = cells[16] = tax_exclusive
     # A document without its own total takes the first line's amount: header
     # fields are searched at any depth.
     cells[15] = line_extension
+    cells[4], cells[10] = supplier_oib, customer_oib
     return HEADER_RECORD + (";".join(cells) + "\r\n").encode("utf-8")
+
+
+def party(role, content):
+    return (f"<cac:Accounting{role}Party><cac:Party>{content}</cac:Party>"
+            f"</cac:Accounting{role}Party>")
+
+
+def allowance_charge(charge, amount, reason):
+    return (f"<cac:AllowanceCharge><cbc:ChargeIndicator>{charge}</cbc:ChargeIndicator>"
+            f"<cbc:AllowanceChargeReason>{reason}</cbc:AllowanceChargeReason>"
+            f'<cbc:Amount currencyID="EUR">{amount}</cbc:Amount></cac:AllowanceCharge>')
+
+
+RSM = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+RAM = "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"
+
+# A cross-industry invoice as German and French suppliers send them: the lines
+# before the header's agreement and settlement, dates in format 102, a charge
+# before the line's discount, one base quantity on the gross price only, the
+# buyer's OIB in its electronic address.
+CROSS_INDUSTRY_INVOICE = f"""<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="{RSM}" xmlns:ram="{RAM}" xmlns:udt="{UDT}">
+ <rsm:ExchangedDocumentContext><ram:GuidelineSpecifiedDocumentContextParameter>
+  <ram:ID>urn:cen.eu:en16931:2017</ram:ID></ram:GuidelineSpecifiedDocumentContextParameter>
+ </rsm:ExchangedDocumentContext>
+ <rsm:ExchangedDocument><ram:ID>CII-7</ram:ID><ram:TypeCode>380</ram:TypeCode>
+  <ram:IssueDateTime><udt:DateTimeString format="102">20240115</udt:DateTimeString></ram:IssueDateTime>
+ </rsm:ExchangedDocument>
+ <rsm:SupplyChainTradeTransaction>
+  <ram:IncludedSupplyChainTradeLineItem>
+   <ram:AssociatedDocumentLineDocument><ram:LineID>1</ram:LineID></ram:AssociatedDocumentLineDocument>
+   <ram:SpecifiedTradeProduct><ram:SellerAssignedID>A-1</ram:SellerAssignedID>
+    <ram:Name>Vijak</ram:Name><ram:Description>Vijak; 4 mm</ram:Description></ram:SpecifiedTradeProduct>
+   <ram:SpecifiedLineTradeAgreement>
+    <ram:GrossPriceProductTradePrice><ram:ChargeAmount>10.00</ram:ChargeAmount>
+     <ram:BasisQuantity unitCode="H87">1</ram:BasisQuantity></ram:GrossPriceProductTradePrice>
+    <ram:NetPriceProductTradePrice><ram:ChargeAmount>9.00</ram:ChargeAmount></ram:NetPriceProductTradePrice>
+   </ram:SpecifiedLineTradeAgreement>
+   <ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode="H87">2</ram:BilledQuantity>
+   </ram:SpecifiedLineTradeDelivery>
+   <ram:SpecifiedLineTradeSettlement>
+    <ram:ApplicableTradeTax><ram:TypeCode>VAT</ram:TypeCode><ram:CategoryCode>S</ram:CategoryCode>
+     <ram:RateApplicablePercent>25</ram:RateApplicablePercent></ram:ApplicableTradeTax>
+    <ram:SpecifiedTradeAllowanceCharge>
+     <ram:ChargeIndicator><udt:Indicator>true</udt:Indicator></ram:ChargeIndicator>
+     <ram:ActualAmount>1.00</ram:ActualAmount><ram:Reason>Pakiranje</ram:Reason>
+    </ram:SpecifiedTradeAllowanceCharge>
+    <ram:SpecifiedTradeAllowanceCharge>
+     <ram:ChargeIndicator><udt:Indicator>false</udt:Indicator></ram:ChargeIndicator>
+     <ram:CalculationPercent>10</ram:CalculationPercent><ram:BasisAmount>20.00</ram:BasisAmount>
+     <ram:ActualAmount>2.00</ram:ActualAmount><ram:Reason>Rabat</ram:Reason>
+    </ram:SpecifiedTradeAllowanceCharge>
+    <ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>19.00</ram:LineTotalAmount>
+    </ram:SpecifiedTradeSettlementLineMonetarySummation>
+   </ram:SpecifiedLineTradeSettlement>
+  </ram:IncludedSupplyChainTradeLineItem>
+  <ram:IncludedSupplyChainTradeLineItem>
+   <ram:AssociatedDocumentLineDocument><ram:LineID>2</ram:LineID></ram:AssociatedDocumentLineDocument>
+   <ram:SpecifiedTradeProduct><ram:Name>Čavli</ram:Name></ram:SpecifiedTradeProduct>
+   <ram:SpecifiedLineTradeAgreement>
+    <ram:GrossPriceProductTradePrice><ram:ChargeAmount>20.00</ram:ChargeAmount>
+     <ram:BasisQuantity unitCode="H87">1</ram:BasisQuantity></ram:GrossPriceProductTradePrice>
+    <ram:NetPriceProductTradePrice><ram:ChargeAmount>20.00</ram:ChargeAmount>
+     <ram:BasisQuantity unitCode="KGM">0.5</ram:BasisQuantity></ram:NetPriceProductTradePrice>
+   </ram:SpecifiedLineTradeAgreement>
+   <ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode="KGM">1.5</ram:BilledQuantity>
+   </ram:SpecifiedLineTradeDelivery>
+   <ram:SpecifiedLineTradeSettlement>
+    <ram:ApplicableTradeTax><ram:TypeCode>VAT</ram:TypeCode>
+     <ram:RateApplicablePercent>25</ram:RateApplicablePercent></ram:ApplicableTradeTax>
+    <ram:SpecifiedTradeSettlementLineMonetarySummation><ram:LineTotalAmount>60.00</ram:LineTotalAmount>
+    </ram:SpecifiedTradeSettlementLineMonetarySummation>
+   </ram:SpecifiedLineTradeSettlement>
+  </ram:IncludedSupplyChainTradeLineItem>
+  <ram:ApplicableHeaderTradeAgreement>
+   <ram:SellerTradeParty><ram:Name>Dobavljač d.o.o.</ram:Name>
+    <ram:SpecifiedLegalOrganization><ram:ID>12345678901</ram:ID></ram:SpecifiedLegalOrganization>
+    <ram:PostalTradeAddress><ram:PostcodeCode>10000</ram:PostcodeCode><ram:LineOne>Ilica 1</ram:LineOne>
+     <ram:CityName>Zagreb</ram:CityName></ram:PostalTradeAddress>
+    <ram:URIUniversalCommunication><ram:URIID schemeID="9934">99999999999</ram:URIID>
+    </ram:URIUniversalCommunication>
+   </ram:SellerTradeParty>
+   <ram:BuyerTradeParty><ram:Name>Kupac</ram:Name>
+    <ram:URIUniversalCommunication><ram:URIID schemeID="EM">kupac@example.com</ram:URIID>
+    </ram:URIUniversalCommunication>
+    <ram:URIUniversalCommunication><ram:URIID schemeID="9934">11111111119</ram:URIID>
+    </ram:URIUniversalCommunication>
+   </ram:BuyerTradeParty>
+  </ram:ApplicableHeaderTradeAgreement>
+  <ram:ApplicableHeaderTradeSettlement>
+   <ram:PaymentReference>HR00 7-1</ram:PaymentReference>
+   <ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>58</ram:TypeCode>
+    <ram:PayeePartyCreditorFinancialAccount><ram:IBANID>HR1210010051863000160</ram:IBANID>
+    </ram:PayeePartyCreditorFinancialAccount></ram:SpecifiedTradeSettlementPaymentMeans>
+   <ram:ApplicableTradeTax><ram:CalculatedAmount>19.75</ram:CalculatedAmount>
+    <ram:TypeCode>VAT</ram:TypeCode><ram:BasisAmount>79.00</ram:BasisAmount>
+    <ram:TaxPointDate><udt:DateString format="102">20240110</udt:DateString></ram:TaxPointDate>
+    <ram:RateApplicablePercent>25</ram:RateApplicablePercent></ram:ApplicableTradeTax>
+   <ram:SpecifiedTradePaymentTerms><ram:DueDateDateTime>
+    <udt:DateTimeString format="610">202402</udt:DateTimeString></ram:DueDateDateTime>
+   </ram:SpecifiedTradePaymentTerms>
+   <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+    <ram:LineTotalAmount>79.00</ram:LineTotalAmount><ram:TaxBasisTotalAmount>79.0</ram:TaxBasisTotalAmount>
+    <ram:TaxTotalAmount currencyID="EUR">19.75</ram:TaxTotalAmount>
+    <ram:GrandTotalAmount>98.75</ram:GrandTotalAmount><ram:TotalPrepaidAmount>0.00</ram:TotalPrepaidAmount>
+    <ram:DuePayableAmount>98.75</ram:DuePayableAmount>
+   </ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+  </ram:ApplicableHeaderTradeSettlement>
+ </rsm:SupplyChainTradeTransaction>
+</rsm:CrossIndustryInvoice>
+"""
+CROSS_INDUSTRY_HEADER = HEADER_RECORD + (
+    "CII-7;2024-01-15;2024-01-10;202402;12345678901;Ilica 1;10000;Zagreb;HR1210010051863000160;"
+    "HR00 7-1;11111111119;19.75;79.0;19.75;25;79.00;79.0;98.75;;0.00;98.75\r\n").encode("utf-8")
+CROSS_INDUSTRY_BODY = BODY_RECORD + (
+    '1;2;H87;19.00;2.00;20.00;Rabat;10;"Vijak; 4 mm";Vijak;A-1;25;VAT;9.00;1;H87\r\n'
+    "2;1.5;KGM;60.00;;;;;;Čavli;;25;VAT;20.00;0.5;KGM\r\n").encode("utf-8")
 
 
 NATIONAL_BLOCK = (
@@ -71,13 +194,46 @@ CASES = {
         document("DebitNote", SCHEMA + "DebitNote-2",
                  "<cbc:ID>DN-1</cbc:ID>" + note_lines("DebitNote", "DebitedQuantity")),
         header("DN-1", line_extension="20.00"), NOTE_BODY),
-    # Only the document element says what the lines are called: a credit note
-    # wrapped in another document is read with the invoice map.
+    # A credit note in an envelope gives its lines as an unwrapped one does;
+    # the header is still searched from the envelope's own element.
     "wrapped-credit-note.xml": (
         document("Envelope", "urn:example:envelope",
+                 "<Header><cbc:Note>envelope</cbc:Note></Header>"
                  f'<CreditNote xmlns="{SCHEMA}CreditNote-2"><cbc:ID>CN-2</cbc:ID>'
                  + note_lines("CreditNote", "CreditedQuantity") + "</CreditNote>"),
-        header("CN-2", line_extension="20.00"), BODY_RECORD),
+        header("CN-2", line_extension="20.00"), NOTE_BODY),
+    "cross-industry-invoice.xml": (
+        CROSS_INDUSTRY_INVOICE, CROSS_INDUSTRY_HEADER, CROSS_INDUSTRY_BODY),
+    # The Croatian rules carry the OIB in the electronic address; a company ID
+    # where there is one is kept.
+    "oib-in-endpoint.xml": (
+        document("Invoice", SCHEMA + "Invoice-2",
+                 "<cbc:ID>HR-1</cbc:ID>"
+                 + party("Supplier", '<cbc:EndpointID schemeID="9934">12345678901</cbc:EndpointID>'
+                         "<cac:PartyTaxScheme><cbc:CompanyID>HR12345678901</cbc:CompanyID>"
+                         "</cac:PartyTaxScheme>")
+                 + party("Customer", '<cbc:EndpointID schemeID="0088">5790000435975</cbc:EndpointID>'
+                         '<cbc:EndpointID schemeID="9934">11111111119</cbc:EndpointID>')),
+        header("HR-1", supplier_oib="12345678901", customer_oib="11111111119"), BODY_RECORD),
+    "oib-in-company-id.xml": (
+        document("Invoice", SCHEMA + "Invoice-2",
+                 "<cbc:ID>HR-2</cbc:ID>"
+                 + party("Supplier", '<cbc:EndpointID schemeID="9934">12345678901</cbc:EndpointID>'
+                         "<cac:PartyLegalEntity><cbc:CompanyID>98765432109</cbc:CompanyID>"
+                         "</cac:PartyLegalEntity>")),
+        header("HR-2", supplier_oib="98765432109"), BODY_RECORD),
+    # The first block is a charge: the discount columns take the allowance
+    # after it, and a line with charges only leaves them empty.
+    "charge-before-discount.xml": (
+        document("Invoice", SCHEMA + "Invoice-2",
+                 "<cbc:ID>C-1</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID>"
+                 + allowance_charge("true", "1.00", "Čišćenje")
+                 + allowance_charge("false", "101.00", "Popust")
+                 + "</cac:InvoiceLine><cac:InvoiceLine><cbc:ID>2</cbc:ID>"
+                 + allowance_charge(" 1 ", "5.00", "Dostava")
+                 + "</cac:InvoiceLine>"),
+        header("C-1"),
+        BODY_RECORD + "1;;;;101.00;;Popust;;;;;;;;;\r\n2;;;;;;;;;;;;;;;\r\n".encode("utf-8")),
     "with-extensions.xml": (
         document("Invoice", SCHEMA + "Invoice-2",
                  NATIONAL_BLOCK + "<cbc:ID>15-1-1</cbc:ID><cac:LegalMonetaryTotal>"
@@ -87,6 +243,18 @@ CASES = {
         header("15-1-1", "10000.00"),
         BODY_RECORD + "1;;;;;;;;;Najam;;;;;;\r\n".encode("utf-8")),
 }
+
+
+# Files with nothing an invoice map reads, and the document element their
+# description names.
+NOT_INVOICES = {
+    "stray.xml": ("<a/>", "a in no namespace"),
+    "catalogue.xml": ('<Catalogue xmlns="urn:example:catalogue"><Item><ID>1</ID></Item>'
+                      "</Catalogue>", "Catalogue in urn:example:catalogue"),
+    "envelope.xml": (document("Envelope", "urn:example:envelope", "<Header/>"),
+                     "Envelope in urn:example:envelope"),
+}
+NOTHING_READ = "Error processing XML fields: no invoice field and no line found; the document element is "
 
 
 class DocumentKindsTest(ParserTestCase):
@@ -111,6 +279,27 @@ class DocumentKindsTest(ParserTestCase):
                 folder = os.path.join("out", os.path.splitext(name)[0])
                 self.assertEqual(self.read(folder, "header.csv"), expected_header)
                 self.assertEqual(self.read(folder, "body.csv"), expected_body)
+
+    def test_nothing_read_is_a_failure_and_writes_no_file(self):
+        for name, (xml, element) in NOT_INVOICES.items():
+            with self.subTest(name):
+                self.write(os.path.join("in", name), xml)
+                self.write(os.path.join(name + ".out", "header.csv"), "earlier header")
+                result = self.run_parser("ParseEracun", "-i", os.path.join("in", name),
+                                         "-dir", name + ".out", result=name + ".result")
+                self.assertRan(result)
+                self.assertResult(result_error(300, "Processing error - " + NOTHING_READ + element),
+                                  name=name + ".result")
+                self.assertEqual(sorted(self.listing(name + ".out")), ["header.csv"])
+                self.assertEqual(self.read(name + ".out", "header.csv"), b"earlier header")
+
+    def test_nothing_read_fails_a_folder_run(self):
+        xml, element = NOT_INVOICES["catalogue.xml"]
+        self.write(os.path.join("in", "catalogue.xml"), xml)
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResult(result_error(
+            300, "Processing error - Error processing file catalogue.xml: " + NOTHING_READ + element))
+        self.assertEqual(self.listing("out"), [])
 
 
 if __name__ == "__main__":

@@ -1,25 +1,34 @@
 """Real invoices: the bundled example gives exactly the expected CSV files, and
-every published sample beside the repository (when those folders are there)
-converts with "OK" into well-formed CSV files that carry the document's own
-number and one record per line."""
+every published sample beside the repository (UBL, Croatian UBL and
+cross-industry invoices, when those folders are there) converts with "OK" into
+well-formed CSV files that carry the document's own number and one record per
+line, byte for byte as the reference reading in bench/parse_folder.py, written
+independently with Python's ElementTree, gives them."""
 
 import os
 import shutil
+import subprocess
+import sys
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from parser_support import (BODY_LABELS, CAC, CBC, EXAMPLE_INVOICE, HEADER_LABELS,
-                            HR_SAMPLES_DIR, SAMPLES_DIR, ParserTestCase, native_path)
+from parser_support import (BODY_LABELS, CAC, CBC, CII_SAMPLES_DIR, EXAMPLE_INVOICE,
+                            HEADER_LABELS, HR_SAMPLES_DIR, REPO_ROOT, SAMPLES_DIR, ParserTestCase,
+                            native_path)
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "racun-primjer")
 SCHEMA = "urn:oasis:names:specification:ubl:schema:xsd:"
 LINES = {f"{{{SCHEMA}CreditNote-2}}CreditNote": "CreditNoteLine",
          f"{{{SCHEMA}DebitNote-2}}DebitNote": "DebitNoteLine"}
+UNECE = "urn:un:unece:uncefact:data:standard:"
+RSM = "{" + UNECE + "CrossIndustryInvoice:100}"
+RAM = "{" + UNECE + "ReusableAggregateBusinessInformationEntity:100}"
+REFERENCE = os.path.join(REPO_ROOT, "bench", "parse_folder.py")
 
 
 def sample_paths():
     paths = []
-    for folder in (SAMPLES_DIR, HR_SAMPLES_DIR):
+    for folder in (SAMPLES_DIR, HR_SAMPLES_DIR, CII_SAMPLES_DIR):
         if os.path.isdir(folder):
             paths += sorted(os.path.join(folder, n) for n in os.listdir(folder)
                             if n.endswith((".xml", ".XML")))
@@ -31,12 +40,18 @@ def sample_names():
 
 
 def own_number_and_lines(path):
-    """What an independent reader finds: the number the document gives itself
-    and how many lines of its kind it holds."""
+    """What an independent reader finds: the number the document gives itself,
+    how many lines of its kind it holds, and whether its profile has lines at
+    all (the cross-industry minimum profile has none)."""
     root = ElementTree.parse(path).getroot()
+    if root.tag == RSM + "CrossIndustryInvoice":
+        number = root.find(f"{RSM}ExchangedDocument/{RAM}ID").text
+        lines = sum(1 for _ in root.iter(RAM + "IncludedSupplyChainTradeLineItem"))
+        profile = root.findtext(f".//{RAM}GuidelineSpecifiedDocumentContextParameter/{RAM}ID")
+        return number, lines, not (profile or "").endswith(":minimum")
     number = root.find(f"{{{CBC}}}ID").text
     line = LINES.get(root.tag, "InvoiceLine")
-    return number, sum(1 for _ in root.iter(f"{{{CAC}}}{line}"))
+    return number, sum(1 for _ in root.iter(f"{{{CAC}}}{line}")), True
 
 
 class BundledExampleTest(ParserTestCase):
@@ -61,10 +76,11 @@ class SampleInvoicesTest(ParserTestCase):
 
     def check_output(self, folder, path):
         header, body = self.check_records(folder)
-        number, lines = own_number_and_lines(path)
+        number, lines, has_lines = own_number_and_lines(path)
         self.assertEqual(header[1][0], number)
         self.assertEqual(len(body) - 1, lines)
-        self.assertGreater(lines, 0)
+        if has_lines:
+            self.assertGreater(lines, 0)
 
     def test_each_sample_converts(self):
         for path in sample_paths():
@@ -91,6 +107,21 @@ class SampleInvoicesTest(ParserTestCase):
             name = os.path.basename(path)
             with self.subTest(name):
                 self.check_output(os.path.join("out", os.path.splitext(name)[0]), path)
+
+    def test_each_sample_as_the_reference_reads_it(self):
+        os.mkdir(self.path("in"))
+        for path in sample_paths():
+            shutil.copyfile(path, self.path("in", os.path.basename(path)))
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+        self.assertResult(b"OK")
+        subprocess.run([sys.executable, REFERENCE, self.path("in"), self.path("reference")],
+                       check=True)
+        for name in sample_names():
+            folder = os.path.splitext(name)[0]
+            for csv_name in ("header.csv", "body.csv"):
+                with self.subTest(name, file=csv_name):
+                    self.assertEqual(self.read("out", folder, csv_name),
+                                     self.read("reference", folder, csv_name))
 
 
 if __name__ == "__main__":
