@@ -31,9 +31,11 @@ struct ProxyRoute {
 // A setting as the environment or the system gives it, not yet checked.
 struct ProxySetting {
   std::string proxy;    // "host:port", or scheme-qualified, maybe with credentials
-  std::string noProxy;  // hosts that go direct, comma-separated
+  std::string noProxy;  // hosts that go direct, comma-separated, as libcurl reads them
   std::string source;
 };
+// The system's settings carry no noProxy: their bypass lists are read by
+// their own rules (proxy_bypass.h), and a URL they exempt gets no setting.
 
 // The environment's setting for `url`. Statement links may use plain http
 // and must leave an office network the same way as https calls do, so an

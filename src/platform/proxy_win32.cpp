@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/proxy_bypass.h"
 #include "platform/wide_text_win32.h"
 
 namespace accbridge::platform {
@@ -29,22 +30,6 @@ std::string proxyForScheme(const std::string& list, const std::string& scheme) {
     start = end + 1;
   }
   return {};
-}
-
-// "<local>" and ";"-separated patterns become libcurl's comma-separated list.
-std::string noProxyList(const std::string& bypass) {
-  std::string result;
-  std::size_t start = 0;
-  while (start <= bypass.size()) {
-    std::size_t end = bypass.find_first_of("; ", start);
-    if (end == std::string::npos) end = bypass.size();
-    std::string entry = bypass.substr(start, end - start);
-    if (entry == "<local>") entry = "localhost,127.0.0.1,::1";
-    if (entry.rfind("*.", 0) == 0) entry = entry.substr(1);
-    if (!entry.empty()) result += (result.empty() ? "" : ",") + entry;
-    start = end + 1;
-  }
-  return result;
 }
 
 struct InternetCloser {
@@ -136,10 +121,10 @@ std::optional<AutoConfigDecision> autoConfiguredProxyFor(SystemProxy::State& sta
   const GlobalText bypass(info.lpszProxyBypass);
   AutoConfigDecision decision;
   if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) return decision;
+  if (bypassesProxy(utf8FromWide(bypass.get()), url)) return decision;
   ProxySetting setting;
   setting.proxy = firstProxyOf(utf8FromWide(proxy.get()));
   if (setting.proxy.empty()) return decision;
-  setting.noProxy = noProxyList(utf8FromWide(bypass.get()));
   setting.source = "the Windows proxy auto-configuration";
   decision.proxy = setting;
   return decision;
@@ -164,8 +149,7 @@ std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
   if (setting.proxy.empty() && scheme == "http") {
     setting.proxy = proxyForScheme(state.fixedList, "https");
   }
-  if (setting.proxy.empty()) return std::nullopt;
-  setting.noProxy = noProxyList(state.bypass);
+  if (setting.proxy.empty() || bypassesProxy(state.bypass, url)) return std::nullopt;
   setting.source = "the Windows proxy settings";
   return setting;
 }

@@ -1,5 +1,6 @@
-"""The user's Windows proxy settings, under wine: a fixed proxy, a proxy
-auto-configuration script deciding per URL, and the order of precedence
+"""The user's Windows proxy settings, under wine: a fixed proxy with its
+bypass list, a proxy auto-configuration script deciding per URL, and the
+order of precedence
 (environment first). Each test class writes the settings into a copy of the
 wine prefix of its own, so the suites running beside it are not touched."""
 
@@ -20,13 +21,26 @@ SETTINGS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Setting
 DIRECT, FIXED_PROXY, SCRIPT = 1, 2, 4
 
 
+def counted(value):
+    data = value.encode("ascii")
+    return struct.pack("<I", len(data)) + data
+
+
 def connection_settings(flags, proxy="", bypass="", script=""):
     """The binary value in which Windows keeps a user's proxy settings."""
-    def text(value):
-        data = value.encode("ascii")
-        return struct.pack("<I", len(data)) + data
-    return (struct.pack("<III", 0x46, 1, flags) + text(proxy) + text(bypass) + text(script)
-            + b"\0" * 32)
+    return (struct.pack("<III", 0x46, 1, flags) + counted(proxy) + counted(bypass)
+            + counted(script) + b"\0" * 32)
+
+
+def requests_in(trace):
+    """Each request of a trace as (verb, URL, proxy)."""
+    found = []
+    for line in trace.splitlines():
+        if line.startswith("request: "):
+            fields = line[len("request: "):].split(" | ")
+            verb, url = fields[0].split(" ")
+            found.append((verb, url, fields[1][len("proxy: "):]))
+    return found
 
 
 @unittest.skipUnless(running_under_emulator(), "the Windows proxy settings exist on Windows only")
@@ -66,6 +80,26 @@ class WindowsProxySettingsTest(E2ETestCase):
                                "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s",
                                "-ElectronicId", "1",
                                env=self.env(WINEPREFIX=self.prefix, **env))
+
+    def statements(self, *links, **env):
+        """A bank-data run fetching each link as a statement; the requests of
+        its trace."""
+        for link in links:
+            self.plain.route(link[link.index("/", len("http://")):], Reply(200, b"statement"))
+        self.server.route("/api/v1/getbankstatements", Reply(200, ("[" + ",".join(
+            f'{{"format": "pdf", "downloadLink": "{link}"}}' for link in links) + "]").encode(),
+            {"Content-Type": "application/json"}))
+        out = f"stm{len(os.listdir(self.tmp))}"
+        trace = self.path(f"{out}.trace")
+        result = self.run_bridge(EPLATI, "-method", "GetBankStatements", "-o", out,
+                                 "-username", "u", "-password", "p", "-companyId", "c",
+                                 "-softwareId", "s", "-merDateFrom", "1", "-merDateTo", "2",
+                                 env=self.env(WINEPREFIX=self.prefix, ACCBRIDGE_TRACE=trace,
+                                              **env))
+        self.assertOutcome(result, f"Running {EPLATI} ")
+        self.assertEqual(len(os.listdir(self.path(out))), len(links))
+        with open(trace) as text:
+            return requests_in(text.read())
 
     def tunnels(self, before):
         return self.squid.requests(before, until=lambda entries: bool(entries))
@@ -123,6 +157,31 @@ class WindowsProxySettingsTest(E2ETestCase):
                            f"Running {ERACUN} ")
         with open(self.path("direct.txt")) as trace:
             self.assertIn("| proxy: none |", trace.read())
+
+    def test_the_bypass_list_is_read_as_windows_reads_it(self):
+        squid = f"127.0.0.1:{self.squid.port}"
+        calls = f"{self.server.origin}/api/v1/getbankstatements"
+        link = f"http://127.0.0.1:{self.plain.port}/s/1"
+        proxied = f"http://{squid} from the Windows proxy settings"
+        # Each list sends one of the two requests past squid (the one named
+        # here); libcurl, which knows no wildcards or ports in its list, sent
+        # both through it.
+        cases = {
+            "127.0.0.*": "link",
+            f"*.firma.local LOCAL*:{self.server.port}": "calls",
+            f"localhost:{self.plain.port};http://127.0.0.1": "link",
+        }
+        for bypass, direct in cases.items():
+            with self.subTest(bypass=bypass):
+                self.settings(connection_settings(DIRECT | FIXED_PROXY, proxy=squid,
+                                                  bypass=bypass))
+                before = len(self.squid.requests())
+                self.assertEqual(self.statements(link), [
+                    ("POST", calls, "none" if direct == "calls" else proxied),
+                    ("GET", link, "none" if direct == "link" else proxied)])
+                through_squid = self.squid.requests(before, until=lambda entries: entries)
+                self.assertEqual([entry[0] for entry in through_squid],
+                                 ["GET" if direct == "calls" else "CONNECT"])
 
 
 if __name__ == "__main__":
