@@ -44,8 +44,9 @@ std::optional<ProxySetting> environmentProxyFor(const std::string& url);
 
 // The system's own settings where the platform keeps them apart from the
 // environment (Windows' per-user settings); nothing elsewhere. They are read
-// once a run, and a proxy auto-configuration that gave no answer is not
-// asked again in the same run: statement runs make many requests.
+// once a run, and a proxy auto-configuration that gave no answer, or none
+// in time, is not asked again in the same run: statement runs make many
+// requests.
 class SystemProxy {
  public:
   SystemProxy();

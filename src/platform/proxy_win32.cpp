@@ -3,7 +3,13 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <chrono>
+#include <exception>
+#include <future>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/proxy_bypass.h"
 #include "platform/wide_text_win32.h"
@@ -12,10 +18,25 @@ namespace accbridge::platform {
 
 namespace {
 
+// Each step of fetching a proxy auto-configuration script (resolving its
+// host, connecting, sending, waiting for the answer) gets this long...
+constexpr int kScriptStepTimeoutMs = 3000;
+// ...and the whole of an auto-configuration answer, detection by DHCP and
+// DNS included, which WinHTTP's timeouts do not cover, this long. A network
+// without the script it names must not hold up every run.
+constexpr std::chrono::seconds kAutoConfigDeadline{5};
+
 struct GlobalFreeDeleter {
   void operator()(wchar_t* text) const { GlobalFree(text); }
 };
 using GlobalText = std::unique_ptr<wchar_t, GlobalFreeDeleter>;
+
+struct InternetCloser {
+  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
+};
+// Shared: a worker that is still waiting for WinHTTP after the run stopped
+// waiting for it keeps the session open until WinHTTP returns.
+using SharedSession = std::shared_ptr<void>;
 
 // The settings list either one proxy for all ("host:port") or one per scheme
 // ("http=host:port;https=host:port").
@@ -31,11 +52,6 @@ std::string proxyForScheme(const std::string& list, const std::string& scheme) {
   }
   return {};
 }
-
-struct InternetCloser {
-  void operator()(HINTERNET handle) const { WinHttpCloseHandle(handle); }
-};
-using InternetHandle = std::unique_ptr<void, InternetCloser>;
 
 std::wstring wideFromUtf8(const std::string& text) {
   const int size =
@@ -55,6 +71,20 @@ std::string firstProxyOf(const std::string& list) {
   return equals == std::string::npos ? first : first.substr(equals + 1);
 }
 
+// A fixed proxy list with its bypass list: the proxy for `url`, or nothing
+// for a direct connection.
+std::optional<ProxySetting> fixedProxyFor(const std::string& list, const std::string& bypass,
+                                          const std::string& url, const char* source) {
+  const std::string scheme = url.substr(0, url.find(':'));
+  ProxySetting setting;
+  setting.proxy = proxyForScheme(list, scheme);
+  // Plain-http statement links leave the network the way https calls do.
+  if (setting.proxy.empty() && scheme == "http") setting.proxy = proxyForScheme(list, "https");
+  if (setting.proxy.empty() || bypassesProxy(bypass, url)) return std::nullopt;
+  setting.source = source;
+  return setting;
+}
+
 }  // namespace
 
 struct SystemProxy::State {
@@ -66,7 +96,7 @@ struct SystemProxy::State {
   // Detection may take seconds and a missing script stays missing: once
   // auto-configuration gave no answer, the rest of the run does without it.
   bool autoConfigGaveUp = false;
-  InternetHandle session;  // WinHTTP keeps a fetched script with its session
+  SharedSession session;  // WinHTTP keeps a fetched script with its session
 };
 
 SystemProxy::SystemProxy() : state_(std::make_unique<State>()) {}
@@ -74,8 +104,7 @@ SystemProxy::~SystemProxy() = default;
 
 namespace {
 
-void readSettings(SystemProxy::State& state) {
-  state.read = true;
+void readUserSettings(SystemProxy::State& state) {
   WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
   if (!WinHttpGetIEProxyConfigForCurrentUser(&config)) return;
   const GlobalText proxy(config.lpszProxy);
@@ -93,35 +122,36 @@ struct AutoConfigDecision {
   std::optional<ProxySetting> proxy;  // nothing: go direct
 };
 
+// One question to WinHTTP's proxy resolution, complete in itself so that a
+// worker can go on asking it after the run stopped waiting.
+struct AutoConfigQuestion {
+  std::string url;
+  std::wstring scriptUrl;
+  bool autoDetect = false;
+};
+
 // Nothing when no decision could be had: no script found, a script that
 // cannot be fetched or fails, or a URL the resolver refuses.
-std::optional<AutoConfigDecision> autoConfiguredProxyFor(SystemProxy::State& state,
-                                                         const std::string& url) {
-  if (!state.session) {
-    state.session.reset(WinHttpOpen(L"accbridge", WINHTTP_ACCESS_TYPE_NO_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!state.session) return std::nullopt;
-  }
+std::optional<AutoConfigDecision> askWinHttp(HINTERNET session,
+                                             const AutoConfigQuestion& question) {
   WINHTTP_AUTOPROXY_OPTIONS options{};
-  if (!state.scriptUrl.empty()) {
+  if (!question.scriptUrl.empty()) {
     options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
-    options.lpszAutoConfigUrl = state.scriptUrl.c_str();
+    options.lpszAutoConfigUrl = question.scriptUrl.c_str();
   }
-  if (state.autoDetect) {
+  if (question.autoDetect) {
     options.dwFlags |= WINHTTP_AUTOPROXY_AUTO_DETECT;
     options.dwAutoDetectFlags = WINHTTP_AUTO_DETECT_TYPE_DHCP | WINHTTP_AUTO_DETECT_TYPE_DNS_A;
   }
   options.fAutoLogonIfChallenged = TRUE;  // a script behind a login, as the user
   WINHTTP_PROXY_INFO info{};
-  const std::wstring wideUrl = wideFromUtf8(url);
-  if (!WinHttpGetProxyForUrl(state.session.get(), wideUrl.c_str(), &options, &info)) {
-    return std::nullopt;
-  }
+  const std::wstring wideUrl = wideFromUtf8(question.url);
+  if (!WinHttpGetProxyForUrl(session, wideUrl.c_str(), &options, &info)) return std::nullopt;
   const GlobalText proxy(info.lpszProxy);
   const GlobalText bypass(info.lpszProxyBypass);
   AutoConfigDecision decision;
   if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) return decision;
-  if (bypassesProxy(utf8FromWide(bypass.get()), url)) return decision;
+  if (bypassesProxy(utf8FromWide(bypass.get()), question.url)) return decision;
   ProxySetting setting;
   setting.proxy = firstProxyOf(utf8FromWide(proxy.get()));
   if (setting.proxy.empty()) return decision;
@@ -130,28 +160,53 @@ std::optional<AutoConfigDecision> autoConfiguredProxyFor(SystemProxy::State& sta
   return decision;
 }
 
+// Asks on a worker thread and waits no longer than the deadline; nothing
+// when the answer did not come in time. The worker is left to finish alone
+// (or to end with the process): it owns all it uses.
+std::optional<AutoConfigDecision> autoConfiguredProxyFor(SystemProxy::State& state,
+                                                         const std::string& url) {
+  if (!state.session) {
+    HINTERNET handle = WinHttpOpen(L"accbridge", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                                   WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!handle) return std::nullopt;
+    state.session = SharedSession(handle, InternetCloser{});
+    WinHttpSetTimeouts(handle, kScriptStepTimeoutMs, kScriptStepTimeoutMs, kScriptStepTimeoutMs,
+                       kScriptStepTimeoutMs);
+  }
+  std::promise<std::optional<AutoConfigDecision>> promise;
+  std::future<std::optional<AutoConfigDecision>> answer = promise.get_future();
+  try {
+    std::thread([session = state.session,
+                 question = AutoConfigQuestion{url, state.scriptUrl, state.autoDetect},
+                 promise = std::move(promise)]() mutable {
+      try {
+        promise.set_value(askWinHttp(session.get(), question));
+      } catch (...) {
+        promise.set_exception(std::current_exception());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;  // no thread to ask on: as if no script answered
+  }
+  if (answer.wait_for(kAutoConfigDeadline) != std::future_status::ready) return std::nullopt;
+  return answer.get();
+}
+
 }  // namespace
 
 std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
   State& state = *state_;
-  if (!state.read) readSettings(state);
+  if (!state.read) {
+    state.read = true;
+    readUserSettings(state);
+  }
   // A script or automatic detection decides first, as Windows lets them;
   // when neither gives an answer, the fixed proxy below serves, if any.
   if ((state.autoDetect || !state.scriptUrl.empty()) && !state.autoConfigGaveUp) {
     if (auto decision = autoConfiguredProxyFor(state, url)) return decision->proxy;
     state.autoConfigGaveUp = true;
   }
-  if (state.fixedList.empty()) return std::nullopt;
-  const std::string scheme = url.substr(0, url.find(':'));
-  ProxySetting setting;
-  setting.proxy = proxyForScheme(state.fixedList, scheme);
-  // Plain-http statement links leave the network the way https calls do.
-  if (setting.proxy.empty() && scheme == "http") {
-    setting.proxy = proxyForScheme(state.fixedList, "https");
-  }
-  if (setting.proxy.empty() || bypassesProxy(state.bypass, url)) return std::nullopt;
-  setting.source = "the Windows proxy settings";
-  return setting;
+  return fixedProxyFor(state.fixedList, state.bypass, url, "the Windows proxy settings");
 }
 
 }  // namespace accbridge::platform

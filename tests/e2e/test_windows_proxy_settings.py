@@ -1,14 +1,16 @@
 """The user's Windows proxy settings, under wine: a fixed proxy with its
-bypass list, a proxy auto-configuration script deciding per URL, and the
-order of precedence
+bypass list, a proxy auto-configuration script deciding per URL or never
+answering, and the order of precedence
 (environment first). Each test class writes the settings into a copy of the
 wine prefix of its own, so the suites running beside it are not touched."""
 
 import os
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from harness import E2ETestCase, HttpsServer, Reply, running_under_emulator, unused_port
@@ -19,6 +21,8 @@ EPLATI = "-api_eplati"
 SETTINGS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
 # Flags of the stored connection settings
 DIRECT, FIXED_PROXY, SCRIPT = 1, 2, 4
+# How long the program waits for a proxy auto-configuration answer.
+AUTO_CONFIG_DEADLINE = 5
 
 
 def counted(value):
@@ -182,6 +186,21 @@ class WindowsProxySettingsTest(E2ETestCase):
                 through_squid = self.squid.requests(before, until=lambda entries: entries)
                 self.assertEqual([entry[0] for entry in through_squid],
                                  ["GET" if direct == "calls" else "CONNECT"])
+
+    def test_a_script_that_never_answers_holds_the_run_up_for_seconds_only(self):
+        silent = socket.socket()
+        self.addCleanup(silent.close)
+        silent.bind(("127.0.0.1", 0))
+        silent.listen(16)  # connections are taken in, and never answered
+        self.settings(connection_settings(DIRECT | SCRIPT, script=(
+            f"http://127.0.0.1:{silent.getsockname()[1]}/proxy.pac")))
+        links = [f"http://127.0.0.1:{self.plain.port}/s/{n}" for n in (1, 2, 3)]
+        start = time.monotonic()
+        requests = self.statements(*links)
+        elapsed = time.monotonic() - start
+        self.assertEqual([proxy for _, _, proxy in requests], ["none"] * 4)
+        # Given up once for the run, not asked again for each of its requests.
+        self.assertLess(elapsed, AUTO_CONFIG_DEADLINE + 10)
 
 
 if __name__ == "__main__":
