@@ -2,7 +2,7 @@
 
 // Which proxy, if any, a request goes through. The environment's variables
 // come first; where the platform keeps settings of its own (Windows' per-user
-// settings), they serve when the environment names no proxy.
+// and machine-wide settings), they serve when the environment names no proxy.
 
 #include <memory>
 #include <optional>
@@ -43,10 +43,10 @@ struct ProxySetting {
 std::optional<ProxySetting> environmentProxyFor(const std::string& url);
 
 // The system's own settings where the platform keeps them apart from the
-// environment (Windows' per-user settings); nothing elsewhere. They are read
-// once a run, and a proxy auto-configuration that gave no answer, or none
-// in time, is not asked again in the same run: statement runs make many
-// requests.
+// environment (Windows' per-user settings, then the machine-wide one);
+// nothing elsewhere. They are read once a run, and a proxy auto-configuration
+// that gave no answer, or none in time, is not asked again in the same run:
+// statement runs make many requests.
 class SystemProxy {
  public:
   SystemProxy();

@@ -85,6 +85,18 @@ std::optional<ProxySetting> fixedProxyFor(const std::string& list, const std::st
   return setting;
 }
 
+// Windows keeps the machine-wide setting (`netsh winhttp set proxy`) in this
+// value alone; deleting it removes the setting.
+constexpr const wchar_t* kConnectionsKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\Connections";
+constexpr const wchar_t* kMachineSettingValue = L"WinHttpSettings";
+
+bool machineSettingStored() {
+  DWORD size = 0;
+  return RegGetValueW(HKEY_LOCAL_MACHINE, kConnectionsKey, kMachineSettingValue, RRF_RT_REG_BINARY,
+                      nullptr, nullptr, &size) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 struct SystemProxy::State {
@@ -93,6 +105,8 @@ struct SystemProxy::State {
   std::wstring scriptUrl;  // empty when the settings name no script
   std::string fixedList;   // the fixed proxy or proxies; empty when none
   std::string bypass;
+  std::string machineList;  // the machine-wide proxy or proxies; empty when none
+  std::string machineBypass;
   // Detection may take seconds and a missing script stays missing: once
   // auto-configuration gave no answer, the rest of the run does without it.
   bool autoConfigGaveUp = false;
@@ -114,6 +128,20 @@ void readUserSettings(SystemProxy::State& state) {
   if (script) state.scriptUrl = script.get();
   state.fixedList = utf8FromWide(proxy.get());
   state.bypass = utf8FromWide(bypass.get());
+}
+
+void readMachineSetting(SystemProxy::State& state) {
+  // Asked only when the value is there: WinHttpGetDefaultProxyConfiguration
+  // may otherwise fall back to the http_proxy variable (wine's does), which
+  // the environment's rules deliberately keep from https URLs.
+  if (!machineSettingStored()) return;
+  WINHTTP_PROXY_INFO info{};
+  if (!WinHttpGetDefaultProxyConfiguration(&info)) return;
+  const GlobalText proxy(info.lpszProxy);
+  const GlobalText bypass(info.lpszProxyBypass);
+  if (info.dwAccessType != WINHTTP_ACCESS_TYPE_NAMED_PROXY || !proxy) return;
+  state.machineList = utf8FromWide(proxy.get());
+  state.machineBypass = utf8FromWide(bypass.get());
 }
 
 // What the proxy auto-configuration (a PAC script, or one found by automatic
@@ -199,6 +227,7 @@ std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
   if (!state.read) {
     state.read = true;
     readUserSettings(state);
+    readMachineSetting(state);
   }
   // A script or automatic detection decides first, as Windows lets them;
   // when neither gives an answer, the fixed proxy below serves, if any.
@@ -206,7 +235,16 @@ std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
     if (auto decision = autoConfiguredProxyFor(state, url)) return decision->proxy;
     state.autoConfigGaveUp = true;
   }
-  return fixedProxyFor(state.fixedList, state.bypass, url, "the Windows proxy settings");
+  if (!state.fixedList.empty()) {
+    return fixedProxyFor(state.fixedList, state.bypass, url, "the Windows proxy settings");
+  }
+  // The machine-wide setting serves only a user whose own settings name no
+  // proxy at all, as it does for the system's services.
+  if (!state.machineList.empty()) {
+    return fixedProxyFor(state.machineList, state.machineBypass, url,
+                         "the Windows machine-wide proxy setting");
+  }
+  return std::nullopt;
 }
 
 }  // namespace accbridge::platform

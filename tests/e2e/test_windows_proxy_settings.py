@@ -1,6 +1,6 @@
 """The user's Windows proxy settings, under wine: a fixed proxy with its
 bypass list, a proxy auto-configuration script deciding per URL or never
-answering, and the order of precedence
+answering, the machine-wide WinHTTP setting, and the order of precedence
 (environment first). Each test class writes the settings into a copy of the
 wine prefix of its own, so the suites running beside it are not touched."""
 
@@ -19,6 +19,7 @@ from real_servers import Squid
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
 SETTINGS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
+MACHINE_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections"
 # Flags of the stored connection settings
 DIRECT, FIXED_PROXY, SCRIPT = 1, 2, 4
 # How long the program waits for a proxy auto-configuration answer.
@@ -34,6 +35,12 @@ def connection_settings(flags, proxy="", bypass="", script=""):
     """The binary value in which Windows keeps a user's proxy settings."""
     return (struct.pack("<III", 0x46, 1, flags) + counted(proxy) + counted(bypass)
             + counted(script) + b"\0" * 32)
+
+
+def machine_setting(proxy, bypass=""):
+    """The binary value in which Windows keeps the machine-wide WinHTTP proxy
+    (`netsh winhttp set proxy`)."""
+    return struct.pack("<III", 0x18, 0, FIXED_PROXY) + counted(proxy) + counted(bypass)
 
 
 def requests_in(trace):
@@ -72,6 +79,15 @@ class WindowsProxySettingsTest(E2ETestCase):
                         "/t", "REG_BINARY", "/d", value.hex(), "/f"],
                        env=dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all"),
                        check=True, capture_output=True, timeout=300)
+
+    def machine(self, value):
+        """Writes the machine-wide setting, or removes it (None)."""
+        command = (["add", MACHINE_KEY, "/v", "WinHttpSettings", "/t", "REG_BINARY", "/d",
+                    value.hex(), "/f"] if value is not None
+                   else ["delete", MACHINE_KEY, "/v", "WinHttpSettings", "/f"])
+        subprocess.run(["wine", "reg", *command],
+                       env=dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all"),
+                       check=value is not None, capture_output=True, timeout=300)
 
     def script(self, body):
         self.plain.route("/proxy.pac", Reply(200, body.encode(), {
@@ -201,6 +217,28 @@ class WindowsProxySettingsTest(E2ETestCase):
         self.assertEqual([proxy for _, _, proxy in requests], ["none"] * 4)
         # Given up once for the run, not asked again for each of its requests.
         self.assertLess(elapsed, AUTO_CONFIG_DEADLINE + 10)
+
+    def test_the_machine_wide_proxy_when_the_user_has_none(self):
+        squid = f"127.0.0.1:{self.squid.port}"
+        refusing = f"127.0.0.1:{unused_port()}"
+        calls = f"{self.server.origin}/api/v1/getbankstatements"
+        link = f"http://127.0.0.1:{self.plain.port}/s/1"
+        self.addCleanup(self.machine, None)
+        self.machine(machine_setting(squid, bypass="127.0.0.*"))
+        self.settings(connection_settings(DIRECT))
+        self.assertEqual(self.statements(link), [
+            ("POST", calls, f"http://{squid} from the Windows machine-wide proxy setting"),
+            ("GET", link, "none")])
+        # The user's own fixed proxy comes first.
+        self.machine(machine_setting(refusing))
+        self.settings(connection_settings(DIRECT | FIXED_PROXY, proxy=squid))
+        self.assertThroughSquid()
+        # Without the machine-wide setting, http_proxy alone is no proxy for
+        # https calls, even where WinHTTP's default falls back to it.
+        self.machine(None)
+        self.settings(connection_settings(DIRECT))
+        self.assertEqual(self.statements(link, http_proxy=f"http://{squid}"), [
+            ("POST", calls, "none"), ("GET", link, f"http://{squid} from http_proxy")])
 
 
 if __name__ == "__main__":
