@@ -5,7 +5,9 @@
 // holds it, and read back with expat. Checks: it is well-formed XML; read
 // back, it gives the same value (every member name, string, number text,
 // boolean and null, in order, with its type); and the converter refuses a
-// value only when a string or a name holds something XML cannot carry.
+// value only when a string or a name holds something XML cannot carry. The
+// text read in pieces gives the same document, or is refused alike; every
+// number read is RFC 8259's `-? int frac? exp?`, checked here on its own.
 
 #include <expat.h>
 
@@ -128,6 +130,32 @@ const char* expectedType(const json::Value& value) {
   return "";
 }
 
+// `-? int frac? exp?`, written out apart from the reader's own steps.
+bool isJsonNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
 bool onlySpace(const std::string& text) {
   return text.find_first_not_of(" \t\r\n") == std::string::npos;
 }
@@ -147,6 +175,9 @@ void compare(const json::Value& value, const Element& element) {
       return;
     case json::Kind::Number:
     case json::Kind::String:
+      if (value.isNumber() && !isJsonNumber(value.text())) {
+        fail("a number read is not a JSON number", fuzz::printable(value.text()));
+      }
       if (element.text != value.text()) {
         fail("a text does not read back unchanged",
              fuzz::printable(value.text()) + " -> " + fuzz::printable(element.text));
@@ -237,6 +268,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     document = json::Document::parse(input);
   } catch (const json::ParseError&) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}}) {
+      try {
+        (void)convertInPieces(input, rootName, indent, piece);
+      } catch (const json::ParseError&) {
+        continue;
+      }
+      fuzz::fail("a text the whole reader refuses is read in pieces");
+    }
     return 0;
   }
   const json::Value& root = document.root();

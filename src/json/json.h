@@ -101,11 +101,13 @@ class ParseError : public std::runtime_error {
 
 class Document {
  public:
-  // Parses UTF-8 JSON text strictly: the whole text must be one JSON value
-  // and must be valid UTF-8. A \u escape of an unpaired surrogate is valid
-  // JSON but no character; its string keeps three bytes in its place that are
-  // not valid UTF-8, for a writer to refuse. Throws ParseError. The returned Document may
-  // point into `text`, which must stay alive and unchanged while it is used.
+  // Parses UTF-8 JSON text strictly, with the reader of json_push_parser.h:
+  // the whole text must be one JSON value and must be valid UTF-8; a number
+  // is RFC 8259's `-? int frac? exp?` of any length. A \u escape of an
+  // unpaired surrogate is valid JSON but no character; its string keeps three
+  // bytes in its place that are not valid UTF-8, for a writer to refuse.
+  // Throws ParseError. The returned Document may point into `text`, which
+  // must stay alive and unchanged while it is used.
   static Document parse(std::string_view text);
   // The same for a text that the Document keeps for itself.
   static Document parseOwned(std::string text);

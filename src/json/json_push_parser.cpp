@@ -1,7 +1,5 @@
 #include "json/json_push_parser.h"
 
-#include <rapidjson/reader.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -17,23 +15,12 @@ namespace accbridge::json {
 
 namespace {
 
-// Document::parse gets past RapidJSON's refusals of numbers beyond the double
-// range and of high surrogates without a partner by masking each such spot
-// and parsing again, at most this many times; a text with more of them is
-// refused there, and so it is here.
-constexpr int kMaxRefusedSpots = 64;
-
 bool isWhiteSpace(char c) {
   // Most bytes between tokens are not white space; one comparison tells.
   return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\n' || c == '\r' || c == '\t');
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The bytes Document::parse swallows after a number refused as too big.
-bool isNumberByte(char c) {
-  return isDigit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
-}
 
 const char* skipWhiteSpace(const char* p, const char* end) {
   // Tokens mostly follow one another directly or after a single space.
@@ -141,20 +128,6 @@ Utf8Lead utf8Lead(unsigned char c) {
 
 bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Whether RapidJSON refuses this (well-formed) number as too big, which it
-// does for the integer part or the exponent alone; asked only of numbers long
-// enough to be such, so that ordinary numbers cost nothing.
-bool refusedAsTooBig(std::string_view number) {
-  struct Ignore : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Ignore> {};
-  const std::string text(number);
-  rapidjson::StringStream stream(text.c_str());
-  rapidjson::Reader reader;
-  Ignore ignore;
-  const rapidjson::ParseResult result =
-      reader.Parse<rapidjson::kParseNumbersAsStringsFlag>(stream, ignore);
-  return result.Code() == rapidjson::kParseErrorNumberTooBig;
-}
-
 char escaped(char c) {
   switch (c) {
     case '"':
@@ -181,10 +154,6 @@ char escaped(char c) {
 }  // namespace
 
 void PushParser::fail(const char* what) const { throw ParseError(std::string("JSON: ") + what); }
-
-void PushParser::countRefusedSpot() {
-  if (++refusedSpots_ > kMaxRefusedSpots) fail("too many numbers beyond range or lone surrogates");
-}
 
 void PushParser::feed(std::string_view text) {
   const char* p = text.data();
@@ -468,8 +437,9 @@ void PushParser::codePoint(std::uint32_t cp) {
 }
 
 void PushParser::loneHighSurrogate() {
-  countRefusedSpot();
-  // Masked into the low surrogate range, as Document::parse masks it.
+  // Moved into the low surrogate range: still three bytes that no UTF-8 text
+  // holds, so that a writer refuses them, but no longer a high surrogate that
+  // a low one written after it could pair with into a character.
   appendCodePoint(0xDC00 | (highSurrogate_ & 0xFF));
   highSurrogate_ = 0;
 }
@@ -492,12 +462,15 @@ void PushParser::appendCodePoint(std::uint32_t cp) {
   }
 }
 
-// Number grammar, by step:
+// Number grammar, `-? int frac? exp?` with no bound on any part, by step:
 //   0 start: '-' or a digit      1 after '-': a digit
 //   2 after a leading '0'        3 in integer digits
 //   4 after '.': a digit         5 in fraction digits
 //   6 after 'e': sign or digit   7 after the exponent's sign: a digit
 //   8 in exponent digits
+// A number ends at the first byte that does not continue it; what that byte
+// may be is then up to the tokens around it, so "1e999e5" or "0-1" is refused
+// there as a value followed by something that is not a comma or a bracket.
 bool PushParser::numberChar(char c) {
   switch (numberStep_) {
     case 0:
@@ -509,13 +482,9 @@ bool PushParser::numberChar(char c) {
     case 1:
       if (!isDigit(c)) fail("an invalid value");
       numberStep_ = c == '0' ? 2 : 3;
-      ++integerDigits_;
       return true;
     case 3:
-      if (isDigit(c)) {
-        ++integerDigits_;
-        return true;
-      }
+      if (isDigit(c)) return true;
       [[fallthrough]];
     case 2:
       if (c == '.') {
@@ -540,7 +509,6 @@ bool PushParser::numberChar(char c) {
       return false;
     case 6:
       if (c == '+' || c == '-') {
-        exponentNegative_ = c == '-';
         numberStep_ = 7;
         return true;
       }
@@ -548,68 +516,44 @@ bool PushParser::numberChar(char c) {
     case 7:
       if (!isDigit(c)) fail("a number lacks its exponent digits");
       numberStep_ = 8;
-      ++exponentDigits_;
       return true;
     default:
-      if (isDigit(c)) {
-        ++exponentDigits_;
-        return true;
-      }
-      return false;
+      return isDigit(c);
   }
 }
 
 void PushParser::numberEnded() {
-  if (!swallowing_) {
-    if (numberStep_ != 2 && numberStep_ != 3 && numberStep_ != 5 && numberStep_ != 8) {
-      fail(numberStep_ == 4 ? "a number lacks its fraction digits" : "a number lacks digits");
-    }
-    // Only an integer part of some 308 digits or a positive exponent of three
-    // digits or more can take a number past the double range.
-    const bool large = integerDigits_ >= 300 || (!exponentNegative_ && exponentDigits_ >= 3);
-    if (large && refusedAsTooBig(token_)) {
-      countRefusedSpot();
-      // Document::parse masks such a number together with every number
-      // character that follows it ("1e999e5" is one number there), so the
-      // number goes on as long as they do.
-      swallowing_ = true;
-      return;
-    }
+  // Steps 2, 3, 5 and 8 are the ones where the digits a part needs are in.
+  if (numberStep_ != 2 && numberStep_ != 3 && numberStep_ != 5 && numberStep_ != 8) {
+    fail(numberStep_ == 4 ? "a number lacks its fraction digits" : "a number lacks digits");
   }
-  swallowing_ = false;
   events_.number(token_);
   token_.clear();
   valueEnded();
 }
 
 const char* PushParser::readNumber(const char* p, const char* end) {
-  // The same grammar as numberChar. Anything out of the ordinary (a number
-  // the piece's end may cut, one that breaks the grammar, or one long enough
-  // to lie past the double range) is left to the steps from its first byte,
+  // The same grammar as numberChar. A number that the piece's end may cut,
+  // or one that breaks the grammar, is left to the steps from its first byte,
   // which then decide exactly as for a number split across pieces.
   const char* q = p;
   if (*q == '-') ++q;
   const char* const integer = q;
   q = q != end && *q == '0' ? q + 1 : skipDigits(q, end);
-  const auto integerDigits = static_cast<std::size_t>(q - integer);
-  bool ordinary = integerDigits > 0 && integerDigits < 300;
-  if (ordinary && q != end && *q == '.') {
+  bool wellFormed = q != integer;
+  if (wellFormed && q != end && *q == '.') {
     const char* const fraction = q + 1;
     q = skipDigits(fraction, end);
-    ordinary = q != fraction;
+    wellFormed = q != fraction;
   }
-  if (ordinary && q != end && (*q == 'e' || *q == 'E')) {
+  if (wellFormed && q != end && (*q == 'e' || *q == 'E')) {
     ++q;
-    bool negative = false;
-    if (q != end && (*q == '+' || *q == '-')) {
-      negative = *q == '-';
-      ++q;
-    }
+    if (q != end && (*q == '+' || *q == '-')) ++q;
     const char* const exponent = q;
     q = skipDigits(exponent, end);
-    ordinary = q != exponent && (negative || q - exponent < 3);
+    wellFormed = q != exponent;
   }
-  if (!ordinary || q == end) return startNumberSteps(p, end);
+  if (!wellFormed || q == end) return startNumberSteps(p, end);
   events_.number(std::string_view(p, static_cast<std::size_t>(q - p)));
   valueEnded();
   return takeSeparator(q, end);
@@ -619,23 +563,16 @@ const char* PushParser::startNumberSteps(const char* p, const char* end) {
   state_ = State::Number;
   token_.clear();
   numberStep_ = 0;
-  integerDigits_ = 0;
-  exponentDigits_ = 0;
-  exponentNegative_ = false;
   return continueNumber(p, end);
 }
 
 const char* PushParser::continueNumber(const char* p, const char* end) {
-  // numberEnded may keep the number going (swallowing what follows a number
-  // refused as too big), so the byte that ended it is looked at again.
-  while (p != end && state_ == State::Number) {
-    const char c = *p;
-    if (swallowing_ ? isNumberByte(c) : numberChar(c)) {
-      token_ += c;
-      ++p;
-    } else {
-      numberEnded();
-    }
+  const char* const start = p;
+  while (p != end && numberChar(*p)) ++p;
+  token_.append(start, p);
+  if (p != end) {
+    numberEnded();
+    return takeSeparator(p, end);
   }
   return p;
 }
@@ -714,7 +651,8 @@ const char* PushParser::takeSeparator(const char* p, const char* end) {
 void PushParser::valueEnded() { state_ = open_.empty() ? State::AfterRoot : State::CommaOrEnd; }
 
 void PushParser::finish() {
-  while (state_ == State::Number && open_.empty()) numberEnded();
+  // Only a number that stands alone can end with the text.
+  if (state_ == State::Number && open_.empty()) numberEnded();
   if (state_ != State::AfterRoot) fail("the text ends before its value does");
 }
 

@@ -5,10 +5,12 @@
 // only the value being read (a string or a number) and the open containers,
 // so an answer of any size is read in one pass with little memory.
 //
-// It accepts exactly the texts that Document::parse accepts and reports the
-// same values: strict UTF-8, no NUL byte, one value, nesting up to kMaxDepth,
-// numbers of any size kept as written, and the same treatment of escaped
-// surrogates that have no partner.
+// It is the one JSON reader: Document::parse builds its tree from this
+// reader's events. It accepts RFC 8259 text in strict UTF-8 with no NUL byte,
+// one value, nesting up to kMaxDepth, and numbers exactly as the RFC writes
+// them (`-? int frac? exp?`), of any length and any exponent, reported with
+// their text as written. Escaped surrogates that have no partner are valid
+// JSON but no character; see loneHighSurrogate.
 
 #include <cstddef>
 #include <cstdint>
@@ -86,9 +88,8 @@ class PushParser {
   void codePoint(std::uint32_t cp);
   void appendCodePoint(std::uint32_t cp);
   // A high surrogate that no low one follows: kept as three bytes that are
-  // not UTF-8, for a writer to refuse; counted against kMaxLoneSurrogates.
+  // not UTF-8, for a writer to refuse.
   void loneHighSurrogate();
-  void countRefusedSpot();
 
   // A number that ends within the piece is read at once; any other goes
   // through numberChar one byte at a time.
@@ -119,14 +120,9 @@ class PushParser {
   std::uint32_t highSurrogate_ = 0;
   // Number grammar position; see numberChar.
   std::uint8_t numberStep_ = 0;
-  std::size_t integerDigits_ = 0;
-  std::size_t exponentDigits_ = 0;
-  bool exponentNegative_ = false;
-  bool swallowing_ = false;  // past the end of a number refused as too big
   // Literal being matched and how much of it has been seen.
   std::string_view literal_;
   std::size_t literalSeen_ = 0;
-  int refusedSpots_ = 0;
 };
 
 }  // namespace accbridge::json

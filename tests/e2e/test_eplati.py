@@ -217,6 +217,32 @@ class StatusAndOutcomeTest(EplatiTestCase):
                 self.assertRunning(result, line)
                 self.assertUnchanged()
 
+    def test_a_number_is_exactly_what_json_allows(self):
+        # Runs of number characters after a number beyond the double range
+        # are no number, and an answer holding one is not JSON.
+        large = "1" + "0" * 399
+        refused = ["[1e999e5, 1e999.5.5, " + large + "-+-]", "[1e999e5]", "[1e999.5.5]",
+                   "[" + large + "-+-]", '{"n": 1.5.5}', "[01]", "[1.]", "[-]", "[+1]",
+                   "[.5]", "[1e5e5]", "[1e+]", "1e999 5"]
+        for body in refused:
+            with self.subTest(body=body[:40]):
+                self.write("out.xml", "old content")
+                self.server.route("/api/v1/getaccounts", Reply(200, body.encode()))
+                self.assertRunning(self.eplati("GetAccounts"),
+                                   "Response could not be parsed to JSON")
+                self.assertUnchanged()
+        # Well-formed, they keep their text however far past the double range.
+        self.server.route("/api/v1/getaccounts",
+                          Reply(200, ("[1e999, " + large + ", -0.5E-99999, 1E+400]").encode()))
+        self.assertRunning(self.eplati("GetAccounts"))
+        self.assertEqual(self.read("out.xml"), DECLARATION + (
+            '<getaccounts type="list">\r\n'
+            '  <item type="float">1e999</item>\r\n'
+            f'  <item type="int">{large}</item>\r\n'
+            '  <item type="float">-0.5E-99999</item>\r\n'
+            '  <item type="float">1E+400</item>\r\n'
+            '</getaccounts>\r\n').encode())
+
     def test_declared_charset_decodes_the_answer(self):
         self.server.route("/api/v1/getaccounts", Reply(
             200, '{"naziv": "Štedni račun"}'.encode("cp1250"),

@@ -203,6 +203,8 @@ class FailureTest(StatementsTestCase):
         cases = [
             (Reply(200, b"<html>not json</html>"), "Response could not be parsed to JSON"),
             (Reply(200, b""), "Response could not be parsed to JSON"),
+            (Reply(200, b'[{"format": "pdf", "downloadLink": "x", "n": 1e999.5.5}]'),
+             "Response could not be parsed to JSON"),
             (Reply(204, b""), "Request failed with status: 204"),
             (Reply(500, b"[]"), "Request failed with status: 500"),
         ]

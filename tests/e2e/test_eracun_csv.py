@@ -190,7 +190,7 @@ class QueryInboxTest(CsvAnswerCase):
 
     def test_a_200_answer_that_is_not_json_ends_the_run_and_leaves_the_file(self):
         cases = [b"", b"<html>Service unavailable</html>", b'[{"a": 1}] trailing',
-                 b'["\xff"]']
+                 b'["\xff"]', b'[{"a": 1e999e5}]', b"[1" + b"0" * 400 + b"-+-]"]
         for body in cases:
             with self.subTest(body=body):
                 self.write("out.csv", "earlier run")

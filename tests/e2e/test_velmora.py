@@ -214,6 +214,7 @@ class InformationFileTest(VelmoraTestCase):
             [INFO],
             b"TYPE:full",
             b"",
+            b'{"type": "full", "number": 1e999e5, "file": "f"}',
         ]
         for answer in cases:
             with self.subTest(answer=answer):

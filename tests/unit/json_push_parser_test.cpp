@@ -89,8 +89,10 @@ TEST(JsonPushParser, ReadsWhatTheWholeTextReaderReadsWhereverThePiecesEnd) {
       // Escaped surrogates without a partner, in every position.
       R"(["\ud800", "\udc00", "\ud800\u0041", "\ud800\n", "\ud800\ud800\udc00", "\udbffx"])",
       // Numbers past the double range keep their text.
-      "[1e999e5, 1e999-, 1e999.5+, 1e400, -1e309, 1e308, 1e-400, " + std::string(400, '9') +
-          ", 0." + std::string(400, '1') + "]",
+      "[1e999, 1e400, -1e309, 1e308, 1e-400, 1E+99999999999999999999, -0.0e-0, " +
+          std::string(400, '9') + ", 0." + std::string(400, '1') + ", -" + std::string(684, '7') +
+          "e" + std::string(118, '9') + "]",
+      std::string(400, '9'),
   };
   for (const std::string& text : cases) {
     ASSERT_TRUE(wholeReading(text).has_value()) << text;
@@ -135,6 +137,53 @@ TEST(JsonPushParser, RefusesWhatTheWholeTextReaderRefuses) {
       "{,}",
       "{\"a\":1,}",
       "\"unterminated",
+  };
+  for (const std::string& text : cases) {
+    ASSERT_FALSE(wholeReading(text).has_value()) << testing::PrintToString(text);
+    expectSameReadings(text);
+  }
+}
+
+// A number is `-? int frac? exp?` and nothing more, however long it is: what
+// follows a number's last digit must be white space, a comma or a bracket.
+TEST(JsonPushParser, RefusesMalformedNumbersOfAnyLength) {
+  const std::string digits(400, '9');
+  const std::string cases[] = {
+      "[1e999e5]",
+      "[1e999.5.5]",
+      "[1e999-]",
+      "[1e999.5+]",
+      "[" + digits + "-+-]",
+      "[1e999e5, 1e999.5.5, 1" + std::string(400, '0') + "-+-]",
+      "[" + std::string(684, '1') + std::string(118, 'e') + "123]",
+      "[" + digits + "e]",
+      "[" + digits + ".]",
+      "[" + digits + "e+]",
+      "[-" + digits + "x]",
+      "[1.5.5]",
+      "[1e5e5]",
+      "[1e5.5]",
+      "[1E5E5]",
+      "[0-1]",
+      "[1-]",
+      "[1+1]",
+      "[--1]",
+      "[-01]",
+      "[00]",
+      "[-]",
+      "[1ee5]",
+      "[1e+-5]",
+      "[1E]",
+      "[0x10]",
+      "[1_000]",
+      "[1.5e]",
+      "{\"a\": 1e999e5}",
+      "1e999e5",
+      "12 34",
+      "1.",
+      "-",
+      "1e",
+      "0.1.2",
   };
   for (const std::string& text : cases) {
     ASSERT_FALSE(wholeReading(text).has_value()) << testing::PrintToString(text);
@@ -230,23 +279,26 @@ TEST(JsonPushParser, RefusesMalformedStringsWhereverTheyLie) {
   }
 }
 
-TEST(JsonPushParser, KeepsTheNestingAndRefusalLimitsOfTheWholeTextReader) {
+TEST(JsonPushParser, KeepsTheNestingLimitAndReadsAnyNumberOfHugeNumbersAndLoneSurrogates) {
   const auto nested = [](std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
   };
-  const auto refusedSpots = [](std::size_t count) {
+  const auto hugeAndLone = [](std::size_t count) {
     std::string text = "[";
     for (std::size_t i = 0; i < count; ++i) text += i % 2 == 0 ? "1e999," : "\"\\ud800\",";
     return text + "0]";
   };
   for (const std::string& text :
-       {nested(kMaxDepth), nested(kMaxDepth + 1), refusedSpots(64), refusedSpots(65)}) {
+       {nested(kMaxDepth), nested(kMaxDepth + 1), hugeAndLone(64), hugeAndLone(1000)}) {
     const auto whole = wholeReading(text);
     EXPECT_EQ(pushedReading(text, 0, 7), whole);
     EXPECT_EQ(pushedReading(text, 0, text.size()), whole);
   }
   EXPECT_TRUE(wholeReading(nested(kMaxDepth)).has_value());
-  EXPECT_FALSE(wholeReading(refusedSpots(65)).has_value());
+  EXPECT_FALSE(wholeReading(nested(kMaxDepth + 1)).has_value());
+  const auto many = wholeReading(hugeAndLone(1000));
+  ASSERT_TRUE(many.has_value());
+  EXPECT_EQ(many->substr(0, 8), "[ #1e999");
 }
 
 }  // namespace

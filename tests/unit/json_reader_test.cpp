@@ -96,6 +96,27 @@ TEST(JsonReader, NumbersBeyondTheDoubleRangeKeepTheirText) {
   EXPECT_EQ(items[3].text(), "1");
 }
 
+// Every part of a number may be of any length; the text stays as written,
+// also where the number ends the text or holds no fraction.
+TEST(JsonReader, NumbersOfAnyLengthAndExponentKeepTheirText) {
+  const std::string numbers[] = {
+      "1E+99999999999999999999",
+      "-0.0e-0",
+      "-" + std::string(684, '7') + "e" + std::string(118, '9'),
+      "0." + std::string(400, '1') + "E-" + std::string(300, '5'),
+      std::string(1000, '9'),
+  };
+  for (const std::string& number : numbers) {
+    EXPECT_EQ(Document::parse(number).root().text(), number);
+    const std::string text = "{\"n\": [" + number + "]}";
+    const Document document = Document::parse(text);
+    const Value& read = document.root().find("n")->children().front();
+    EXPECT_TRUE(read.isNumber());
+    EXPECT_EQ(read.text(), number);
+    EXPECT_EQ(read.isInteger(), number.find_first_of(".eE") == std::string::npos);
+  }
+}
+
 TEST(JsonReader, OwnedSourceOutlivesTheCaller) {
   Document document = Document::parseOwned(std::string(R"({"key": "value"})"));
   Document moved = std::move(document);
