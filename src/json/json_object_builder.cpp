@@ -1,8 +1,5 @@
 #include "json/json_object_builder.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 #include <stdexcept>
 
 #include "text/utf8.h"
@@ -31,32 +28,75 @@ void ObjectBuilder::setObject(const std::string& name, ObjectBuilder value) {
   member.object.push_back(std::move(value));
 }
 
+namespace {
+
+// A JSON string of valid UTF-8 text: the quote, the backslash and the control
+// characters escaped, everything else (letters outside ASCII included) as it is.
+void appendString(std::string& out, const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += '"';
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (byte < 0x20) {
+          out += "\\u00";
+          out += kHex[byte >> 4];
+          out += kHex[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
 std::string ObjectBuilder::toJson() const {
-  rapidjson::StringBuffer buffer;
-  rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-  writer.StartObject();
+  std::string out = "{";
   for (const Member& member : members_) {
-    // Checked here rather than by the writer's own validation, which reads past
-    // the end of a text that stops inside a character. Bytes that are not
-    // UTF-8 (arguments are bytes on some systems) stop the request instead of
-    // going out as broken JSON text; the message never shows the value, which
-    // may be secret.
+    // Bytes that are not UTF-8 (arguments are bytes on some systems) stop the
+    // request instead of going out as broken JSON text; the message never
+    // shows the value, which may be secret.
     if (!text::isValidUtf8(member.name)) {
       throw std::invalid_argument("a member name is not valid UTF-8 text");
     }
-    writer.Key(member.name.data(), static_cast<rapidjson::SizeType>(member.name.size()));
+    if (out.size() > 1) out += ',';
+    appendString(out, member.name);
+    out += ':';
     if (member.object.empty()) {
       if (!text::isValidUtf8(member.text)) {
         throw std::invalid_argument("the value of " + member.name + " is not valid UTF-8 text");
       }
-      writer.String(member.text.data(), static_cast<rapidjson::SizeType>(member.text.size()));
+      appendString(out, member.text);
     } else {
-      const std::string nested = member.object.front().toJson();
-      writer.RawValue(nested.data(), nested.size(), rapidjson::kObjectType);
+      out += member.object.front().toJson();
     }
   }
-  writer.EndObject();
-  return std::string(buffer.GetString(), buffer.GetSize());
+  out += '}';
+  return out;
 }
 
 }  // namespace accbridge::json
