@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,14 @@ TEST(CrossIndustryBaseQuantity, FromTheGrossPriceWhenTheNetPriceHasNone) {
     EXPECT_EQ(rows[0].at("Osnovna količina"), c.quantity) << c.what;
     EXPECT_EQ(rows[0].at("Jedinica mjere u stavci osnovna količina"), c.unit) << c.what;
   }
+}
+
+TEST(StepTests, MustNameAStepOfTheirPath) {
+  const xml::Document document = xml::parseText(ublLine({{ublFlag("true"), "1", "a"}}));
+  const StepTest test{"cac:Allowance", StepTest::Kind::notFlagged, "cbc:ChargeIndicator", {}};
+  const FieldMap map{std::string("cac:InvoiceLine"),
+                     {Field("cac:AllowanceCharge/cbc:Amount", "Iznos popusta", test)}};
+  EXPECT_THROW(extractRows(map, document), std::runtime_error);
 }
 
 }  // namespace

@@ -63,15 +63,15 @@ class NamespaceIds {
   }
 
  private:
-  static constexpr std::size_t kPrefixes = 9;
   const xml::Document& document_;
-  std::array<std::optional<NameId>, kPrefixes> ids_{};
-  std::array<bool, kPrefixes> looked_{};
+  std::array<std::optional<NameId>, kNamespacePrefixes> ids_{};
+  std::array<bool, kNamespacePrefixes> looked_{};
 };
 
 ResolvedPath resolveElementPath(std::string_view path, const xml::Document& document,
                                 NamespaceIds& namespaces, std::string_view testedStep = {}) {
   ResolvedPath resolved;
+  bool testFound = false;
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = path.find('/', start);
@@ -84,13 +84,19 @@ ResolvedPath resolveElementPath(std::string_view path, const xml::Document& docu
     }
     const auto namespaceId = namespaces.forPrefix(step.substr(0, colon), path);
     const auto localNameId = document.findName(step.substr(colon + 1));
+    const bool tested = step == testedStep;
+    testFound = testFound || tested;
     if (namespaceId && localNameId) {
-      resolved.steps.push_back({*namespaceId, *localNameId, step == testedStep});
+      resolved.steps.push_back({*namespaceId, *localNameId, tested});
     } else {
       resolved.matchable = false;
     }
     if (slash == std::string_view::npos) break;
     start = slash + 1;
+  }
+  if (!testedStep.empty() && !testFound) {
+    throw std::runtime_error("field path '" + std::string(path) + "' has no step '" +
+                             std::string(testedStep) + "' to test");
   }
   return resolved;
 }

@@ -195,18 +195,21 @@ const DocumentType& typeOf(DocumentKind kind) {
 
 }  // namespace
 
-const std::vector<std::pair<std::string_view, std::string_view>>& namespacePrefixes() {
-  static const std::vector<std::pair<std::string_view, std::string_view>> prefixes = {
-      {"ext", "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"},
-      {"cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
-      {"sac", "urn:oasis:names:specification:ubl:schema:xsd:SignatureAggregateComponents-2"},
-      {"cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"},
-      {"xsi", "http://www.w3.org/2001/XMLSchema-instance"},
-      {"sig", "urn:oasis:names:specification:ubl:schema:xsd:CommonSignatureComponents-2"},
-      {"rsm", kCrossIndustryInvoice},
-      {"ram", "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
-      {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
-  };
+const std::array<std::pair<std::string_view, std::string_view>, kNamespacePrefixes>&
+namespacePrefixes() {
+  static const std::array<std::pair<std::string_view, std::string_view>, kNamespacePrefixes>
+      prefixes = {{
+          {"ext", "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"},
+          {"cac", "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"},
+          {"sac", "urn:oasis:names:specification:ubl:schema:xsd:SignatureAggregateComponents-2"},
+          {"cbc", "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2"},
+          {"xsi", "http://www.w3.org/2001/XMLSchema-instance"},
+          {"sig", "urn:oasis:names:specification:ubl:schema:xsd:CommonSignatureComponents-2"},
+          {"rsm", kCrossIndustryInvoice},
+          {"ram",
+           "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"},
+          {"udt", "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"},
+      }};
   return prefixes;
 }
 

@@ -5,6 +5,8 @@
 // parser reads has one header map and one body map, written as data below;
 // the extraction itself knows no syntax.
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +77,9 @@ struct FieldMap {
 // The fixed prefixes of field paths and the namespace names they stand for,
 // for every syntax. Only namespace names decide a match; a document's own
 // prefixes do not.
-const std::vector<std::pair<std::string_view, std::string_view>>& namespacePrefixes();
+constexpr std::size_t kNamespacePrefixes = 9;
+const std::array<std::pair<std::string_view, std::string_view>, kNamespacePrefixes>&
+namespacePrefixes();
 
 // What a document is. The three UBL kinds differ only in what their lines and
 // quantities are called; a cross-industry invoice has maps of its own with
