@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes N made-up UBL 2.1 invoices of 10 to 50 KB each into a folder, for the
-parser benchmark. The same seed gives the same files.
+parser benchmark, or with --cii as many cross-industry invoices (UN/CEFACT CII
+D16B, the second EN 16931 syntax) with the same content. The same seed gives
+the same files.
 
-Usage: bench/generate_invoices.py OUTPUT_FOLDER [--count 2000] [--seed 1]
+Usage: bench/generate_invoices.py OUTPUT_FOLDER [--count 2000] [--seed 1] [--cii]
 """
 
 import argparse
@@ -146,12 +148,158 @@ def make_invoice(rng, number, target_size):
     return head + totals + "".join(lines) + "</Invoice>\n"
 
 
-def generate(folder, count, seed=1, low_kb=10, high_kb=50):
+CII_HEAD = """<?xml version="1.0" encoding="UTF-8"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+    xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+    xmlns:udt="urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100">
+  <rsm:ExchangedDocumentContext>
+    <ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>urn:cen.eu:en16931:2017</ram:ID>
+    </ram:GuidelineSpecifiedDocumentContextParameter>
+  </rsm:ExchangedDocumentContext>
+  <rsm:ExchangedDocument>
+    <ram:ID>{number}</ram:ID>
+    <ram:TypeCode>380</ram:TypeCode>
+    <ram:IssueDateTime><udt:DateTimeString format="102">2025{month:02d}{day:02d}</udt:DateTimeString></ram:IssueDateTime>
+    <ram:IncludedNote><ram:Content>Račun br. {number}; hvala na povjerenju &amp; suradnji.</ram:Content></ram:IncludedNote>
+  </rsm:ExchangedDocument>
+  <rsm:SupplyChainTradeTransaction>
+"""
+
+CII_LINE = """    <ram:IncludedSupplyChainTradeLineItem>
+      <ram:AssociatedDocumentLineDocument><ram:LineID>{n}</ram:LineID></ram:AssociatedDocumentLineDocument>
+      <ram:SpecifiedTradeProduct>
+        <ram:SellerAssignedID>ART-{article}</ram:SellerAssignedID>
+        <ram:Name>{name}</ram:Name>
+        <ram:Description>{description}</ram:Description>
+      </ram:SpecifiedTradeProduct>
+      <ram:SpecifiedLineTradeAgreement>
+        <ram:NetPriceProductTradePrice>
+          <ram:ChargeAmount>{price:.2f}</ram:ChargeAmount>
+          <ram:BasisQuantity unitCode="{unit}">1</ram:BasisQuantity>
+        </ram:NetPriceProductTradePrice>
+      </ram:SpecifiedLineTradeAgreement>
+      <ram:SpecifiedLineTradeDelivery><ram:BilledQuantity unitCode="{unit}">{qty}</ram:BilledQuantity></ram:SpecifiedLineTradeDelivery>
+      <ram:SpecifiedLineTradeSettlement>
+        <ram:ApplicableTradeTax><ram:TypeCode>VAT</ram:TypeCode><ram:CategoryCode>{category}</ram:CategoryCode>
+          <ram:RateApplicablePercent>{rate}</ram:RateApplicablePercent></ram:ApplicableTradeTax>
+{allowance}        <ram:SpecifiedTradeSettlementLineMonetarySummation>
+          <ram:LineTotalAmount>{amount:.2f}</ram:LineTotalAmount>
+        </ram:SpecifiedTradeSettlementLineMonetarySummation>
+      </ram:SpecifiedLineTradeSettlement>
+    </ram:IncludedSupplyChainTradeLineItem>
+"""
+
+CII_ALLOWANCE = """        <ram:SpecifiedTradeAllowanceCharge>
+          <ram:ChargeIndicator><udt:Indicator>false</udt:Indicator></ram:ChargeIndicator>
+          <ram:CalculationPercent>{percent}</ram:CalculationPercent>
+          <ram:BasisAmount>{gross:.2f}</ram:BasisAmount>
+          <ram:ActualAmount>{discount:.2f}</ram:ActualAmount>
+          <ram:Reason>Rabat</ram:Reason>
+        </ram:SpecifiedTradeAllowanceCharge>
+"""
+
+CII_TAIL = """    <ram:ApplicableHeaderTradeAgreement>
+      <ram:SellerTradeParty>
+        <ram:Name>Dobavljač {supplier} d.o.o.</ram:Name>
+        <ram:SpecifiedLegalOrganization><ram:ID>{supplier_id}</ram:ID></ram:SpecifiedLegalOrganization>
+        <ram:PostalTradeAddress>
+          <ram:PostcodeCode>{zip}</ram:PostcodeCode>
+          <ram:LineOne>Ulica {street} {house}</ram:LineOne>
+          <ram:CityName>{city}</ram:CityName>
+          <ram:CountryID>HR</ram:CountryID>
+        </ram:PostalTradeAddress>
+      </ram:SellerTradeParty>
+      <ram:BuyerTradeParty>
+        <ram:Name>Kupac {customer} j.d.o.o.</ram:Name>
+        <ram:URIUniversalCommunication><ram:URIID schemeID="9934">{customer_id}</ram:URIID></ram:URIUniversalCommunication>
+      </ram:BuyerTradeParty>
+    </ram:ApplicableHeaderTradeAgreement>
+    <ram:ApplicableHeaderTradeDelivery/>
+    <ram:ApplicableHeaderTradeSettlement>
+      <ram:PaymentReference>HR00 {number}</ram:PaymentReference>
+      <ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>
+      <ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>30</ram:TypeCode>
+        <ram:PayeePartyCreditorFinancialAccount><ram:IBANID>HR00{iban}</ram:IBANID></ram:PayeePartyCreditorFinancialAccount>
+      </ram:SpecifiedTradeSettlementPaymentMeans>
+      <ram:ApplicableTradeTax>
+        <ram:CalculatedAmount>{tax25:.2f}</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>
+        <ram:BasisAmount>{base25:.2f}</ram:BasisAmount><ram:CategoryCode>S</ram:CategoryCode>
+        <ram:TaxPointDate><udt:DateString format="102">2025{month:02d}{day:02d}</udt:DateString></ram:TaxPointDate>
+        <ram:RateApplicablePercent>25</ram:RateApplicablePercent>
+      </ram:ApplicableTradeTax>
+      <ram:ApplicableTradeTax>
+        <ram:CalculatedAmount>{tax13:.2f}</ram:CalculatedAmount><ram:TypeCode>VAT</ram:TypeCode>
+        <ram:BasisAmount>{base13:.2f}</ram:BasisAmount><ram:CategoryCode>AA</ram:CategoryCode>
+        <ram:RateApplicablePercent>13</ram:RateApplicablePercent>
+      </ram:ApplicableTradeTax>
+      <ram:SpecifiedTradePaymentTerms>
+        <ram:DueDateDateTime><udt:DateTimeString format="102">202512{day:02d}</udt:DateTimeString></ram:DueDateDateTime>
+      </ram:SpecifiedTradePaymentTerms>
+      <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+        <ram:LineTotalAmount>{net:.2f}</ram:LineTotalAmount>
+        <ram:TaxBasisTotalAmount>{net:.2f}</ram:TaxBasisTotalAmount>
+        <ram:TaxTotalAmount currencyID="EUR">{tax:.2f}</ram:TaxTotalAmount>
+        <ram:GrandTotalAmount>{gross:.2f}</ram:GrandTotalAmount>
+        <ram:DuePayableAmount>{gross:.2f}</ram:DuePayableAmount>
+      </ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+    </ram:ApplicableHeaderTradeSettlement>
+  </rsm:SupplyChainTradeTransaction>
+</rsm:CrossIndustryInvoice>
+"""
+
+
+def make_cii_invoice(rng, number, target_size):
+    """The same kind of invoice in the cross-industry syntax: its lines come
+    before the parties and totals, as the syntax orders them."""
+    city, zip_code = rng.choice(CITIES)
+    month, day = rng.randint(1, 11), rng.randint(1, 28)
+    head = CII_HEAD.format(number=f"{number}-1-1", month=month, day=day)
+    lines = []
+    size = len(head.encode()) + 3000
+    base = {25: 0.0, 13: 0.0}
+    n = 0
+    while size < target_size:
+        n += 1
+        qty = rng.randint(1, 40)
+        price = rng.randint(50, 50000) / 100
+        gross = qty * price
+        allowance = ""
+        amount = gross
+        if rng.random() < 0.3:
+            percent = rng.choice([5, 10, 15])
+            discount = round(gross * percent / 100, 2)
+            amount = gross - discount
+            allowance = CII_ALLOWANCE.format(percent=percent, discount=discount, gross=gross)
+        rate = rng.choice([25, 13])
+        base[rate] += amount
+        words = " ".join(rng.choice(WORDS) for _ in range(rng.randint(3, 12)))
+        line = CII_LINE.format(n=n, unit=rng.choice(["H87", "KGM", "C62", "LTR"]), qty=qty,
+                               amount=amount, allowance=allowance,
+                               description=words.capitalize(),
+                               name=rng.choice(WORDS).capitalize(),
+                               article=rng.randint(1, 99999),
+                               category="S" if rate == 25 else "AA", rate=rate, price=price)
+        lines.append(line)
+        size += len(line.encode())
+    tax25, tax13 = base[25] * 0.25, base[13] * 0.13
+    net = base[25] + base[13]
+    tail = CII_TAIL.format(
+        number=f"{number}-1-1", month=month, day=day, street=rng.choice(WORDS).capitalize(),
+        house=rng.randint(1, 200), city=city, zip=zip_code, supplier=rng.choice(WORDS),
+        supplier_id=f"{rng.randrange(10**11):011d}", customer=rng.choice(WORDS),
+        customer_id=f"{rng.randrange(10**11):011d}", iban=f"{rng.randrange(10**17):017d}",
+        tax=tax25 + tax13, base25=base[25], tax25=tax25, base13=base[13], tax13=tax13, net=net,
+        gross=net + tax25 + tax13)
+    return head + "".join(lines) + tail
+
+
+def generate(folder, count, seed=1, low_kb=10, high_kb=50, cii=False):
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(seed)
+    make = make_cii_invoice if cii else make_invoice
     total = 0
     for i in range(count):
-        data = make_invoice(rng, 1000 + i, rng.randint(low_kb * 1024, high_kb * 1024)).encode()
+        data = make(rng, 1000 + i, rng.randint(low_kb * 1024, high_kb * 1024)).encode()
         with open(os.path.join(folder, f"racun-{i:05d}.xml"), "wb") as f:
             f.write(data)
         total += len(data)
@@ -163,8 +311,9 @@ def main():
     parser.add_argument("folder")
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--cii", action="store_true", help="cross-industry invoices")
     args = parser.parse_args()
-    total = generate(args.folder, args.count, args.seed)
+    total = generate(args.folder, args.count, args.seed, cii=args.cii)
     print(f"{args.count} invoices, {total / 1e6:.1f} MB in {args.folder}")
 
 

@@ -16,8 +16,14 @@ It also compares the peak memory of ParseFolder over 200 and over 2,000
 files, and times a single ParseEracun run on a 20 KB invoice against a run
 that selects no service (process start-up alone).
 
+With --cii the invoices are cross-industry invoices (the second EN 16931
+syntax) of the same sizes. --baseline OTHER_BINARY times another accbridge
+(an earlier build) in the same alternating runs, so that the two can be
+compared on a busy machine; its output is not checked.
+
 Usage (from the repository root, after building into build/):
-  python3 bench/run.py [--build build] [--count 2000] [--runs 7]
+  python3 bench/run.py [--build build] [--count 2000] [--runs 7] [--cii]
+                       [--baseline OTHER_BINARY]
 Peak memory is read with GNU time (/usr/bin/time, Debian package "time").
 """
 
@@ -31,7 +37,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from generate_invoices import generate, make_invoice  # noqa: E402
+from generate_invoices import generate, make_cii_invoice, make_invoice  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
 
@@ -91,6 +97,8 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--cii", action="store_true", help="cross-industry invoices")
+    parser.add_argument("--baseline", help="another accbridge binary to time alongside")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -102,8 +110,9 @@ def main():
     work = tempfile.mkdtemp(prefix="accbridge-bench-")
     try:
         invoices = os.path.join(work, "invoices")
-        total = generate(invoices, args.count)
-        print(f"{args.count} invoices, {total / 1e6:.1f} MB")
+        total = generate(invoices, args.count, cii=args.cii)
+        kind = "cross-industry invoices" if args.cii else "invoices"
+        print(f"{args.count} {kind}, {total / 1e6:.1f} MB")
 
         out = os.path.join(work, "out")
         reference = os.path.join(work, "reference")
@@ -122,6 +131,12 @@ def main():
                     ("ParseFolder, rerun", folder, work, None),
                     ("Python ElementTree", python,  work,
                      lambda: shutil.rmtree(reference, ignore_errors=True))]
+        if args.baseline:
+            baseline_out = os.path.join(work, "baseline-out")
+            baseline = [os.path.abspath(args.baseline), "-api_parser", "-method", "ParseFolder",
+                        "-o", "baseline.txt", "-i", invoices, "-dir", baseline_out]
+            commands.insert(2, ("ParseFolder, baseline", baseline, work,
+                                lambda: shutil.rmtree(baseline_out, ignore_errors=True)))
         xmllint = shutil.which("xmllint")
         if xmllint:
             commands.insert(1, ("xmllint --noout", [xmllint, "--noout"] + files, work, None))
@@ -133,7 +148,9 @@ def main():
         for name, (runs, peak) in times.items():
             print(f"{name:22s}  min {runs[0]:6.3f} s  median {median(runs):6.3f} s"
                   f"   peak {megabytes(peak)}")
-        for name in ("ParseFolder, fresh", "ParseFolder, rerun"):
+        for name in ("ParseFolder, fresh", "ParseFolder, rerun", "ParseFolder, baseline"):
+            if name not in times:
+                continue
             mine = times[name][0]
             for against in ("floor (expat only)", "xmllint --noout"):
                 if against in times:
@@ -146,7 +163,7 @@ def main():
 
         few = max(args.count // 10, 1)
         small = os.path.join(work, "few")
-        generate(small, few)
+        generate(small, few, cii=args.cii)
         (few_time, few_peak), = best_of(
             3, (folder[:7] + [small, "-dir", out], work),
             before=lambda: shutil.rmtree(out, ignore_errors=True))
@@ -154,7 +171,8 @@ def main():
 
         one = os.path.join(work, "one.xml")
         with open(one, "w", encoding="utf-8") as f:
-            f.write(make_invoice(random.Random(7), 1, 20 * 1024))
+            make = make_cii_invoice if args.cii else make_invoice
+            f.write(make(random.Random(7), 1, 20 * 1024))
         single = [accbridge, "-api_parser", "-method", "ParseEracun", "-o", "one.txt",
                   "-i", one, "-dir", "one-out"]
         (single_time, _), (idle_time, _) = best_of(20, (single, work), ([accbridge], work))
