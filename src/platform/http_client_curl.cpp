@@ -253,8 +253,9 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
     if (tls != TlsFailure::kNone) {
       // The plain words first, for the user; the library's own, with its
       // code, after them for support.
-      reason = explainTlsFailure(tls, {bundle.has_value(), systemTrustStore()}) + " (curl error " +
-               std::to_string(static_cast<int>(result)) + ": " + reason + ")";
+      const bool httpsProxy = proxy && proxy->address.rfind("https://", 0) == 0;
+      reason = explainTlsFailure(tls, {bundle.has_value(), systemTrustStore(), httpsProxy}) +
+               " (curl error " + std::to_string(static_cast<int>(result)) + ": " + reason + ")";
     }
     // libcurl's texts may quote what it was given; none of it may show here.
     reason = withoutSecretsOf(std::move(reason), request.url);

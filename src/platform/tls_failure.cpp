@@ -114,6 +114,11 @@ TlsFailure classifyTlsFailure(int curlCode, std::string_view libraryText) {
 
 std::string explainTlsFailure(TlsFailure failure, const TrustSetting& trust) {
   const std::string store(trust.systemStore);
+  const std::string certificate = trust.httpsProxy
+                                      ? "the certificate of the server or of the https:// proxy"
+                                      : "the server's certificate";
+  const std::string owner =
+      trust.httpsProxy ? "the operator of the server or of the proxy" : "the service's operator";
   switch (failure) {
     case TlsFailure::kNone:
       return {};
@@ -121,26 +126,31 @@ std::string explainTlsFailure(TlsFailure failure, const TrustSetting& trust) {
       // Behind a proxy that inspects TLS every server's certificate is the
       // proxy's own, issued by the office's CA: the commonest cause by far.
       if (trust.caBundle) {
-        return "the server's certificate is not issued by any authority in the file that "
-               "ACCBRIDGE_CA_BUNDLE names, which this program trusts in place of " +
+        return certificate +
+               " is not issued by any authority in the file that ACCBRIDGE_CA_BUNDLE names, "
+               "which this program trusts in place of " +
                store + "; if an office proxy inspects TLS, add its CA certificate to that file";
       }
-      return "the server's certificate is not issued by an authority this computer trusts; "
-             "if an office proxy inspects TLS, import its CA certificate into " +
+      return certificate +
+             " is not issued by an authority this computer trusts; if an office proxy inspects "
+             "TLS, import its CA certificate into " +
              store + ", or set ACCBRIDGE_CA_BUNDLE to a PEM file of it";
     case TlsFailure::kRevoked:
-      return "the server's certificate has been revoked by its issuer and must not be trusted; "
-             "only the service's operator can replace it";
+      return certificate + " has been revoked by its issuer and must not be trusted; only " +
+             owner + " can replace it";
     case TlsFailure::kRevocationUnchecked:
-      return "whether the server's certificate has been revoked could not be checked, as the "
-             "servers that publish revocation lists cannot be reached; let this computer reach "
-             "them through the firewall or proxy";
+      return "whether " + certificate +
+             " has been revoked could not be checked, as the servers that publish revocation "
+             "lists cannot be reached; let this computer reach them through the firewall or "
+             "proxy";
     case TlsFailure::kExpired:
-      return "the server's certificate has expired or is not valid yet; check this computer's "
-             "date and time, otherwise the service's operator must renew the certificate";
+      return certificate +
+             " has expired or is not valid yet; check this computer's date and time, otherwise " +
+             owner + " must renew the certificate";
     case TlsFailure::kWrongHost:
-      return "the server's certificate is made out for another host name; check the address "
-             "of the service and of any proxy";
+      return certificate +
+             " is made out for another host name; check the address of the service and of any "
+             "proxy";
     case TlsFailure::kCaBundleUnreadable:
       if (trust.caBundle) {
         return "the file ACCBRIDGE_CA_BUNDLE names cannot be read as PEM certificates; check "
@@ -148,7 +158,7 @@ std::string explainTlsFailure(TlsFailure failure, const TrustSetting& trust) {
       }
       return "the trusted certificates of " + store + " could not be loaded";
     case TlsFailure::kUnverified:
-      return "the server's certificate could not be verified";
+      return certificate + " could not be verified";
     case TlsFailure::kHandshake:
       return "a secure connection could not be set up: the server, or a proxy or firewall on "
              "the way, broke off the TLS handshake";

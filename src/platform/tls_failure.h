@@ -27,10 +27,14 @@ enum class TlsFailure {
 // (35 or 60) covers most.
 TlsFailure classifyTlsFailure(int curlCode, std::string_view libraryText);
 
-// Where this run takes its trusted certificates from, for the advice.
+// Where this run takes its trusted certificates from, and whose certificates
+// it checks, for the advice.
 struct TrustSetting {
   bool caBundle = false;         // ACCBRIDGE_CA_BUNDLE is set and used
   std::string_view systemStore;  // the system's store as its users know it
+  // Through an https:// proxy the proxy's certificate is checked as well,
+  // and libcurl's text does not tell which of the two failed.
+  bool httpsProxy = false;
 };
 
 // What happened and what to do, in one line without a final full stop;

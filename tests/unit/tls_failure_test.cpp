@@ -136,5 +136,23 @@ TEST(ExplainTlsFailure, TellsWhereTrustComesFromAndWhatToDo) {
   EXPECT_EQ(explainTlsFailure(TlsFailure::kNone, store), "");
 }
 
+TEST(ExplainTlsFailure, ThroughAnHttpsProxyEitherCertificateMayBeTheOne) {
+  // libcurl's text reads alike for the proxy's certificate and the server's.
+  const TrustSetting direct{true, "the Windows certificate store", false};
+  const TrustSetting proxied{true, "the Windows certificate store", true};
+  for (const TlsFailure failure :
+       {TlsFailure::kUntrusted, TlsFailure::kRevoked, TlsFailure::kRevocationUnchecked,
+        TlsFailure::kExpired, TlsFailure::kWrongHost, TlsFailure::kUnverified}) {
+    const std::string alone = explainTlsFailure(failure, direct);
+    const std::string either = explainTlsFailure(failure, proxied);
+    EXPECT_NE(alone.find("the server's certificate"), std::string::npos) << alone;
+    EXPECT_EQ(alone.find("proxy's certificate"), std::string::npos) << alone;
+    EXPECT_NE(either.find("the certificate of the server or of the https:// proxy"),
+              std::string::npos)
+        << either;
+    EXPECT_EQ(either.find("the server's certificate"), std::string::npos) << either;
+  }
+}
+
 }  // namespace
 }  // namespace accbridge::platform
