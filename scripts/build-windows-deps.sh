@@ -56,8 +56,4 @@ cmake_build "$DEPS/src/curl" "$DEPS/build/curl" \
   -DUSE_LIBIDN2=OFF -DUSE_WIN32_IDN=OFF -DENABLE_UNICODE=ON -DBUILD_CURL_EXE=OFF \
   -DBUILD_TESTING=OFF -DCURL_CA_PATH=none -DCURL_CA_BUNDLE=none
 
-# RapidJSON is header-only; Debian's copy serves both builds.
-mkdir -p "$PREFIX/include"
-cp -r /usr/include/rapidjson "$PREFIX/include/"
-
 touch "$PREFIX/.complete"

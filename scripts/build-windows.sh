@@ -27,7 +27,7 @@ fi
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools \
-  cmake ninja-build dpkg-dev rapidjson-dev
+  cmake ninja-build dpkg-dev
 
 scripts/build-windows-deps.sh "$PWD/build-win/deps"
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -10,7 +10,7 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends \
   ca-certificates cmake ninja-build g++ pkg-config \
-  libcurl4-openssl-dev libexpat1-dev rapidjson-dev \
+  libcurl4-openssl-dev libexpat1-dev \
   googletest libgtest-dev \
   python3 openssl time \
   nginx squid \

@@ -15,7 +15,6 @@ cp build-win/accbridge.exe README.md "$STAGE/"
 cp "$DEPS/curl/COPYING" "$STAGE/licenses/curl.txt"
 cp "$DEPS/expat/expat/COPYING" "$STAGE/licenses/expat.txt"
 cp "$DEPS/zlib/LICENSE" "$STAGE/licenses/zlib.txt"
-cp /usr/share/doc/rapidjson-dev/copyright "$STAGE/licenses/rapidjson.txt"
 cp /usr/share/doc/mingw-w64-common/copyright "$STAGE/licenses/mingw-w64-runtime.txt"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$STAGE/licenses/gcc-runtime.txt"
 (cd build-win/package && cmake -E tar cf "../$NAME.zip" --format=zip "$NAME")
