@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "json/json.h"
+
 namespace accbridge::json {
 namespace {
 
@@ -22,6 +24,37 @@ TEST(ObjectBuilder, KeepsFirstPlaceReplacesValueAndEscapes) {
             "{\"username\":\"drugi\",\"note\":\"Račun \\\"7\\\"\\n\\u0001\\u0000kraj\","
             "\"debtorAccount\":{\"iban\":\"HR1210010051863000160\"}}");
   EXPECT_EQ(ObjectBuilder().toJson(), "{}");
+}
+
+// Every ASCII character, letters outside ASCII and nesting: the text is JSON
+// that reads back to the very names and values, and the escapes are the short
+// ones where JSON has them.
+TEST(ObjectBuilder, WritesJsonThatReadsBackToTheSameTexts) {
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  const std::string letters = "\xC4\x8D\xC5\xA1\xE2\x82\xAC\xF0\x9F\x98\x80";
+  ObjectBuilder inner;
+  inner.setString(ascii, letters);
+  ObjectBuilder body;
+  body.setString("a", ascii);
+  body.setObject(letters, inner);
+  body.setString("", "");
+  const std::string text = body.toJson();
+  EXPECT_NE(text.find(R"(\b\t\n\u000B\f\r\u000E)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"( !\"#)"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"([\\])"), std::string::npos) << text;
+
+  const Document document = Document::parse(text);
+  const Value& root = document.root();
+  ASSERT_EQ(root.size(), 3u);
+  EXPECT_EQ(root.children()[0].name(), "a");
+  EXPECT_EQ(root.children()[0].text(), ascii);
+  EXPECT_EQ(root.children()[1].name(), letters);
+  ASSERT_EQ(root.children()[1].size(), 1u);
+  EXPECT_EQ(root.children()[1].children()[0].name(), ascii);
+  EXPECT_EQ(root.children()[1].children()[0].text(), letters);
+  EXPECT_EQ(root.children()[2].name(), "");
+  EXPECT_EQ(root.children()[2].text(), "");
 }
 
 TEST(ObjectBuilder, TextThatIsNotUtf8IsRefusedWithoutShowingIt) {
