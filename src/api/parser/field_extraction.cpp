@@ -1,5 +1,6 @@
 #include "api/parser/field_extraction.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -257,6 +258,67 @@ class Search {
     visitDescendants(context, tryCandidate);
   }
 
+  // The first match of each path (null: none) at any depth below `context`,
+  // found in one walk rather than one walk per path. The paths of a map start
+  // with a few names only, and what a walk per path would pass over again and
+  // again can be long: a cross-industry invoice's header stands after its lines.
+  std::vector<std::optional<Element>> firstMatchesAtAnyDepth(
+      const Element& context, const std::vector<const ResolvedPath*>& paths) const {
+    std::vector<std::optional<Element>> found(paths.size());
+    // The paths still looked for, by their first step.
+    struct Group {
+      Step first;
+      const ResolvedTest* test;  // the paths' test, when it applies to the first step
+      std::vector<std::size_t> pending;
+    };
+    std::vector<Group> groups;
+    std::size_t open = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const ResolvedPath* path = paths[i];
+      if (!path || !path->matchable || path->steps.empty()) continue;
+      const Step& first = path->steps.front();
+      const ResolvedTest* test = first.tested ? &*path->test : nullptr;
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
+        return g.first.namespaceId == first.namespaceId &&
+               g.first.localNameId == first.localNameId && g.test == test;
+      });
+      if (group == groups.end()) group = groups.insert(groups.end(), Group{first, test, {}});
+      group->pending.push_back(i);
+      ++open;
+    }
+    if (open == 0) return found;
+    visitDescendants(context, [&](const Element& candidate) {
+      for (Group& group : groups) {
+        if (group.pending.empty() || !matches(candidate, group.first)) continue;
+        if (group.test && !passes(candidate, *group.test)) continue;
+        auto& pending = group.pending;
+        for (auto index = pending.begin(); index != pending.end();) {
+          const ResolvedPath& path = *paths[*index];
+          const Step* end = path.steps.data() + path.steps.size();
+          std::optional<Element> match;
+          auto take = [&](const Element& element) {
+            match = element;
+            return true;
+          };
+          if (path.steps.size() == 1) {
+            match = candidate;
+          } else {
+            visitChildMatches(candidate, path.steps.data() + 1, end, StepMatcher(path), take);
+          }
+          if (match) {
+            found[*index] = match;
+            index = pending.erase(index);
+            --open;
+          } else {
+            ++index;
+          }
+        }
+      }
+      return open == 0;
+    });
+    return found;
+  }
+
   std::optional<Element> firstMatch(const Element& context, Scope scope,
                                     const ResolvedPath& path) const {
     std::optional<Element> found;
@@ -324,40 +386,53 @@ ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
   ExtractedRows extracted;
   const std::vector<std::size_t> slots = labelSlots(map, extracted.labels);
 
-  const auto fieldValue = [&](const Element& context, Scope scope,
-                              const ResolvedField& field) -> std::optional<std::string_view> {
+  // A field's value, `find` giving the first match of its path and of its
+  // fallback's.
+  const auto fieldValue = [&](const ResolvedField& field,
+                              const auto& find) -> std::optional<std::string_view> {
     const ResolvedPath* path = &field.path;
-    std::optional<Element> found = search.firstMatch(context, scope, *path);
+    std::optional<Element> found = find(*path);
     auto value = valueAt(found, *path);
     if (field.fallback && (field.when == Fallback::When::noElement ? !found : isEmptyCell(value))) {
-      if (auto other = search.firstMatch(context, scope, *field.fallback)) {
+      if (auto other = find(*field.fallback)) {
         path = &*field.fallback;
         found = other;
         value = valueAt(found, *path);
       }
     }
     if (field.form == ValueForm::cefactDate && found && value && !path->attribute) {
-      if (auto date = isoDate(*found, *value)) return extracted.rewritten.emplace_back(*date);
+      if (auto date = isoDate(*found, *value)) return extracted.rewritten.emplace_front(*date);
     }
     return value;
   };
 
   // Fields in map order, so that a later field with a shared label wins.
-  const auto buildRow = [&](const Element& context, Scope scope) {
-    RowValues row(extracted.labels.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      row[slots[i]] = fieldValue(context, scope, fields[i]);
-    }
-    extracted.rows.push_back(std::move(row));
-  };
-
   const Element top = document.root();
   if (!map.root) {
-    buildRow(top, Scope::anyDepth);
+    std::vector<const ResolvedPath*> paths;  // each field's path, then its fallback
+    paths.reserve(2 * fields.size());
+    for (const ResolvedField& field : fields) {
+      paths.push_back(&field.path);
+      paths.push_back(field.fallback ? &*field.fallback : nullptr);
+    }
+    const auto found = search.firstMatchesAtAnyDepth(top, paths);
+    RowValues row(extracted.labels.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      row[slots[i]] = fieldValue(fields[i], [&](const ResolvedPath& path) {
+        return found[&path == &fields[i].path ? 2 * i : 2 * i + 1];
+      });
+    }
+    extracted.rows.push_back(std::move(row));
   } else {
     search.visitMatches(top, Scope::anyDepth, resolveElementPath(*map.root, document, namespaces),
                         [&](const Element& rowElement) {
-                          buildRow(rowElement, Scope::fromElement);
+                          RowValues row(extracted.labels.size());
+                          for (std::size_t i = 0; i < fields.size(); ++i) {
+                            row[slots[i]] = fieldValue(fields[i], [&](const ResolvedPath& path) {
+                              return search.firstMatch(rowElement, Scope::fromElement, path);
+                            });
+                          }
+                          extracted.rows.push_back(std::move(row));
                           return false;
                         });
   }

@@ -8,7 +8,7 @@
 // children only. Every further step goes to children, in order. A field takes
 // its first match; a map's root takes all of them.
 
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +29,10 @@ struct ExtractedRows {
   // row has one value per label, in this order.
   std::vector<std::string> labels;
   std::vector<RowValues> rows;
-  // Values written otherwise than the document has them (dates). A deque
-  // keeps its strings in place as it grows and when it is moved.
-  std::deque<std::string> rewritten;
+  // Values written otherwise than the document has them (dates). A list keeps
+  // its strings in place as it grows and when it is moved, and costs nothing
+  // while empty.
+  std::forward_list<std::string> rewritten;
 };
 
 // The rows that the map describes, in document order. A field whose label an
