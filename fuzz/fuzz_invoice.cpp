@@ -4,8 +4,10 @@
 // Input: the bytes of an invoice file. Checks: a file that is not a
 // well-formed document is reported as bad input (InputFileException) and
 // nothing else ever fails (no other exception, no sanitizer report, no
-// runaway memory); each CSV file holds the map's column labels and then
-// exactly the extracted rows, each label's value in each of its columns; and
+// runaway memory), except that a document of which nothing is read is refused
+// (ProcessingException) without touching a CSV file; each CSV file holds the
+// column labels of the document kind's map and then exactly the extracted
+// rows, each label's value in each of its columns; and
 // a reader that read another document before gives the same rows as a fresh
 // one, from the file as from the bytes.
 
@@ -54,6 +56,18 @@ fuzz::Records expectedRecords(const parser::FieldMap& map, const parser::Extract
   return records;
 }
 
+// Nothing read: every header value empty and no line, with the maps of the
+// document's own kind.
+bool nothingRead(const xml::Document& document) {
+  const parser::DocumentKind kind = parser::documentKind(document);
+  if (!parser::extractRows(parser::bodyFieldMap(kind), document).rows.empty()) return false;
+  const parser::ExtractedRows header = parser::extractRows(parser::headerFieldMap(kind), document);
+  for (const auto& value : header.rows.at(0)) {
+    if (value && !value->empty()) return false;
+  }
+  return true;
+}
+
 bool sameRows(const parser::ExtractedRows& a, const parser::ExtractedRows& b) {
   return a.labels == b.labels && a.rows == b.rows;
 }
@@ -88,14 +102,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    fuzz::readFile(dir / "body.csv") == kEarlier,
                "a refused document touched a CSV file");
     return 0;
+  } catch (const parser::ProcessingException& error) {
+    // A document of which nothing is read is refused, and only such a one.
+    FUZZ_CHECK(fresh && nothingRead(*fresh), "a document with fields was refused");
+    FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
+                   fuzz::readFile(dir / "body.csv") == kEarlier,
+               "a document with nothing read touched a CSV file");
+    return 0;
   } catch (const std::exception& error) {
     fail("the extraction failed other than with bad input", error.what());
   }
   if (!fresh) fail("a malformed document was extracted from its file", fuzz::printable(input));
+  FUZZ_CHECK(!nothingRead(*fresh), "a document with nothing read was converted");
 
   (void)sharedReader.parseText(kOtherDocument);
+  const parser::DocumentKind kind = parser::documentKind(*fresh);
   for (const char* type : {"header", "body"}) {
-    const parser::FieldMap map = parser::MethodParseEracunBase::get_field_map(type);
+    const parser::FieldMap map =
+        std::string(type) == "header" ? parser::headerFieldMap(kind) : parser::bodyFieldMap(kind);
     const parser::ExtractedRows rows = parser::extractRows(map, *fresh);
     const parser::ExtractedRows again = parser::extractRows(map, sharedReader.parseText(input));
     FUZZ_CHECK(sameRows(rows, again), "a reused reader gives other rows than a fresh one");

@@ -106,7 +106,8 @@ class HttpsLibraryTest(E2ETestCase):
     def test_runs_without_a_request_never_load_it(self):
         env = self.broken_library_env()
         self.assertOutcome(self.run_bridge(env=env))
-        self.write("in.xml", "<Invoice/>")
+        self.write("in.xml", '<Invoice xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:'
+                   'CommonBasicComponents-2"><cbc:ID>1</cbc:ID></Invoice>')
         result = self.run_bridge("-api_parser", "-method", "ParseEracun", "-o", "r.txt",
                                  "-i", "in.xml", "-dir", "out", env=env)
         self.assertOutcome(result, "Running -api_parser ")
