@@ -2,30 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace accbridge {
 namespace {
 
-std::string readAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// A writer whose records are gathered in `out`.
+struct Gathered {
+  std::string out;
+  CsvTableWriter writer{[this](std::string_view bytes) { out += bytes; }};
 
-class CsvTableWriterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("accbridge-csv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+  // One row given label by label, in the given order; nothing for no value.
+  void row(const std::vector<std::pair<std::string_view, std::optional<std::string_view>>>& cells) {
+    writer.startRow();
+    for (std::size_t m = 0; m < cells.size(); ++m) {
+      const auto& [label, text] = cells[m];
+      if (text) writer.cell(writer.columnIndex(label, m), *text);
+    }
+    writer.endRow();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path file() const { return dir_ / "out.csv"; }
-  std::filesystem::path dir_;
+  const std::string& flushed() {
+    writer.flush();
+    return out;
+  }
 };
 
 TEST(CsvRecord, QuotesOnlyWhatMustBeQuoted) {
@@ -48,44 +51,36 @@ TEST(CsvRecord, QuotesOnlyWhatMustBeQuoted) {
   for (const Case& c : cases) EXPECT_EQ(CsvTableWriter::formatRecord(c.fields), c.record);
 }
 
-TEST_F(CsvTableWriterTest, RepeatedLabelCarriesTheRowValueInEachColumn) {
-  CsvTableWriter writer(file());
-  writer.writeHeader({"A", "Iznos", "B", "Iznos"});
-  writer.writeRow(TextRow{{"A", "1"}, {"Iznos", "9.50"}, {"B", std::nullopt}});
+TEST(CsvTableWriter, RepeatedLabelCarriesTheRowValueInEachColumn) {
+  Gathered csv;
+  csv.writer.writeHeader({"A", "Iznos", "B", "Iznos"});
+  csv.row({{"A", "1"}, {"Iznos", "9.50"}, {"B", std::nullopt}});
   // Labels out of column order are found by name all the same.
-  writer.writeRow(TextRow{{"Iznos", "3"}, {"B", "b"}, {"A", "2"}});
-  writer.close();
-  EXPECT_EQ(readAll(file()), "A;Iznos;B;Iznos\r\n1;9.50;;9.50\r\n2;3;b;3\r\n");
+  csv.row({{"Iznos", "3"}, {"B", "b"}, {"A", "2"}});
+  EXPECT_EQ(csv.flushed(), "A;Iznos;B;Iznos\r\n1;9.50;;9.50\r\n2;3;b;3\r\n");
 }
 
-TEST_F(CsvTableWriterTest, FailingRowWritesNothingAndEarlierRecordsStay) {
-  {
-    CsvTableWriter writer(file());
-    writer.writeHeader({"a"});
-    writer.writeRow(TextRow{{"a", "first"}});
-    EXPECT_THROW(writer.writeRow(TextRow{{"a", "x"}, {"z", "y"}}), CsvWriteError);
-    EXPECT_THROW(writer.writeRow(TextRow{{"a", std::string("bad\xC4")}}), CsvWriteError);
-  }  // destroyed without close(): the records must still be there
-  EXPECT_EQ(readAll(file()), "a\r\nfirst\r\n");
+TEST(CsvTableWriter, HeaderAloneWhenThereAreNoRows) {
+  Gathered csv;
+  csv.writer.writeHeader({"x", "y"});
+  EXPECT_EQ(csv.flushed(), "x;y\r\n");
 }
 
-TEST_F(CsvTableWriterTest, HeaderAloneWhenThereAreNoRows) {
-  CsvTableWriter writer(file());
-  writer.writeHeader({"x", "y"});
-  writer.close();
-  EXPECT_EQ(readAll(file()), "x;y\r\n");
-}
-
-TEST_F(CsvTableWriterTest, JsonRowUsesCellFormAndLastDuplicate) {
-  const std::string text = R"({"a": null, "b": true, "c": 1.0, "d": 1e-05, "e": 1e16, "f": 7,
-                               "g": {"x": [1, null, true, "q"]}, "f": 8})";
-  const json::Document document = json::Document::parse(text);
-  CsvTableWriter writer(file());
-  writer.writeHeader({"a", "b", "c", "d", "e", "f", "g"});
-  writer.writeRow(document.root());
-  writer.close();
-  EXPECT_EQ(readAll(file()),
-            "a;b;c;d;e;f;g\r\n;True;1.0;1e-05;1e+16;8;{'x': [1, None, True, 'q']}\r\n");
+// A row that is dropped, or still open, is never handed on; the records
+// before it are, whole.
+TEST(CsvTableWriter, OpenOrDroppedRowIsNotHandedOn) {
+  Gathered csv;
+  csv.writer.writeHeader({"a", "b"});
+  csv.row({{"a", "kept"}});
+  for (const bool inOrder : {true, false}) {
+    csv.writer.startRow();
+    csv.writer.cell(inOrder ? 0 : 1, "x");
+    EXPECT_EQ(csv.flushed(), "") << "flushed in the middle of a row";
+    csv.writer.dropRow();
+  }
+  EXPECT_EQ(csv.flushed(), "a;b\r\nkept;\r\n");
+  csv.row({{"b", "after"}});
+  EXPECT_EQ(csv.flushed(), "a;b\r\nkept;\r\n;after\r\n");
 }
 
 // Rows given cell by cell, in the orders a JSON object may hold its members;
@@ -161,25 +156,17 @@ TEST(CsvRowBuilder, LoneEmptyCellAndRepeatedLabels) {
 }
 
 TEST(CsvRowBuilder, RefusedRowLeavesNoTraceInTheOutput) {
-  std::string out;
-  CsvTableWriter writer([&out](std::string_view bytes) { out += bytes; });
-  writer.writeHeader({"a", "b"});
-  writer.writeRow(TextRow{{"a", "kept"}});
+  Gathered csv;
+  csv.writer.writeHeader({"a", "b"});
+  csv.row({{"a", "kept"}});
   for (const bool inOrder : {true, false}) {
-    writer.startRow();
-    writer.cell(inOrder ? 0 : 1, "x");
-    writer.cell(inOrder ? 1 : 0, "bad\xC4");
-    EXPECT_THROW(writer.endRow(), CsvWriteError);
+    csv.writer.startRow();
+    csv.writer.cell(inOrder ? 0 : 1, "x");
+    csv.writer.cell(inOrder ? 1 : 0, "bad\xC4");
+    EXPECT_THROW(csv.writer.endRow(), CsvWriteError);
   }
-  EXPECT_THROW(writer.writeRow(TextRow{{"a", "x"}, {"z", "y"}}), CsvWriteError);
-  writer.writeRow(TextRow{{"b", "after"}});
-  writer.flush();
-  EXPECT_EQ(out, "a;b\r\nkept;\r\n;after\r\n");
-}
-
-TEST_F(CsvTableWriterTest, UnwritablePathFailsOnConstruction) {
-  EXPECT_THROW(CsvTableWriter(dir_ / "missing" / "out.csv"), CsvWriteError);
-  EXPECT_THROW(CsvTableWriter{dir_}, CsvWriteError);
+  csv.row({{"b", "after"}});
+  EXPECT_EQ(csv.flushed(), "a;b\r\nkept;\r\n;after\r\n");
 }
 
 }  // namespace

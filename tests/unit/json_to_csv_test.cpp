@@ -83,6 +83,10 @@ TEST_F(JsonToCsvTest, ObjectsBecomeOneRecord) {
       {R"({"ElectronicId": 42, "Sent": null, "Note": "a;b"})",
        "ElectronicId;Sent;Note\r\n42;;\"a;b\"\r\n"},
       {R"({"only": null})", "only\r\n\"\"\r\n"},
+      // Every kind of value in its cell form; a repeated name keeps its last value.
+      {R"({"a": null, "b": true, "c": 1.0, "d": 1e-05, "e": 1e16, "f": 7,
+           "g": {"x": [1, null, true, "q"]}, "f": 8})",
+       "a;b;c;d;e;f;g\r\n;True;1.0;1e-05;1e+16;8;{'x': [1, None, True, 'q']}\r\n"},
       {R"({})", "\r\n\r\n"},
   };
   for (const Written& c : cases) {

@@ -27,6 +27,16 @@ CsvTableStream::CsvTableStream(TableShape shape, std::function<void(std::string_
       rowLevel_(rowLevelOf(shape_.place)),
       tableOpen_(shape_.place == TableShape::Place::RootObject) {}
 
+void CsvTableStream::fail(std::string why) {
+  failed_ = true;
+  if (!failure_) failure_ = std::move(why);
+}
+
+void CsvTableStream::keepCompletedRows() {
+  writer_.dropRow();
+  writer_.flush();
+}
+
 void CsvTableStream::valueStarts(bool object, bool array) {
   if (inRow_) {
     // A member's value that is a container becomes its nested text.
@@ -34,7 +44,7 @@ void CsvTableStream::valueStarts(bool object, bool array) {
     return;
   }
   if (depth_ == rowLevel_ && tableOpen_) {
-    if (!object) return fail();  // a row that is not an object
+    if (!object) return fail("a row is not a JSON object");
     inRow_ = true;
     membersInRow_ = 0;
     if (rows_ == 0) {
@@ -47,20 +57,20 @@ void CsvTableStream::valueStarts(bool object, bool array) {
   }
   switch (shape_.place) {
     case TableShape::Place::RootList:
-      if (depth_ == 0 && !array) fail();
+      if (depth_ == 0 && !array) return fail("the answer is not a list");
       if (depth_ == 0) tableOpen_ = true;
       return;
     case TableShape::Place::RootObject:
       return;
     case TableShape::Place::FirstEntryMessages:
-      if (depth_ == 0 && !array) return fail();
+      if (depth_ == 0 && !array) return fail("the answer is not a list");
       if (depth_ == 1 && !firstEntrySeen_) {
         firstEntrySeen_ = true;
-        if (!object) return fail();
+        if (!object) return fail("the answer's first entry is not an object");
         inFirstEntry_ = true;
       } else if (depth_ == 2 && nextIsMessages_) {
         nextIsMessages_ = false;
-        if (!array) return fail();
+        if (!array) return fail("the first entry's \"messages\" is not a list");
         tableOpen_ = true;
       }
       return;
@@ -112,8 +122,9 @@ void CsvTableStream::key(std::string_view name) {
       rowText_ += name;
     } else {
       currentColumn_ = writer_.columnIndex(name, membersInRow_);
-      // A member that the first row lacks.
-      if (currentColumn_ == CsvTableWriter::kNoColumn) return fail();
+      if (currentColumn_ == CsvTableWriter::kNoColumn) {
+        return fail("a row holds a member that the first row lacks: " + std::string(name));
+      }
       filledInRow_[currentColumn_] = rows_;
     }
     ++membersInRow_;
@@ -176,15 +187,15 @@ void CsvTableStream::containerEnds() {
   if (listEnds) {
     tableOpen_ = false;
     done_ = true;
-    if (rows_ == 0) fail();  // the converter refuses an empty list
+    if (rows_ == 0) fail("the list is empty");
     writer_.flush();
     return;
   }
   if (shape_.place == TableShape::Place::FirstEntryMessages && depth_ == 1 && inFirstEntry_) {
     inFirstEntry_ = false;
-    if (!messagesSeen_) fail();
+    if (!messagesSeen_) fail("the answer's first entry has no \"messages\"");
   } else if (depth_ == 0 && !done_) {
-    fail();  // the answer ended without its table
+    fail("the answer ended without its table");
   }
 }
 
@@ -221,17 +232,19 @@ void CsvTableStream::rowEnds() {
   inRow_ = false;
   try {
     if (rows_ == 0) {
-      if (!writeHeader()) return fail();
+      if (!writeHeader()) return fail("the first row lacks a member every row must have");
       writeFirstRow();
     } else {
       // filledInRow_ counts rows from 1 here, the first row being 0.
       for (const std::size_t column : requiredColumns_) {
-        if (filledInRow_[column] != rows_) return fail();
+        if (filledInRow_[column] != rows_) {
+          return fail("a row lacks a member every row must have");
+        }
       }
       writer_.endRow();
     }
-  } catch (const CsvWriteError&) {
-    return fail();
+  } catch (const CsvWriteError& error) {
+    return fail(error.what());
   }
   ++rows_;
   if (shape_.place == TableShape::Place::RootObject) {

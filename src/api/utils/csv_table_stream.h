@@ -1,12 +1,17 @@
 #pragma once
 
-// The CSV conversion of an answer's table done while the answer's JSON events
-// arrive, record by record, giving exactly the bytes that
-// parse_json_list_to_csv and parse_json_object_to_csv give for the parsed
-// table, and failing exactly when they, or the shape test before them, fail.
+// The CSV conversion of a JSON table, fed by the value's events: an answer's
+// table converted record by record while the answer arrives, or a parsed
+// value replayed into it (parse_json_list_to_csv, parse_json_object_to_csv).
+//
+// The columns are the first row's member names in document order, each once;
+// every row is one record. A later row may lack members of the first (empty
+// cells) but may not hold others; a member that occurs twice in a row counts
+// with its last value. Cells take the CSV cell form of json_text_form.h.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +43,11 @@ class CsvTableStream : public json::Events {
   // goes on, and for good once the answer is found to have the wrong shape
   // or a row cannot be written; the records written so far are then of no use.
   bool converted() const { return done_ && !failed_; }
+  // Why the table could not be converted, once that is known.
+  const std::optional<std::string>& failure() const { return failure_; }
+  // Hands on the records of the rows completed before a failure, without the
+  // row that failed: what a converter writing straight to a file keeps.
+  void keepCompletedRows();
 
   void null() override;
   void boolean(bool value) override;
@@ -67,7 +77,7 @@ class CsvTableStream : public json::Events {
   // columns; gives false, writing nothing, when it lacks a required member.
   bool writeHeader();
   void writeFirstRow();
-  void fail() { failed_ = true; }
+  void fail(std::string why);
 
   TableShape shape_;
   CsvTableWriter writer_;
@@ -77,6 +87,7 @@ class CsvTableStream : public json::Events {
   bool inRow_ = false;
   bool done_ = false;
   bool failed_ = false;
+  std::optional<std::string> failure_;
   std::size_t rows_ = 0;
   std::size_t membersInRow_ = 0;
   // The first row, whose names make the columns, is kept until it ends: the

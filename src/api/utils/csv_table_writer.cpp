@@ -3,22 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
 
-#include "api/utils/json_text_form.h"
 #include "text/utf8.h"
 
 namespace accbridge {
 
 namespace {
-
-platform::OutputFile openFile(const std::filesystem::path& path) {
-  try {
-    return platform::OutputFile(path);
-  } catch (const platform::FileError& error) {
-    throw CsvWriteError(error.what());
-  }
-}
 
 // Records handed to an output function are gathered up to this size, so
 // that a long table is not taken one short record at a time.
@@ -135,27 +125,7 @@ void appendFields(text::ByteBuffer& record, const std::vector<std::string_view>&
   record.append("\r\n");
 }
 
-// The cell of a JSON value. Strings and most integers are their own text and
-// are not copied; other values get their text made in `storage`.
-std::string_view cellText(const json::Value& value, std::string& storage) {
-  switch (value.kind()) {
-    case json::Kind::Null:
-      return {};
-    case json::Kind::String:
-      return value.text();
-    case json::Kind::Number:
-      if (value.isInteger() && value.text() != "-0") return value.text();
-      break;
-    default:
-      break;
-  }
-  storage = csvCellText(value);
-  return storage;
-}
-
 }  // namespace
-
-CsvTableWriter::CsvTableWriter(const std::filesystem::path& path) : file_(openFile(path)) {}
 
 CsvTableWriter::CsvTableWriter(std::function<void(std::string_view)> output)
     : output_(std::move(output)) {
@@ -178,7 +148,6 @@ void CsvTableWriter::appendRecord(std::string& record,
 }
 
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
-  if (file_) record_.clear();
   rowStart_ = record_.size();
   appendFields(record_, fields);
   recordEnds();
@@ -190,15 +159,8 @@ void CsvTableWriter::recordEnds() {
   if (!text::isValidUtf8(record_.view(rowStart_, record_.size() - rowStart_))) {
     abandonRow("a value is not valid UTF-8 text");
   }
-  if (!file_) {
-    if (record_.size() >= kOutputPiece) flush();
-    return;
-  }
-  try {
-    file_->write(record_.view());
-  } catch (const platform::FileError& error) {
-    throw CsvWriteError(error.what());
-  }
+  rowOpen_ = false;
+  if (record_.size() >= kOutputPiece) flush();
 }
 
 void CsvTableWriter::writeHeader(std::vector<std::string> columns) {
@@ -215,26 +177,14 @@ void CsvTableWriter::writeHeader(std::vector<std::string> columns) {
   writeRecord(std::vector<std::string_view>(columns_.begin(), columns_.end()));
 }
 
-void CsvTableWriter::writeHeader(const json::Value& object) {
-  if (!object.isObject()) throw CsvWriteError("the header source is not a JSON object");
-  std::vector<std::string> columns;
-  columns.reserve(object.size());
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(object.size());
-  for (const json::Value& member : object.children()) {
-    if (seen.insert(member.name()).second) columns.emplace_back(member.name());
-  }
-  writeHeader(std::move(columns));
-}
-
 std::size_t CsvTableWriter::columnByName(std::string_view label) const {
   const auto found = columnOfLabel_.find(label);
   return found == columnOfLabel_.end() ? kNoColumn : found->second;
 }
 
 void CsvTableWriter::startRow() {
-  if (file_) record_.clear();
   rowStart_ = record_.size();
+  rowOpen_ = true;
   nextColumn_ = 0;
   inOrder_ = true;
 }
@@ -291,50 +241,22 @@ void CsvTableWriter::endRow() {
   recordEnds();
 }
 
+void CsvTableWriter::dropRow() {
+  if (!rowOpen_) return;
+  record_.truncate(rowStart_);
+  rowOpen_ = false;
+}
+
 void CsvTableWriter::flush() {
-  if (file_ || record_.empty()) return;
+  if (rowOpen_ || record_.empty()) return;
   output_(record_.view());
   record_.clear();
 }
 
-void CsvTableWriter::writeRow(const TextRow& row) {
-  startRow();
-  for (std::size_t m = 0; m < row.size(); ++m) {
-    const auto& [label, value] = row[m];
-    const std::size_t index = columnIndex(label, m);
-    if (index == kNoColumn) abandonRow("the row holds a label that is not a column: " + label);
-    cell(index, value ? std::string_view(*value) : std::string_view());
-  }
-  endRow();
-}
-
-void CsvTableWriter::writeRow(const json::Value& object) {
-  if (!object.isObject()) throw CsvWriteError("a row is not a JSON object");
-  const json::ValueRange members = object.children();
-  startRow();
-  for (std::size_t m = 0; m < members.size(); ++m) {
-    const std::size_t index = columnIndex(members[m].name(), m);
-    if (index == kNoColumn) {
-      abandonRow("the row holds a label that is not a column: " + std::string(members[m].name()));
-    }
-    cell(index, cellText(members[m], cellScratch_));
-  }
-  endRow();
-}
-
 void CsvTableWriter::abandonRow(const std::string& why) {
   record_.truncate(rowStart_);
+  rowOpen_ = false;
   throw CsvWriteError(why);
-}
-
-void CsvTableWriter::close() {
-  flush();
-  if (!file_) return;
-  try {
-    file_->close();
-  } catch (const platform::FileError& error) {
-    throw CsvWriteError(error.what());
-  }
 }
 
 }  // namespace accbridge

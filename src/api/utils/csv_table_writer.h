@@ -2,29 +2,21 @@
 
 // Writes a table in the semicolon CSV format the accounting application reads:
 // UTF-8, ";" between fields, CR LF after every record, a field quoted only when
-// it holds ";", a double quote, CR or LF. Records are written whole or not at
-// all, and records already written stay when a later one fails.
+// it holds ";", a double quote, CR or LF. Records are handed on whole or not at
+// all, and records already handed on stay when a later one fails.
 
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
-#include "json/json.h"
-#include "platform/files.h"
 #include "text/byte_buffer.h"
 
 namespace accbridge {
-
-// A row built by the caller: label -> text, or no value (an empty cell).
-using TextRow = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 // Every failure of the writer; the message describes the cause.
 class CsvWriteError : public std::runtime_error {
@@ -34,32 +26,22 @@ class CsvWriteError : public std::runtime_error {
 
 class CsvTableWriter {
  public:
-  // Creates the file, or empties it when it exists.
-  explicit CsvTableWriter(const std::filesystem::path& path);
-  // Hands the records to `output` instead of a file, whole records in pieces
-  // of some size, and the rest on flush(); a failure to take them is the
-  // output's own affair.
+  // Hands the records to `output`, whole records in pieces of some size, and
+  // the rest on flush(); a failure to take them is the output's own affair.
   explicit CsvTableWriter(std::function<void(std::string_view)> output);
 
   // Keeps the column list (a label may repeat) and writes the header record.
   void writeHeader(std::vector<std::string> columns);
-  // The header of a JSON object's member names in document order; a name that
-  // occurs twice is one column, at its first place, as a map would have it.
-  void writeHeader(const json::Value& object);
-  // One data record; a label the columns lack fails before anything is written.
-  void writeRow(const TextRow& row);
-  // One data record from a JSON object, each cell in the CSV cell form. A
-  // member name that occurs twice counts with its last value, as a map would.
-  void writeRow(const json::Value& object);
   // One data record built cell by cell, for a caller that reads a row's
   // cells one at a time: startRow(), cell() for each, then endRow(). A column
   // given twice keeps its last cell; a column not given is empty. Cells that
   // come in column order go straight into the record, so an ordinary row is
   // copied once. endRow() writes nothing and throws when a cell is not valid
-  // UTF-8; a row never ended is not written.
+  // UTF-8; a row never ended is not written, and dropRow() forgets it.
   void startRow();
   void cell(std::size_t column, std::string_view text);
   void endRow();
+  void dropRow();
   // The column list written by writeHeader.
   const std::vector<std::string>& columns() const { return columns_; }
   // The first column with the label, or kNoColumn. Rows usually hold their
@@ -70,10 +52,9 @@ class CsvTableWriter {
     if (hint < columns_.size() && sameLabel(columns_[hint], label)) return firstColumn_[hint];
     return columnByName(label);
   }
-  // Hands the records kept back to the output function (see below).
+  // Hands the records kept back to the output function; does nothing while a
+  // row is open.
   void flush();
-  // Flushes and closes; the destructor closes too, ignoring errors.
-  void close();
 
   // The text of one record, CR LF included, for the given fields.
   static std::string formatRecord(const std::vector<std::string_view>& fields);
@@ -102,7 +83,6 @@ class CsvTableWriter {
   // Drops the open row and throws CsvWriteError.
   [[noreturn]] void abandonRow(const std::string& why);
 
-  std::optional<platform::OutputFile> file_;
   std::function<void(std::string_view)> output_;
   std::vector<std::string> columns_;
   // For each column, the first column with the same label: a label that
@@ -111,11 +91,12 @@ class CsvTableWriter {
   // Label -> its first column; the keys point into `columns_`, which does not
   // change after the header. Keeps wide rows linear in their width.
   std::unordered_map<std::string_view, std::size_t> columnOfLabel_;
-  // The bytes of the records not yet handed on (with a file: of the
-  // current one), and where the open row begins in them. Reused by every
-  // row, so that a long table costs no allocation a row.
+  // The bytes of the records not yet handed on, and where the open row
+  // begins in them. Reused by every row, so that a long table costs no
+  // allocation a row.
   text::ByteBuffer record_;
   std::size_t rowStart_ = 0;
+  bool rowOpen_ = false;
   // While a row's cells come in column order, up to nextColumn_, they are
   // written into record_; after the first that does not, they are gathered
   // in cellText_ and the record is put together at its end. For each
@@ -130,7 +111,6 @@ class CsvTableWriter {
   std::size_t nextColumn_ = 0;
   bool inOrder_ = true;
   bool labelsAreUnique_ = true;
-  std::string cellScratch_;  // the text made for a JSON cell
 };
 
 }  // namespace accbridge
