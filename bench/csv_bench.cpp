@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "api/eracun/csv_answer_sink.h"
 #include "api/eracun/methods/query_inbox.h"
 #include "platform/files.h"
 
@@ -59,8 +61,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: accbridge_csv_bench ANSWER.json OUTPUT.csv\n";
     return 2;
   }
-  accbridge::Answer answer;
-  accbridge::platform::HttpResponse& response = answer.response;
+  accbridge::platform::HttpResponse response;
   response.status = 200;
   response.contentType = "application/json; charset=utf-8";
   response.body = readAnswer(argv[1]);
@@ -68,6 +69,14 @@ int main(int argc, char** argv) {
   NoHttp http;
   accbridge::eracun::MethodQueryInbox method(http);
   const double start = cpuSeconds();
+  // The method's own sink, given the answer in one piece, and its output.
+  auto sink = std::make_unique<accbridge::eracun::CsvAnswerSink>(method.tableShape(), argv[2]);
+  sink->start(response.status, response.contentType);
+  sink->append(response.body);
+  sink->finish();
+  accbridge::Answer answer;
+  answer.response.status = response.status;
+  answer.output = std::move(sink);
   method.handleOutput(answer, argv[2], {});
   const double cpu = cpuSeconds() - start;
 

@@ -128,20 +128,28 @@ void checkFile(const platform::HttpResponse& response, Shape shape, const std::s
   }
 }
 
-// The answer fed to the method's sink in pieces of `piece` bytes, as an
-// exchange hands it over, then put in place by the method's output.
-void checkPieces(eracun::CsvAnswerRequest& method, const platform::HttpResponse& response,
-                 const std::string& file, const std::string& whole, bool wholeNotJson,
-                 std::size_t piece) {
-  fuzz::writeFile(file, kEarlierContent);
+// The answer as a table method's exchange leaves it: fed to the method's
+// sink in pieces of `piece` bytes, as an exchange hands it over.
+Answer fedAnswer(eracun::CsvAnswerRequest& method, const platform::HttpResponse& response,
+                 const std::string& file, std::size_t piece) {
   auto sink = std::make_unique<eracun::CsvAnswerSink>(method.tableShape(), file);
   sink->start(response.status, response.contentType);
   const std::string_view body = response.body;
   for (std::size_t at = 0; at < body.size(); at += piece) sink->append(body.substr(at, piece));
   sink->finish();
-  Answer streamed;
-  streamed.response.status = response.status;
-  streamed.converted = std::move(sink);
+  Answer answer;
+  answer.response.status = response.status;
+  answer.output = std::move(sink);
+  return answer;
+}
+
+// The same answer in pieces is put in place by the method's output exactly
+// as the whole one was.
+void checkPieces(eracun::CsvAnswerRequest& method, const platform::HttpResponse& response,
+                 const std::string& file, const std::string& whole, bool wholeNotJson,
+                 std::size_t piece) {
+  fuzz::writeFile(file, kEarlierContent);
+  Answer streamed = fedAnswer(method, response, file, piece);
   bool notJson = false;
   try {
     method.handleOutput(streamed, file, Arguments{"accbridge"});
@@ -173,14 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             {&receive, Shape::Text}, {&check, Shape::Check}};
   const Choice& choice = choices[data[0] % 6];
 
-  Answer answer;
-  platform::HttpResponse& response = answer.response;
+  platform::HttpResponse response;
   response.status = kStatuses[data[1] % (sizeof kStatuses / sizeof kStatuses[0])];
   response.contentType = kContentTypes[data[2] % (sizeof kContentTypes / sizeof kContentTypes[0])];
   response.body = std::string(fuzz::asText(data + 3, size - 3));
 
   const std::string file = (fuzz::scratchDir() / "answer.out").string();
   fuzz::writeFile(file, kEarlierContent);
+  auto* table = dynamic_cast<eracun::CsvAnswerRequest*>(choice.method);
+  // A table method takes its answer through its sink, here in one piece; the
+  // others hold it whole.
+  Answer answer = table != nullptr ? fedAnswer(*table, response, file, response.body.size() + 1)
+                                   : Answer{response, nullptr};
   const Arguments args{"accbridge"};
   bool notJson = false;
   try {
@@ -188,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const json::ParseError&) {
     notJson = true;
   }
-  if (auto* table = dynamic_cast<eracun::CsvAnswerRequest*>(choice.method)) {
+  if (table != nullptr) {
     checkPieces(*table, response, file,
                 notJson ? std::string(kEarlierContent) : fuzz::readFile(file), notJson,
                 1 + data[1] / 16);

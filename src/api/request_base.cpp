@@ -3,6 +3,7 @@
 #include "api/exception/exceptions.h"
 #include "platform/charset.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 
 namespace accbridge {
 
@@ -43,6 +44,15 @@ platform::HttpRequest REQUEST::prepare(const Arguments& args) const {
 Answer REQUEST::run(Arguments& args, const std::string& /*outputPath*/) {
   Answer answer;
   answer.response = http_.send(prepare(args));
+  return answer;
+}
+
+Answer REQUEST::streamInto(const platform::HttpRequest& request,
+                           std::unique_ptr<PendingOutput> output) const {
+  Answer answer;
+  answer.response.status = http_.stream(request, *output);
+  output->finish();
+  answer.output = std::move(output);
   return answer;
 }
 

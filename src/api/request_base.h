@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "api/arguments.h"
+#include "api/pending_output.h"
 #include "json/json.h"
 #include "json/json_object_builder.h"
-#include "platform/files.h"
 #include "platform/http_client.h"
 
 namespace accbridge {
@@ -19,16 +19,12 @@ namespace accbridge {
 using platform::Headers;
 using platform::HttpResponse;
 
-// What an exchange gives a method's output: the response and, for a method
-// that receives its body straight into a staged file beside the output path
-// (the update download), that file, not yet in place; for a method that
-// converts its answer while it arrives, the sink that did it, which holds the
-// result for the method's output to put in place. Such an answer's response
-// has its status and content type but no body.
+// What an exchange gives a method's output: the response (its status and
+// content type, and its body when the method holds the answer in memory) and,
+// for a method that takes the answer while it arrives, what it made of it.
 struct Answer {
   HttpResponse response;
-  std::unique_ptr<platform::StagedFile> received;
-  std::unique_ptr<platform::BodySink> converted;
+  std::unique_ptr<PendingOutput> output;
 };
 
 class REQUEST {
@@ -59,13 +55,18 @@ class REQUEST {
   // held in memory. Throws HeaderNotProvidedException /
   // ParameterNotProvidedException before sending.
   virtual Answer run(Arguments& args, const std::string& outputPath);
-  // Writes the body text as a text output file, whatever the status.
+  // Writes the body text as a text output file, whatever the status. A
+  // method that made a pending output in run() commits it here instead.
   virtual void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args);
 
  protected:
   // The collected call: its path, the headers and the parameters found in
   // `args`, as get() or post() makes it.
   platform::HttpRequest prepare(const Arguments& args) const;
+  // One exchange whose body goes into `output` as it arrives; the answer
+  // carries the status and the output, not yet committed.
+  Answer streamInto(const platform::HttpRequest& request,
+                    std::unique_ptr<PendingOutput> output) const;
   // The exchange of each verb; a service adds its own headers here.
   virtual platform::HttpRequest get(std::string url, Headers headers) const;
   virtual platform::HttpRequest post(std::string url, Headers headers,

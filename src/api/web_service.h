@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/api_base.h"
+#include "api/exception/exceptions.h"
 #include "api/request_base.h"
 
 namespace accbridge {
@@ -17,13 +18,15 @@ class WebService : public ServiceOf<REQUEST> {
     REQUEST& selected = getMethod(args);
     const std::string outputPath = getOutputPath(args);
     Answer answer = selected.run(args, outputPath);
-    checkStatus(answer.response.status);
+    const int status = answer.response.status;
+    if (!acceptsStatus(status)) throw RequestFailed(status);
     selected.handleOutput(answer, outputPath, args);
   }
 
  protected:
-  // Throws RequestFailed for a status the service does not accept.
-  virtual void checkStatus(int status) const = 0;
+  // The service's rule: whether an answer with this status goes to the
+  // method's output. Any other ends the run with RequestFailed.
+  virtual bool acceptsStatus(int status) const = 0;
 };
 
 }  // namespace accbridge

@@ -7,12 +7,13 @@
 #include "api/eplati/methods/get_consent_url.h"
 #include "api/eplati/methods/get_consents.h"
 #include "api/eplati/methods/get_transactions.h"
+#include "api/eplati/status_rule.h"
 #include "api/web_service.h"
 
 namespace accbridge::eplati {
 
-// The bank-data service. Only answers with status 200 to 203 reach the
-// method's output; any other status is reported as a failed request.
+// The bank-data service. Only the answers of a request it carried out reach
+// the method's output (status_rule.h).
 class API_EPLATI : public WebService {
  public:
   explicit API_EPLATI(platform::HttpClient& http)
@@ -35,9 +36,7 @@ class API_EPLATI : public WebService {
   MethodGetConsentURL METHOD_GET_CONSENT_URL;
 
  protected:
-  void checkStatus(int status) const override {
-    if (status < 200 || status > 203) throw RequestFailed(status);
-  }
+  bool acceptsStatus(int status) const override { return isAccepted(status); }
 };
 
 }  // namespace accbridge::eplati

@@ -1,11 +1,6 @@
 #include "api/eplati/request_eplati.h"
 
-#include <system_error>
-
 #include "api/eplati/xml_answer_sink.h"
-#include "api/exception/exceptions.h"
-#include "api/request_base.h"
-#include "json/json_to_xml.h"
 #include "platform/files.h"
 #include "platform/uuid.h"
 
@@ -41,27 +36,13 @@ void EPLATI_REQUEST::setParameter(json::ObjectBuilder& body, const std::string& 
 }
 
 Answer EPLATI_REQUEST::run(Arguments& args, const std::string& outputPath) {
-  const platform::HttpRequest request = prepare(args);
-  auto sink = std::make_unique<XmlAnswerSink>(path, platform::pathFromUtf8(outputPath));
-  Answer answer;
-  answer.response.status = http().stream(request, *sink);
-  sink->finish();
-  answer.converted = std::move(sink);
-  return answer;
+  return streamInto(prepare(args),
+                    std::make_unique<XmlAnswerSink>(path, platform::pathFromUtf8(outputPath)));
 }
 
-void EPLATI_REQUEST::handleOutput(Answer& answer, const std::string& outputPath,
+void EPLATI_REQUEST::handleOutput(Answer& answer, const std::string& /*outputPath*/,
                                   const Arguments& /*args*/) {
-  if (auto* sink = dynamic_cast<XmlAnswerSink*>(answer.converted.get())) {
-    sink->commit();
-    return;
-  }
-  // An answer held whole (a test's, or a caller's own) goes the same way.
-  XmlAnswerSink sink(path, platform::pathFromUtf8(outputPath));
-  sink.start(answer.response.status, answer.response.contentType);
-  sink.append(answer.response.body);
-  sink.finish();
-  sink.commit();
+  answer.output->commit();
 }
 
 }  // namespace accbridge::eplati

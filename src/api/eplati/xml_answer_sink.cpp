@@ -1,5 +1,6 @@
 #include "api/eplati/xml_answer_sink.h"
 
+#include "api/eplati/status_rule.h"
 #include "api/exception/exceptions.h"
 #include "platform/files.h"
 
@@ -12,7 +13,7 @@ void XmlAnswerSink::start(int status, std::string_view contentType) {
   head_.status = status;
   head_.contentType = std::string(contentType);
   // Any other status fails the request: its body is not read at all.
-  if (!accepted(status)) return;
+  if (!isAccepted(status)) return;
   xml_.emplace(target_, kSpoolMemoryLimit);
   // The document is a text file: its line ends are written as CR LF.
   writer_.emplace(rootName_, true, [this](std::string_view piece) { xml_->writeText(piece); });

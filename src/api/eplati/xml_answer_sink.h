@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "api/answer_reading.h"
+#include "api/pending_output.h"
 #include "json/json_to_xml.h"
-#include "platform/http_client.h"
 #include "platform/spooled_file.h"
 
 namespace accbridge::eplati {
@@ -16,21 +16,18 @@ namespace accbridge::eplati {
 // and written as the XML document into a spool beside the output, which
 // replaces the output only on commit(), once the whole answer is known to be
 // JSON that has a document and can become XML.
-class XmlAnswerSink : public platform::BodySink {
+class XmlAnswerSink : public PendingOutput {
  public:
   XmlAnswerSink(std::string rootName, std::filesystem::path target);
 
   void start(int status, std::string_view contentType) override;
   void append(std::string_view bytes) override;
-  // The body has ended.
-  void finish();
+  void finish() override;
 
   // Throws ResponseCouldNotBeParsedToJSON, RequestCompletedWithEmptyResponse,
   // ResponseCouldNotBeParsedToXML (all three leave the output untouched) or
   // ResponseWriterFailed.
-  void commit();
-
-  static bool accepted(int status) { return status >= 200 && status <= 203; }
+  void commit() override;
 
  private:
   std::string rootName_;

@@ -50,7 +50,7 @@ class API_ERACUN : public WebService {
   MethodFiscalizationStatusSender METHOD_FISCALIZATION_STATUS_SENDER;
 
  protected:
-  void checkStatus(int /*status*/) const override {}
+  bool acceptsStatus(int /*status*/) const override { return true; }
 };
 
 }  // namespace accbridge::eracun

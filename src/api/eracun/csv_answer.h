@@ -17,12 +17,12 @@ class CsvAnswerRequest : public ERACUN_REQUEST {
  public:
   using ERACUN_REQUEST::ERACUN_REQUEST;
 
-  // Converts the answer while it arrives, into files staged beside the output.
+  // Converts the answer while it arrives, into a CsvAnswerSink.
   Answer run(Arguments& args, const std::string& outputPath) override;
-  // Puts the CSV file or the response text in place. Throws json::ParseError
-  // when a 200 answer is not JSON: it is neither a table nor an error text of
-  // the service, so the run ends and the output stays as it was. An answer
-  // held in memory (not from run) is converted here.
+  // Puts the CSV file or the response text in place (CsvAnswerSink). Throws
+  // json::ParseError when a 200 answer is not JSON: it is neither a table nor
+  // an error text of the service, so the run ends and the output stays as it
+  // was.
   void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) final;
 
   // Where the table stands in a 200 answer and what its rows must hold.

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "api/answer_reading.h"
+#include "api/pending_output.h"
 #include "api/utils/csv_table_stream.h"
-#include "platform/http_client.h"
 #include "platform/spooled_file.h"
 
 namespace accbridge::eracun {
@@ -15,21 +15,19 @@ namespace accbridge::eracun {
 // Takes a table answer as it arrives. A 200 answer is read as JSON and its
 // table converted to CSV into one spool; the response text goes into another
 // in case the CSV is not wanted. Nothing replaces the output before commit().
-class CsvAnswerSink : public platform::BodySink {
+class CsvAnswerSink : public PendingOutput {
  public:
   CsvAnswerSink(TableShape shape, std::filesystem::path target);
 
   void start(int status, std::string_view contentType) override;
   void append(std::string_view bytes) override;
-  // The body has ended.
-  void finish();
-  const std::string& contentType() const { return head_.contentType; }
+  void finish() override;
 
   // Puts the CSV in place when a 200 answer had the expected shape and its
   // table could be written, and the response text otherwise. Throws
   // json::ParseError when a 200 answer is not JSON, platform::FileError when
   // the output cannot be written.
-  void commit();
+  void commit() override;
 
  private:
   platform::HttpResponse head_;  // status and content type; the body is never kept

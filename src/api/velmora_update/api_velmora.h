@@ -6,12 +6,13 @@
 #include "api/velmora_update/methods/information.h"
 #include "api/velmora_update/methods/ping.h"
 #include "api/velmora_update/methods/status.h"
+#include "api/velmora_update/status_rule.h"
 #include "api/web_service.h"
 
 namespace accbridge::velmora {
 
 // The update server. Statuses 200 to 498 go to the method's output; any other
-// ends the run with RequestFailed.
+// ends the run with RequestFailed (status_rule.h).
 class API_VELMORA : public WebService {
  public:
   explicit API_VELMORA(platform::HttpClient& http)
@@ -31,10 +32,7 @@ class API_VELMORA : public WebService {
   MethodInformation METHOD_INFORMATION;
 
  protected:
-  // Anything below 200, or from 499 up, is a failure whatever the method.
-  void checkStatus(int status) const override {
-    if (status < 200 || status > 498) throw RequestFailed(status);
-  }
+  bool acceptsStatus(int status) const override { return reachesOutput(status); }
 };
 
 }  // namespace accbridge::velmora

@@ -5,6 +5,7 @@
 
 #include "api/exception/exceptions.h"
 #include "api/request_base.h"
+#include "api/velmora_update/status_rule.h"
 
 namespace accbridge::velmora {
 
@@ -20,9 +21,8 @@ class VELMORA_REQUEST : public REQUEST {
                 std::move(path), std::move(method)) {}
 
  protected:
-  // The methods that write what the server sent want a plain success; the
-  // service itself lets through more (up to 498).
-  static bool isSuccess(int status) { return status >= 200 && status <= 298; }
+  // The methods that write what the server sent want a plain success
+  // (status_rule.h); the service itself lets through more.
   static void requireSuccess(int status) {
     if (!isSuccess(status)) throw RequestFailed(status);
   }

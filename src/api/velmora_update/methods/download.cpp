@@ -4,6 +4,8 @@
 #include <memory>
 #include <string_view>
 
+#include "api/pending_output.h"
+#include "api/velmora_update/status_rule.h"
 #include "platform/files.h"
 
 namespace accbridge::velmora {
@@ -13,41 +15,35 @@ namespace {
 // Keeps the body of a successful answer in a staged file beside the target.
 // The body of any other answer is read and dropped: nobody writes it, and not
 // creating anything for it keeps a rejected answer from touching the disk.
-class StagingSink : public platform::BodySink {
+class StagedDownload : public PendingOutput {
  public:
-  StagingSink(std::filesystem::path target, bool (*keep)(int))
-      : target_(std::move(target)), keep_(keep) {}
+  explicit StagedDownload(std::filesystem::path target) : target_(std::move(target)) {}
 
   void start(int status, std::string_view /*contentType*/) override {
-    if (keep_(status)) staged_ = std::make_unique<platform::StagedFile>(target_);
+    if (isSuccess(status)) staged_ = std::make_unique<platform::StagedFile>(target_);
   }
   void append(std::string_view bytes) override {
     if (staged_) staged_->write(bytes);
   }
-  std::unique_ptr<platform::StagedFile> take() { return std::move(staged_); }
+  // Only a successful answer is committed, and it always has its file.
+  void commit() override { staged_->commit(); }
 
  private:
   std::filesystem::path target_;
-  bool (*keep_)(int);
   std::unique_ptr<platform::StagedFile> staged_;
 };
 
 }  // namespace
 
 Answer MethodDownload::run(Arguments& args, const std::string& outputPath) {
-  StagingSink sink(platform::pathFromUtf8(outputPath), &VELMORA_REQUEST::isSuccess);
-  Answer answer;
-  answer.response.status = http().stream(prepare(args), sink);
-  answer.received = sink.take();
-  return answer;
+  return streamInto(prepare(args),
+                    std::make_unique<StagedDownload>(platform::pathFromUtf8(outputPath)));
 }
 
 void MethodDownload::handleOutput(Answer& answer, const std::string& /*outputPath*/,
                                   const Arguments& /*args*/) {
   requireSuccess(answer.response.status);
-  // A successful status always comes with the staged body; it only has to
-  // take the output file's place.
-  answer.received->commit();
+  answer.output->commit();
 }
 
 }  // namespace accbridge::velmora

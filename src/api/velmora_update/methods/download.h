@@ -16,9 +16,9 @@ class MethodDownload : public VELMORA_REQUEST {
   explicit MethodDownload(platform::HttpClient& http)
       : VELMORA_REQUEST(http, "downloadVersion", "downloadversion", "POST") {}
   // Streams a successful body into a file staged beside the output path; the
-  // answer carries it.
+  // answer carries it as its pending output.
   Answer run(Arguments& args, const std::string& outputPath) override;
-  // Puts the received file in place, or throws RequestFailed.
+  // Commits the received file, or throws RequestFailed.
   void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
 };
 
