@@ -9,6 +9,7 @@
 // cells) but may not hold others; a member that occurs twice in a row counts
 // with its last value. Cells take the CSV cell form of json_text_form.h.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -32,6 +33,11 @@ struct TableShape {
   Place place;
   // Members every row must have, whatever their values.
   std::vector<std::string_view> requiredMembers;
+
+  template <std::size_t N>
+  static TableShape requiring(Place place, const std::array<std::string_view, N>& members) {
+    return {place, {members.begin(), members.end()}};
+  }
 };
 
 class CsvTableStream : public json::Events {

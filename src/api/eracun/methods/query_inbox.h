@@ -34,8 +34,7 @@ class MethodQueryInbox : public CsvAnswerRequest {
   }
 
   TableShape tableShape() const override {
-    return {TableShape::Place::RootList,
-            {EXPECTED_INBOX_ITEM_KEYS.begin(), EXPECTED_INBOX_ITEM_KEYS.end()}};
+    return TableShape::requiring(TableShape::Place::RootList, EXPECTED_INBOX_ITEM_KEYS);
   }
 };
 

@@ -36,8 +36,7 @@ class MethodQueryOutbox : public CsvAnswerRequest {
   }
 
   TableShape tableShape() const override {
-    return {TableShape::Place::RootList,
-            {EXPECTED_OUTBOX_ITEM_KEYS.begin(), EXPECTED_OUTBOX_ITEM_KEYS.end()}};
+    return TableShape::requiring(TableShape::Place::RootList, EXPECTED_OUTBOX_ITEM_KEYS);
   }
 };
 

@@ -39,8 +39,7 @@ class MethodSend : public CsvAnswerRequest {
   Answer run(Arguments& args, const std::string& outputPath) override;
 
   TableShape tableShape() const override {
-    return {TableShape::Place::RootObject,
-            {EXPECTED_SENT_ITEM_KEYS.begin(), EXPECTED_SENT_ITEM_KEYS.end()}};
+    return TableShape::requiring(TableShape::Place::RootObject, EXPECTED_SENT_ITEM_KEYS);
   }
 };
 
