@@ -126,6 +126,155 @@ ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
   return report;
 }
 
+void initialiseLibraryOnce(bool& initialised) {
+  if (initialised) return;
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    throw TransferError("the HTTPS client could not be initialised");
+  }
+  initialised = true;
+}
+
+// Where the request goes, which schemes it may use and how far it may be
+// redirected. libcurl writes its own account of a failure into `errorBuffer`.
+void applyTarget(CURL* handle, const HttpRequest& request, char* errorBuffer) {
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request.allowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+}
+
+// Verification of the server and of an https:// proxy, always on. Tells
+// whether ACCBRIDGE_CA_BUNDLE is in force, which the advice on a failed
+// handshake depends on.
+bool applyTlsChecks(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  const std::optional<std::string> bundle = environmentValue("ACCBRIDGE_CA_BUNDLE");
+  if (bundle) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
+    // An https:// proxy is a TLS server like any other, often with the same
+    // private CA as the office's other servers.
+    curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundle->c_str());
+  }
+  if (const long options = certificateCheckOptions(); options != 0) {
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, options);
+    curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS, options);
+  }
+  return bundle.has_value();
+}
+
+// The proxy is chosen here, not by libcurl from the environment, so that a
+// malformed setting is refused before libcurl can quote it, and so that the
+// credentials reach libcurl apart from the address.
+std::optional<ProxyRoute> applyProxy(CURL* handle, ProxyResolver& proxies, const std::string& url) {
+  std::optional<ProxyRoute> proxy = proxies.proxyFor(url);
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
+  if (proxy) {
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
+    applyProxyLogin(handle, *proxy);
+  }
+  return proxy;
+}
+
+void applyConnectionSettings(CURL* handle) {
+  // One request a run gains nothing from HTTP/2, and libcurl's HTTP/2 loses
+  // answers when a server ends a stream before reading the whole upload;
+  // HTTP/1.1 also keeps the Linux and Windows builds speaking alike.
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds());
+}
+
+void appendHeader(HeaderList& headers, const std::string& line) {
+  curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+  if (extended == nullptr) throw TransferError("out of memory while preparing a request");
+  headers.release();
+  headers.reset(extended);
+}
+
+// The caller's headers, and for a POST its body. libcurl keeps pointers to
+// both the list returned and the request's body: they must outlive the
+// transfer.
+HeaderList applyHeadersAndBody(CURL* handle, const HttpRequest& request) {
+  HeaderList headers;
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is libcurl's spelling of a header with an empty value.
+    appendHeader(headers, value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (request.verb == "POST") {
+    if (!hasHeader(request.headers, "Content-Type")) {
+      appendHeader(headers, "Content-Type: application/json");
+    }
+    appendHeader(headers, "Expect:");  // send the body at once; no 100-continue round trip
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  return headers;
+}
+
+void wireCallbacks(CURL* handle, Transfer& transfer) {
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+}
+
+// What went wrong as the sink or libcurl tells it: the sink's own failure
+// first, as libcurl only knows that the write callback refused the bytes.
+std::string libraryReason(CURLcode result, const char* errorBuffer, const Transfer& transfer) {
+  std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
+                       : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
+                                                   : curl_easy_strerror(result);
+  if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
+  return reason;
+}
+
+// A TLS failure in plain words first, for the user; the library's own, with
+// its code, after them for support. Any other reason is returned as it is.
+std::string withTlsExplanation(std::string reason, CURLcode result, const Transfer& transfer,
+                               const std::optional<ProxyRoute>& proxy, bool caBundle) {
+  const TlsFailure tls =
+      transfer.sinkError.empty() ? classifyTlsFailure(result, reason) : TlsFailure::kNone;
+  if (tls == TlsFailure::kNone) return reason;
+  const bool httpsProxy = proxy && proxy->address.rfind("https://", 0) == 0;
+  return explainTlsFailure(tls, {caBundle, systemTrustStore(), httpsProxy}) + " (curl error " +
+         std::to_string(static_cast<int>(result)) + ": " + reason + ")";
+}
+
+TransferError failureOf(const HttpRequest& request, CURLcode result, const char* errorBuffer,
+                        const Transfer& transfer, const std::optional<ProxyRoute>& proxy,
+                        bool caBundle) {
+  std::string reason = withTlsExplanation(libraryReason(result, errorBuffer, transfer), result,
+                                          transfer, proxy, caBundle);
+  // libcurl's texts may quote what it was given; none of it may show here.
+  reason = withoutSecretsOf(std::move(reason), request.url);
+  if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
+  const std::string through =
+      proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
+  return TransferError(request.verb + " " + displayUrl(request.url) + through +
+                       " failed: " + reason);
+}
+
+int responseStatus(CURL* handle) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return static_cast<int>(status);
+}
+
 class MemorySink : public BodySink {
  public:
   explicit MemorySink(HttpResponse& response) : response_(response) {}
@@ -159,120 +308,31 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
 }
 
 int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
-  if (!initialised_) {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      throw TransferError("the HTTPS client could not be initialised");
-    }
-    initialised_ = true;
-  }
+  initialiseLibraryOnce(initialised_);
   EasyHandle easy(curl_easy_init());
   if (!easy) throw TransferError("the HTTPS client could not be initialised");
   CURL* handle = easy.get();
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
-                   request.allowPlainHttp ? "http,https" : "https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  const std::optional<std::string> bundle = environmentValue("ACCBRIDGE_CA_BUNDLE");
-  if (bundle) {
-    curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
-    // An https:// proxy is a TLS server like any other, often with the same
-    // private CA as the office's other servers.
-    curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundle->c_str());
-  }
-  if (const long options = certificateCheckOptions(); options != 0) {
-    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, options);
-    curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS, options);
-  }
-  // The proxy is chosen here, not by libcurl from the environment, so that a
-  // malformed setting is refused before libcurl can quote it, and so that the
-  // credentials reach libcurl apart from the address.
-  const std::optional<ProxyRoute> proxy = proxies_.proxyFor(request.url);
-  curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
-  if (proxy) {
-    curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
-    applyProxyLogin(handle, *proxy);
-  }
-  // One request a run gains nothing from HTTP/2, and libcurl's HTTP/2 loses
-  // answers when a server ends a stream before reading the whole upload;
-  // HTTP/1.1 also keeps the Linux and Windows builds speaking alike.
-  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-  curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
-  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds());
-
-  HeaderList headers;
-  const auto addHeader = [&headers](const std::string& line) {
-    curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
-    if (extended == nullptr) throw TransferError("out of memory while preparing a request");
-    headers.release();
-    headers.reset(extended);
-  };
-  for (const auto& [name, value] : request.headers) {
-    // "Name;" is libcurl's spelling of a header with an empty value.
-    addHeader(value.empty() ? name + ";" : name + ": " + value);
-  }
-  if (request.verb == "POST") {
-    if (!hasHeader(request.headers, "Content-Type")) addHeader("Content-Type: application/json");
-    addHeader("Expect:");  // send the body at once; no 100-continue round trip
-    curl_easy_setopt(handle, CURLOPT_POST, 1L);
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
-  } else {
-    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-  }
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-
+  applyTarget(handle, request, errorBuffer);
+  const bool caBundle = applyTlsChecks(handle);
+  const std::optional<ProxyRoute> proxy = applyProxy(handle, proxies_, request.url);
+  applyConnectionSettings(handle);
+  const HeaderList headers = applyHeadersAndBody(handle, request);
   Transfer transfer{handle, &sink, false, {}, {}};
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+  wireCallbacks(handle, transfer);
 
   const CURLcode result = curl_easy_perform(handle);
   ExchangeReport report = reportOf(handle, request, proxy, transfer);
   if (result != CURLE_OK) {
-    std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
-                         : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
-                                                     : curl_easy_strerror(result);
-    if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
-    const TlsFailure tls =
-        transfer.sinkError.empty() ? classifyTlsFailure(result, reason) : TlsFailure::kNone;
-    if (tls != TlsFailure::kNone) {
-      // The plain words first, for the user; the library's own, with its
-      // code, after them for support.
-      const bool httpsProxy = proxy && proxy->address.rfind("https://", 0) == 0;
-      reason = explainTlsFailure(tls, {bundle.has_value(), systemTrustStore(), httpsProxy}) +
-               " (curl error " + std::to_string(static_cast<int>(result)) + ": " + reason + ")";
-    }
-    // libcurl's texts may quote what it was given; none of it may show here.
-    reason = withoutSecretsOf(std::move(reason), request.url);
-    if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
-    const std::string through =
-        proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
-    const TransferError error(request.verb + " " + displayUrl(request.url) + through +
-                              " failed: " + reason);
+    const TransferError error = failureOf(request, result, errorBuffer, transfer, proxy, caBundle);
     report.failure = error.what();
     if (observer_ != nullptr) observer_->exchanged(report);
     throw error;
   }
   if (observer_ != nullptr) observer_->exchanged(report);
   transfer.startIfNeeded();  // an empty body never reached the write callback
-  long status = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  return static_cast<int>(status);
+  return responseStatus(handle);
 }
 
 }  // namespace accbridge::platform
