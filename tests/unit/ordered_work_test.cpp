@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace accbridge::parser {
@@ -48,6 +50,25 @@ TEST(ConvertInOrder, AFailureOfUseStopsTheWorkAndWorkersStayWithinTheirWindow) {
   // At most a window (4 per worker) ahead of the item that failed.
   EXPECT_LE(furthest.load(), 100U + 16U);
   EXPECT_LE(started.load(), 101U + 16U);
+}
+
+TEST(ConvertInOrder, AFailureOfUsePassesOnOnlyOnceTheWorkersHaveFinishedTheirItems) {
+  std::atomic<int> started{0};
+  std::atomic<int> finished{0};
+  EXPECT_THROW(convertInOrder<int>(
+                   100, 4,
+                   [&] {
+                     return [&](std::size_t) {
+                       ++started;
+                       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                       ++finished;
+                       return 0;
+                     };
+                   },
+                   [](std::size_t, int) { throw std::runtime_error("stop"); }),
+               std::runtime_error);
+  EXPECT_GT(started.load(), 0);
+  EXPECT_EQ(finished.load(), started.load());
 }
 
 TEST(ConvertInOrder, AConverterFailureIsRethrownWhereItsResultWouldBeUsed) {

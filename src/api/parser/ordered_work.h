@@ -20,6 +20,124 @@
 
 namespace accbridge::parser {
 
+// The workers and the window of results they fill for `count` items. The
+// destructor stops the workers and waits for them, however the owner is
+// left: a worker finishes the item it holds and starts no other.
+template <typename Result>
+class OrderedWork {
+ public:
+  OrderedWork(std::size_t count, unsigned threads)
+      : count_(count),
+        threads_(std::max(threads, 1U)),
+        window_(4 * static_cast<std::size_t>(threads_)) {}
+  OrderedWork(const OrderedWork&) = delete;
+  OrderedWork& operator=(const OrderedWork&) = delete;
+  ~OrderedWork() { stop(); }
+
+  // Starts as many workers as the system gives, up to the number asked for;
+  // each calls `makeConverter()` once for a converter of its own.
+  // `makeConverter` must outlive this object. Returns how many started.
+  template <typename MakeConverter>
+  std::size_t startWorkers(MakeConverter& makeConverter) {
+    for (unsigned i = 0; i < threads_; ++i) {
+      try {
+        workers_.emplace_back([this, &makeConverter] { work(makeConverter); });
+      } catch (const std::system_error&) {
+        break;  // as many as the system gives
+      }
+    }
+    return workers_.size();
+  }
+
+  // Passes every result to `use(index, result)` in index order, on the
+  // calling thread. A converter's exception is rethrown in place of its
+  // result.
+  template <typename Use>
+  void takeInOrder(Use& use) {
+    for (std::size_t index = 0; index < count_; ++index) {
+      Slot slot = takeNext();
+      if (slot.failure) std::rethrow_exception(slot.failure);
+      use(index, *slot.result);
+    }
+  }
+
+ private:
+  struct Slot {
+    std::optional<Result> result;
+    std::exception_ptr failure;
+    bool done = false;
+  };
+
+  template <typename MakeConverter>
+  void work(MakeConverter& makeConverter) {
+    auto convert = makeConverter();
+    std::size_t index = 0;
+    while (claim(index)) {
+      Slot slot;
+      try {
+        slot.result.emplace(convert(index));
+      } catch (...) {
+        slot.failure = std::current_exception();
+      }
+      slot.done = true;
+      deliver(index, std::move(slot));
+    }
+  }
+
+  // The next item to convert, once it is within the window of the one being
+  // taken; false when the work is stopped or every item is claimed.
+  bool claim(std::size_t& index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_ || next_ >= count_ || next_ < first_ + window_; });
+    if (stopping_ || next_ >= count_) return false;
+    index = next_++;
+    slots_.emplace_back();
+    return true;
+  }
+
+  void deliver(std::size_t index, Slot slot) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      slots_[index - first_] = std::move(slot);
+    }
+    changed_.notify_all();
+  }
+
+  // The slot of the item next in order, once its worker is done with it.
+  Slot takeNext() {
+    Slot slot;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return !slots_.empty() && slots_.front().done; });
+      slot = std::move(slots_.front());
+      slots_.pop_front();
+      ++first_;
+    }
+    changed_.notify_all();
+    return slot;
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  const std::size_t count_;
+  const unsigned threads_;
+  const std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Slot> slots_;  // slots_[k] is the item first_ + k
+  std::size_t first_ = 0;   // the item to be taken next
+  std::size_t next_ = 0;    // the item to be claimed next
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
 // Calls `convert(index)` for every index below `count` on `threads` worker
 // threads, each with a converter of its own made by `makeConverter()`, and
 // `use(index, result)` on the calling thread in index order. A converter's
@@ -28,70 +146,9 @@ namespace accbridge::parser {
 // hold, and the exception passes on once they have stopped.
 template <typename Result, typename MakeConverter, typename Use>
 void convertInOrder(std::size_t count, unsigned threads, MakeConverter makeConverter, Use use) {
-  struct Slot {
-    std::optional<Result> result;
-    std::exception_ptr failure;
-    bool done = false;
-  };
-  const std::size_t window = 4 * static_cast<std::size_t>(std::max(threads, 1U));
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<Slot> slots;  // slots[k] is the item first + k
-  std::size_t first = 0;
-  std::size_t next = 0;
-  bool stopping = false;
-
-  const auto work = [&] {
-    auto convert = makeConverter();
-    for (;;) {
-      std::size_t index = 0;
-      {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stopping || next >= count || next < first + window; });
-        if (stopping || next >= count) return;
-        index = next++;
-        slots.emplace_back();
-      }
-      Slot slot;
-      try {
-        slot.result.emplace(convert(index));
-      } catch (...) {
-        slot.failure = std::current_exception();
-      }
-      slot.done = true;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        slots[index - first] = std::move(slot);
-      }
-      changed.notify_all();
-    }
-  };
-
-  std::vector<std::thread> workers;
-  // Stops and joins the workers however this function is left.
-  struct Joiner {
-    std::vector<std::thread>& workers;
-    std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& stopping;
-    ~Joiner() {
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        stopping = true;
-      }
-      changed.notify_all();
-      for (std::thread& worker : workers) worker.join();
-    }
-  } joiner{workers, mutex, changed, stopping};
-
-  for (unsigned i = 0; i < std::max(threads, 1U); ++i) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // as many as the system gives; none means the work is done here
-    }
-  }
-  if (workers.empty()) {
+  OrderedWork<Result> work(count, threads);
+  if (work.startWorkers(makeConverter) == 0) {
+    // Not one thread could be started: the work is done here, in order.
     auto convert = makeConverter();
     for (std::size_t index = 0; index < count; ++index) {
       Result result = convert(index);
@@ -99,20 +156,7 @@ void convertInOrder(std::size_t count, unsigned threads, MakeConverter makeConve
     }
     return;
   }
-
-  for (std::size_t index = 0; index < count; ++index) {
-    Slot slot;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return !slots.empty() && slots.front().done; });
-      slot = std::move(slots.front());
-      slots.pop_front();
-      ++first;
-    }
-    changed.notify_all();
-    if (slot.failure) std::rethrow_exception(slot.failure);
-    use(index, *slot.result);
-  }
+  work.takeInOrder(use);
 }
 
 }  // namespace accbridge::parser
