@@ -10,17 +10,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
-#include <unordered_map>
 
 #include "platform/charset.h"
 #include "platform/files.h"
 #include "text/utf8.h"
+#include "xml/name_cache.h"
 #include "xml/xml_reader.h"
 
 static_assert(sizeof(XML_Char) == 1, "the reader expects expat built for UTF-8");
@@ -44,48 +43,6 @@ unsigned long randomSalt() {
   std::random_device source;
   return (static_cast<unsigned long>(source()) << 31) ^ source();
 }
-
-struct QualifiedName {
-  NameId namespaceId;
-  NameId localNameId;
-};
-
-// Maps the names expat reports ("namespace<separator>local", or "local" alone)
-// to the document's name ids, splitting and interning each distinct name only
-// once: names repeat all through a document.
-class NameCache {
- public:
-  explicit NameCache(DocumentBuilder& builder) : builder_(builder) {}
-
-  QualifiedName resolve(const XML_Char* reported) {
-    const std::string_view whole(reported);
-    const auto found = names_.find(whole);
-    if (found != names_.end()) return found->second;
-    const auto separator = whole.find(kSeparator);
-    const QualifiedName name = separator == std::string_view::npos
-                                   ? QualifiedName{Document::kNoNamespace, builder_.intern(whole)}
-                                   : QualifiedName{builder_.intern(whole.substr(0, separator)),
-                                                   builder_.intern(whole.substr(separator + 1))};
-    keys_.emplace_back(whole);
-    names_.emplace(keys_.back(), name);
-    return name;
-  }
-
-  // The builder's name generation that the cached ids belong to.
-  std::uint64_t generation() const { return generation_; }
-  std::size_t size() const { return names_.size(); }
-  void clear(std::uint64_t generation) {
-    names_.clear();
-    keys_.clear();
-    generation_ = generation;
-  }
-
- private:
-  DocumentBuilder& builder_;
-  std::deque<std::string> keys_;  // a deque never moves its strings: names_ views them
-  std::unordered_map<std::string_view, QualifiedName> names_;
-  std::uint64_t generation_ = 0;
-};
 
 // A single-byte encoding that expat does not know itself (windows-1250,
 // ISO-8859-2 and the like) is read through the platform's character sets,
@@ -133,7 +90,7 @@ int XMLCALL onUnknownEncoding(void* /*data*/, const XML_Char* name, XML_Encoding
 // document.
 class Reader::Session {
  public:
-  Session() : parser_(XML_ParserCreateNS(nullptr, kSeparator)), names_(builder_) {
+  Session() : parser_(XML_ParserCreateNS(nullptr, kSeparator)), names_(builder_, kSeparator) {
     if (!parser_) throw std::bad_alloc();
   }
 
@@ -144,12 +101,8 @@ class Reader::Session {
     if (used_ && XML_ParserReset(parser, nullptr) == XML_FALSE) throw std::bad_alloc();
     used_ = true;
     builder_.reset();
-    // The cache outlives documents as the builder's names do; it is only a
-    // cache, so it may start afresh whenever it has grown large.
-    constexpr std::size_t kMostCached = 1U << 16;
-    if (names_.generation() != builder_.nameGeneration() || names_.size() > kMostCached) {
-      names_.clear(builder_.nameGeneration());
-    }
+    // The cache outlives documents as the builder's names do.
+    names_.keepInStepWithBuilder();
     failure_ = nullptr;
     refusal_.clear();
     // One salt per document, derived from one random value per reader: as
