@@ -120,11 +120,10 @@ void DocumentBuilder::addAttribute(NameId namespaceId, NameId localNameId, std::
   ++document_.elements_[open_.back().index].attributeCount;
 }
 
-// Only the text before the first child element is kept. Until that child
-// arrives nothing else is appended to the character store, so the pieces of
-// one element's text always lie next to each other there.
-void DocumentBuilder::characters(std::string_view data) {
-  if (open_.empty() || open_.back().lastChild != Document::kNoNode || data.empty()) return;
+// Until the first child arrives nothing else is appended to the character
+// store, so the pieces of one element's text always lie next to each other
+// there.
+void DocumentBuilder::keepText(std::string_view data) {
   auto& node = document_.elements_[open_.back().index];
   const std::uint32_t offset = appendCharacters(data);
   if (!node.hasText) {

@@ -203,7 +203,13 @@ class DocumentBuilder {
   NameId intern(std::string_view name);
   void startElement(NameId namespaceId, NameId localNameId);
   void addAttribute(NameId namespaceId, NameId localNameId, std::string_view value);
-  void characters(std::string_view data);
+  // Only the text before an element's first child element is kept; the
+  // parser reports the white space between elements as text too, so the test
+  // for that is made here, without a call.
+  void characters(std::string_view data) {
+    if (open_.empty() || open_.back().lastChild != Document::kNoNode || data.empty()) return;
+    keepText(data);
+  }
   void endElement();
 
   bool complete() const { return open_.empty() && !document_.elements_.empty(); }
@@ -224,6 +230,7 @@ class DocumentBuilder {
   };
 
   std::uint32_t appendCharacters(std::string_view data);
+  void keepText(std::string_view data);
 
   Document document_;
   std::vector<Open> open_;
