@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <stdexcept>
 #include <utility>
 
@@ -12,130 +13,74 @@ namespace {
 using xml::Element;
 using xml::NameId;
 
+// ---- A map's paths, read once -----------------------------------------------
+
+// A stretch of the plan's steps: [first, last).
+struct StepSpan {
+  std::size_t first = 0;
+  std::size_t last = 0;
+};
+
+// One step as the map writes it: its prefix's place in the prefix table and
+// its local name's place in the plan's list of names.
+struct PlannedStep {
+  std::size_t prefix;
+  std::size_t localName;
+  bool tested;  // its elements must pass the path's test
+};
+
+struct PlannedTest {
+  StepTest::Kind kind;
+  StepSpan probe;         // notFlagged: the indicator's path below the element
+  std::string attribute;  // attributeEquals
+  std::string value;
+};
+
+struct PlannedPath {
+  StepSpan steps;
+  std::optional<std::string> attribute;
+  std::optional<std::size_t> test;  // its place among the plan's tests
+};
+
+struct PlannedField {
+  std::size_t path;  // its place among the plan's paths
+  std::optional<std::size_t> fallback;
+  Fallback::When when;
+  ValueForm form;
+  std::size_t slot;  // the place of its label in a row
+};
+
+// ---- The same, resolved against one document's names ------------------------
+
 struct Step {
   NameId namespaceId;
   NameId localNameId;
   bool tested = false;  // its elements must pass the path's test
 };
 
-// A step test resolved against one document's names.
+struct StepRange {
+  const Step* first = nullptr;
+  const Step* last = nullptr;
+  bool empty() const { return first == last; }
+  std::size_t size() const { return static_cast<std::size_t>(last - first); }
+};
+
 struct ResolvedTest {
   StepTest::Kind kind;
-  std::vector<Step> probe;  // notFlagged: the indicator's path below the element
+  StepRange probe;
   bool probeMatchable = true;
-  std::string attribute;  // attributeEquals
-  std::string value;
+  std::string_view attribute;
+  std::string_view value;
 };
 
-// A field path resolved against one document's names. A name the document
-// never uses cannot match, which makes the whole path unmatchable.
+// A name the document never uses cannot match, which makes the whole path
+// unmatchable.
 struct ResolvedPath {
-  std::vector<Step> steps;
-  std::optional<std::string> attribute;
+  StepRange steps;
+  std::optional<std::string_view> attribute;
   bool matchable = true;
-  std::optional<ResolvedTest> test;
+  const ResolvedTest* test = nullptr;
 };
-
-struct ResolvedField {
-  ResolvedPath path;
-  std::optional<ResolvedPath> fallback;
-  Fallback::When when = Fallback::When::noElement;
-  ValueForm form = ValueForm::asIs;
-};
-
-// The document's ids of the prefix table's namespace names, looked up once
-// per document rather than once per step.
-class NamespaceIds {
- public:
-  explicit NamespaceIds(const xml::Document& document) : document_(document) {}
-
-  std::optional<NameId> forPrefix(std::string_view prefix, std::string_view path) {
-    const auto& prefixes = namespacePrefixes();
-    for (std::size_t i = 0; i < prefixes.size(); ++i) {
-      if (prefixes[i].first != prefix) continue;
-      if (!looked_[i]) {
-        ids_[i] = document_.findName(prefixes[i].second);
-        looked_[i] = true;
-      }
-      return ids_[i];
-    }
-    throw std::runtime_error("unknown prefix '" + std::string(prefix) + "' in field path '" +
-                             std::string(path) + "'");
-  }
-
- private:
-  const xml::Document& document_;
-  std::array<std::optional<NameId>, kNamespacePrefixes> ids_{};
-  std::array<bool, kNamespacePrefixes> looked_{};
-};
-
-ResolvedPath resolveElementPath(std::string_view path, const xml::Document& document,
-                                NamespaceIds& namespaces, std::string_view testedStep = {}) {
-  ResolvedPath resolved;
-  bool testFound = false;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view step = path.substr(
-        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    const std::size_t colon = step.find(':');
-    if (colon == std::string_view::npos) {
-      throw std::runtime_error("field path '" + std::string(path) +
-                               "' has a step without a prefix");
-    }
-    const auto namespaceId = namespaces.forPrefix(step.substr(0, colon), path);
-    const auto localNameId = document.findName(step.substr(colon + 1));
-    const bool tested = step == testedStep;
-    testFound = testFound || tested;
-    if (namespaceId && localNameId) {
-      resolved.steps.push_back({*namespaceId, *localNameId, tested});
-    } else {
-      resolved.matchable = false;
-    }
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  if (!testedStep.empty() && !testFound) {
-    throw std::runtime_error("field path '" + std::string(path) + "' has no step '" +
-                             std::string(testedStep) + "' to test");
-  }
-  return resolved;
-}
-
-// An attribute is named after the last "@".
-ResolvedPath resolveFieldPath(std::string_view path, const std::optional<StepTest>& test,
-                              const xml::Document& document, NamespaceIds& namespaces) {
-  const std::string_view testedStep = test ? std::string_view(test->step) : std::string_view();
-  const std::size_t at = path.rfind('@');
-  ResolvedPath resolved = resolveElementPath(path.substr(0, at), document, namespaces, testedStep);
-  if (at != std::string_view::npos) resolved.attribute = std::string(path.substr(at + 1));
-  if (test) {
-    ResolvedTest& resolvedTest = resolved.test.emplace();
-    resolvedTest.kind = test->kind;
-    if (test->kind == StepTest::Kind::notFlagged) {
-      ResolvedPath probe = resolveElementPath(test->probe, document, namespaces);
-      resolvedTest.probe = std::move(probe.steps);
-      resolvedTest.probeMatchable = probe.matchable;
-    } else {
-      resolvedTest.attribute = test->probe;
-      resolvedTest.value = test->value;
-    }
-  }
-  return resolved;
-}
-
-ResolvedField resolveField(const Field& field, const xml::Document& document,
-                           NamespaceIds& namespaces) {
-  ResolvedField resolved;
-  resolved.path = resolveFieldPath(field.path, field.test, document, namespaces);
-  if (field.fallback) {
-    resolved.fallback =
-        resolveFieldPath(field.fallback->path, field.fallback->test, document, namespaces);
-    resolved.when = field.fallback->when;
-  }
-  resolved.form = field.form;
-  return resolved;
-}
 
 bool matches(const Element& element, const Step& step) {
   return element.localNameId() == step.localNameId && element.namespaceId() == step.namespaceId;
@@ -167,15 +112,14 @@ bool passes(const Element& element, const ResolvedTest& test) {
     return element.attribute(test.attribute) == std::optional<std::string_view>(test.value);
   }
   if (!test.probeMatchable || test.probe.empty()) return true;
-  const Step* first = test.probe.data();
-  const auto indicator = firstChildMatch(element, first, first + test.probe.size());
+  const auto indicator = firstChildMatch(element, test.probe.first, test.probe.last);
   return !(indicator && isTrue(indicator->text()));
 }
 
 // Matching one step of a path, the path's test included.
 class StepMatcher {
  public:
-  explicit StepMatcher(const ResolvedPath& path) : test_(path.test ? &*path.test : nullptr) {}
+  explicit StepMatcher(const ResolvedPath& path) : test_(path.test) {}
 
   bool operator()(const Element& element, const Step& step) const {
     return matches(element, step) && (!step.tested || passes(element, *test_));
@@ -201,12 +145,15 @@ bool visitChildMatches(const Element& parent, const Step* step, const Step* end,
 
 enum class Scope { anyDepth, fromElement };
 
-// The ext:UBLExtensions element as a step, when the document uses both names.
-std::optional<Step> extensionsStep(const xml::Document& document, NamespaceIds& namespaces) {
-  const auto namespaceId = namespaces.forPrefix("ext", "ext:UBLExtensions");
-  const auto localNameId = document.findName("UBLExtensions");
-  if (!namespaceId || !localNameId) return std::nullopt;
-  return Step{*namespaceId, *localNameId};
+constexpr std::string_view kExtensionsPrefix = "ext";
+constexpr std::string_view kExtensions = "UBLExtensions";
+
+// The namespace name of a prefix of the prefix table.
+std::string_view namespaceOf(std::string_view prefix) {
+  for (const auto& entry : namespacePrefixes()) {
+    if (entry.first == prefix) return entry.second;
+  }
+  return {};
 }
 
 // Where a map looks for its first steps. UBL extension blocks (national tax
@@ -242,8 +189,8 @@ class Search {
                     Visit visit) const {
     if (!path.matchable || path.steps.empty()) return;
     const StepMatcher match(path);
-    const Step* first = path.steps.data();
-    const Step* end = first + path.steps.size();
+    const Step* first = path.steps.first;
+    const Step* end = path.steps.last;
     const auto tryCandidate = [&](const Element& candidate) {
       if (!match(candidate, *first)) return false;
       return first + 1 == end ? visit(candidate)
@@ -256,67 +203,6 @@ class Search {
       return;
     }
     visitDescendants(context, tryCandidate);
-  }
-
-  // The first match of each path (null: none) at any depth below `context`,
-  // found in one walk rather than one walk per path. The paths of a map start
-  // with a few names only, and what a walk per path would pass over again and
-  // again can be long: a cross-industry invoice's header stands after its lines.
-  std::vector<std::optional<Element>> firstMatchesAtAnyDepth(
-      const Element& context, const std::vector<const ResolvedPath*>& paths) const {
-    std::vector<std::optional<Element>> found(paths.size());
-    // The paths still looked for, by their first step.
-    struct Group {
-      Step first;
-      const ResolvedTest* test;  // the paths' test, when it applies to the first step
-      std::vector<std::size_t> pending;
-    };
-    std::vector<Group> groups;
-    std::size_t open = 0;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      const ResolvedPath* path = paths[i];
-      if (!path || !path->matchable || path->steps.empty()) continue;
-      const Step& first = path->steps.front();
-      const ResolvedTest* test = first.tested ? &*path->test : nullptr;
-      auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
-        return g.first.namespaceId == first.namespaceId &&
-               g.first.localNameId == first.localNameId && g.test == test;
-      });
-      if (group == groups.end()) group = groups.insert(groups.end(), Group{first, test, {}});
-      group->pending.push_back(i);
-      ++open;
-    }
-    if (open == 0) return found;
-    visitDescendants(context, [&](const Element& candidate) {
-      for (Group& group : groups) {
-        if (group.pending.empty() || !matches(candidate, group.first)) continue;
-        if (group.test && !passes(candidate, *group.test)) continue;
-        auto& pending = group.pending;
-        for (auto index = pending.begin(); index != pending.end();) {
-          const ResolvedPath& path = *paths[*index];
-          const Step* end = path.steps.data() + path.steps.size();
-          std::optional<Element> match;
-          auto take = [&](const Element& element) {
-            match = element;
-            return true;
-          };
-          if (path.steps.size() == 1) {
-            match = candidate;
-          } else {
-            visitChildMatches(candidate, path.steps.data() + 1, end, StepMatcher(path), take);
-          }
-          if (match) {
-            found[*index] = match;
-            index = pending.erase(index);
-            --open;
-          } else {
-            ++index;
-          }
-        }
-      }
-      return open == 0;
-    });
-    return found;
   }
 
   std::optional<Element> firstMatch(const Element& context, Scope scope,
@@ -332,6 +218,87 @@ class Search {
  private:
   const xml::Document& document_;
   std::optional<Step> extensions_;  // nothing when the document has no extension block
+};
+
+// The first match of each of a set of paths at any depth below an element
+// (nothing: none), found in one walk rather than one walk per path. The paths
+// of a map start with a few names only, and what a walk per path would pass
+// over again and again can be long: a cross-industry invoice's header stands
+// after its lines.
+class FirstMatches {
+ public:
+  explicit FirstMatches(std::vector<const ResolvedPath*> paths) : paths_(std::move(paths)) {
+    for (std::size_t i = 0; i < paths_.size(); ++i) {
+      const ResolvedPath* path = paths_[i];
+      if (!path || !path->matchable || path->steps.empty()) continue;
+      const Step& first = *path->steps.first;
+      const ResolvedTest* test = first.tested ? path->test : nullptr;
+      auto group = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) {
+        return g.first.namespaceId == first.namespaceId &&
+               g.first.localNameId == first.localNameId && g.test == test;
+      });
+      if (group == groups_.end()) group = groups_.insert(groups_.end(), Group{first, test, {}, 0});
+      group->members.push_back(i);
+      ++matchable_;
+    }
+    found_.resize(paths_.size());
+  }
+
+  // The matches below `context`, by the paths' places; valid until the next
+  // search.
+  const std::vector<std::optional<Element>>& find(const Search& search, const Element& context) {
+    std::fill(found_.begin(), found_.end(), std::nullopt);
+    std::size_t open = matchable_;
+    if (open == 0) return found_;
+    for (Group& group : groups_) group.missing = group.members.size();
+    Group* const groups = groups_.data();
+    Group* const groupsEnd = groups + groups_.size();
+    const auto tryCandidate = [&](const Element& candidate) {
+      const NameId localNameId = candidate.localNameId();
+      for (Group* group = groups; group != groupsEnd; ++group) {
+        if (group->first.localNameId != localNameId || group->missing == 0 ||
+            group->first.namespaceId != candidate.namespaceId()) {
+          continue;
+        }
+        if (group->test && !passes(candidate, *group->test)) continue;
+        for (const std::size_t index : group->members) {
+          std::optional<Element>& found = found_[index];
+          if (found) continue;
+          const ResolvedPath& path = *paths_[index];
+          if (path.steps.size() == 1) {
+            found = candidate;
+          } else {
+            auto take = [&](const Element& element) {
+              found = element;
+              return true;
+            };
+            visitChildMatches(candidate, path.steps.first + 1, path.steps.last, StepMatcher(path),
+                              take);
+          }
+          if (found) {
+            --group->missing;
+            --open;
+          }
+        }
+      }
+      return open == 0;
+    };
+    search.visitDescendants(context, tryCandidate);
+    return found_;
+  }
+
+ private:
+  // The paths looked for, by their first step.
+  struct Group {
+    Step first;
+    const ResolvedTest* test;  // the paths' test, when it applies to the first step
+    std::vector<std::size_t> members;
+    std::size_t missing = 0;  // members not found yet in the current search
+  };
+  std::vector<const ResolvedPath*> paths_;
+  std::vector<Group> groups_;
+  std::size_t matchable_ = 0;
+  std::vector<std::optional<Element>> found_;
 };
 
 // The value of a path whose element search gave `found`: the empty text when
@@ -359,43 +326,193 @@ std::optional<std::string> isoDate(const Element& element, std::string_view text
   return date;
 }
 
-// Where each field's value goes: the slot of its label, the first field with
-// that label having made the slot.
-std::vector<std::size_t> labelSlots(const FieldMap& map, std::vector<std::string>& labels) {
-  std::vector<std::size_t> slots;
-  slots.reserve(map.fields.size());
-  for (const Field& field : map.fields) {
-    std::size_t slot = 0;
-    while (slot < labels.size() && labels[slot] != field.label) ++slot;
-    if (slot == labels.size()) labels.push_back(field.label);
-    slots.push_back(slot);
-  }
-  return slots;
-}
-
 }  // namespace
 
-ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
-  NamespaceIds namespaces(document);
-  std::vector<ResolvedField> fields;
-  fields.reserve(map.fields.size());
-  for (const Field& field : map.fields) fields.push_back(resolveField(field, document, namespaces));
+// ---- FieldExtractor ---------------------------------------------------------
 
-  const Search search(document, extensionsStep(document, namespaces));
+struct FieldExtractor::Plan {
+  explicit Plan(const FieldMap& map);
+
+  std::vector<PlannedStep> steps;
+  std::vector<PlannedTest> tests;
+  std::vector<PlannedPath> paths;
+  std::vector<PlannedField> fields;
+  std::optional<StepSpan> root;
+  // Every local name the steps use, once; the prefixes they use.
+  std::vector<std::string> localNames;
+  std::array<bool, kNamespacePrefixes> prefixUsed{};
+  PlannedStep extensions{};  // ext:UBLExtensions
+  // The labels without repeats, in the order they first appear.
+  std::vector<std::string> labels;
+
+ private:
+  std::size_t prefixIndex(std::string_view prefix, std::string_view path);
+  std::size_t nameIndex(std::string_view localName);
+  std::size_t labelSlot(const std::string& label);
+  StepSpan planElementPath(std::string_view path, std::string_view testedStep = {});
+  std::size_t planFieldPath(std::string_view path, const std::optional<StepTest>& test);
+};
+
+FieldExtractor::Plan::Plan(const FieldMap& map) {
+  fields.reserve(map.fields.size());
+  for (const Field& field : map.fields) {
+    PlannedField planned{planFieldPath(field.path, field.test), std::nullopt,
+                         Fallback::When::noElement, field.form, labelSlot(field.label)};
+    if (field.fallback) {
+      planned.fallback = planFieldPath(field.fallback->path, field.fallback->test);
+      planned.when = field.fallback->when;
+    }
+    fields.push_back(planned);
+  }
+  if (map.root) root = planElementPath(*map.root);
+  extensions = {prefixIndex(kExtensionsPrefix, "ext:UBLExtensions"), nameIndex(kExtensions), false};
+}
+
+std::size_t FieldExtractor::Plan::prefixIndex(std::string_view prefix, std::string_view path) {
+  const auto& prefixes = namespacePrefixes();
+  for (std::size_t i = 0; i < prefixes.size(); ++i) {
+    if (prefixes[i].first != prefix) continue;
+    prefixUsed[i] = true;
+    return i;
+  }
+  throw std::runtime_error("unknown prefix '" + std::string(prefix) + "' in field path '" +
+                           std::string(path) + "'");
+}
+
+std::size_t FieldExtractor::Plan::nameIndex(std::string_view localName) {
+  const auto found = std::find(localNames.begin(), localNames.end(), localName);
+  if (found != localNames.end()) return static_cast<std::size_t>(found - localNames.begin());
+  localNames.emplace_back(localName);
+  return localNames.size() - 1;
+}
+
+// Where a field's value goes: the slot of its label, the first field with
+// that label having made the slot.
+std::size_t FieldExtractor::Plan::labelSlot(const std::string& label) {
+  std::size_t slot = 0;
+  while (slot < labels.size() && labels[slot] != label) ++slot;
+  if (slot == labels.size()) labels.push_back(label);
+  return slot;
+}
+
+StepSpan FieldExtractor::Plan::planElementPath(std::string_view path, std::string_view testedStep) {
+  StepSpan span{steps.size(), steps.size()};
+  bool testFound = false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view step = path.substr(
+        start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    const std::size_t colon = step.find(':');
+    if (colon == std::string_view::npos) {
+      throw std::runtime_error("field path '" + std::string(path) +
+                               "' has a step without a prefix");
+    }
+    const std::size_t prefix = prefixIndex(step.substr(0, colon), path);
+    const bool tested = step == testedStep;
+    testFound = testFound || tested;
+    steps.push_back({prefix, nameIndex(step.substr(colon + 1)), tested});
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (!testedStep.empty() && !testFound) {
+    throw std::runtime_error("field path '" + std::string(path) + "' has no step '" +
+                             std::string(testedStep) + "' to test");
+  }
+  span.last = steps.size();
+  return span;
+}
+
+// An attribute is named after the last "@".
+std::size_t FieldExtractor::Plan::planFieldPath(std::string_view path,
+                                                const std::optional<StepTest>& test) {
+  const std::string_view testedStep = test ? std::string_view(test->step) : std::string_view();
+  const std::size_t at = path.rfind('@');
+  PlannedPath planned;
+  planned.steps = planElementPath(path.substr(0, at), testedStep);
+  if (at != std::string_view::npos) planned.attribute = std::string(path.substr(at + 1));
+  if (test) {
+    PlannedTest plannedTest{test->kind, {}, {}, {}};
+    if (test->kind == StepTest::Kind::notFlagged) {
+      plannedTest.probe = planElementPath(test->probe);
+    } else {
+      plannedTest.attribute = test->probe;
+      plannedTest.value = test->value;
+    }
+    planned.test = tests.size();
+    tests.push_back(std::move(plannedTest));
+  }
+  paths.push_back(std::move(planned));
+  return paths.size() - 1;
+}
+
+FieldExtractor::FieldExtractor(const FieldMap& map) : plan_(std::make_unique<const Plan>(map)) {}
+FieldExtractor::~FieldExtractor() = default;
+FieldExtractor::FieldExtractor(FieldExtractor&&) noexcept = default;
+FieldExtractor& FieldExtractor::operator=(FieldExtractor&&) noexcept = default;
+
+ExtractedRows FieldExtractor::extract(const xml::Document& document) const {
+  const Plan& plan = *plan_;
+
+  // The map's steps in the document's names, each name looked up once. A
+  // step whose name the document lacks keeps an id no element has.
+  std::array<std::optional<NameId>, kNamespacePrefixes> namespaceIds;
+  for (std::size_t i = 0; i < kNamespacePrefixes; ++i) {
+    if (plan.prefixUsed[i]) namespaceIds[i] = document.findName(namespacePrefixes()[i].second);
+  }
+  std::vector<std::optional<NameId>> localNameIds;
+  localNameIds.reserve(plan.localNames.size());
+  for (const std::string& name : plan.localNames) localNameIds.push_back(document.findName(name));
+  const auto known = [&](const PlannedStep& step) {
+    return namespaceIds[step.prefix] && localNameIds[step.localName];
+  };
+  std::vector<Step> steps;
+  steps.reserve(plan.steps.size());
+  for (const PlannedStep& step : plan.steps) {
+    steps.push_back(
+        known(step) ? Step{*namespaceIds[step.prefix], *localNameIds[step.localName], step.tested}
+                    : Step{0, 0, step.tested});
+  }
+  const auto range = [&](StepSpan span) {
+    return StepRange{steps.data() + span.first, steps.data() + span.last};
+  };
+  const auto matchable = [&](StepSpan span) {
+    return std::all_of(plan.steps.begin() + static_cast<std::ptrdiff_t>(span.first),
+                       plan.steps.begin() + static_cast<std::ptrdiff_t>(span.last), known);
+  };
+  std::vector<ResolvedTest> tests;
+  tests.reserve(plan.tests.size());
+  for (const PlannedTest& test : plan.tests) {
+    tests.push_back(
+        {test.kind, range(test.probe), matchable(test.probe), test.attribute, test.value});
+  }
+  std::vector<ResolvedPath> paths;
+  paths.reserve(plan.paths.size());
+  for (const PlannedPath& path : plan.paths) {
+    paths.push_back(
+        {range(path.steps),
+         path.attribute ? std::optional<std::string_view>(*path.attribute) : std::nullopt,
+         matchable(path.steps), path.test ? &tests[*path.test] : nullptr});
+  }
+  const Search search(document,
+                      known(plan.extensions)
+                          ? std::optional<Step>(Step{*namespaceIds[plan.extensions.prefix],
+                                                     *localNameIds[plan.extensions.localName]})
+                          : std::nullopt);
 
   ExtractedRows extracted;
-  const std::vector<std::size_t> slots = labelSlots(map, extracted.labels);
+  extracted.labels = plan.labels;
 
   // A field's value, `find` giving the first match of its path and of its
   // fallback's.
-  const auto fieldValue = [&](const ResolvedField& field,
+  const auto fieldValue = [&](const PlannedField& field,
                               const auto& find) -> std::optional<std::string_view> {
-    const ResolvedPath* path = &field.path;
+    const ResolvedPath* path = &paths[field.path];
     std::optional<Element> found = find(*path);
     auto value = valueAt(found, *path);
     if (field.fallback && (field.when == Fallback::When::noElement ? !found : isEmptyCell(value))) {
-      if (auto other = find(*field.fallback)) {
-        path = &*field.fallback;
+      if (auto other = find(paths[*field.fallback])) {
+        path = &paths[*field.fallback];
         found = other;
         value = valueAt(found, *path);
       }
@@ -408,43 +525,52 @@ ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
 
   // Fields in map order, so that a later field with a shared label wins.
   const Element top = document.root();
-  if (!map.root) {
-    std::vector<const ResolvedPath*> paths;  // each field's path, then its fallback
-    paths.reserve(2 * fields.size());
-    for (const ResolvedField& field : fields) {
-      paths.push_back(&field.path);
-      paths.push_back(field.fallback ? &*field.fallback : nullptr);
+  if (!plan.root) {
+    std::vector<const ResolvedPath*> wanted;  // each field's path, then its fallback
+    wanted.reserve(2 * plan.fields.size());
+    for (const PlannedField& field : plan.fields) {
+      wanted.push_back(&paths[field.path]);
+      wanted.push_back(field.fallback ? &paths[*field.fallback] : nullptr);
     }
-    const auto found = search.firstMatchesAtAnyDepth(top, paths);
+    FirstMatches firstMatches(std::move(wanted));
+    const auto& found = firstMatches.find(search, top);
     RowValues row(extracted.labels.size());
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      row[slots[i]] = fieldValue(fields[i], [&](const ResolvedPath& path) {
-        return found[&path == &fields[i].path ? 2 * i : 2 * i + 1];
+    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+      const PlannedField& field = plan.fields[i];
+      row[field.slot] = fieldValue(field, [&](const ResolvedPath& path) {
+        return found[&path == &paths[field.path] ? 2 * i : 2 * i + 1];
       });
     }
     extracted.rows.push_back(std::move(row));
   } else {
-    search.visitMatches(top, Scope::anyDepth, resolveElementPath(*map.root, document, namespaces),
-                        [&](const Element& rowElement) {
-                          RowValues row(extracted.labels.size());
-                          for (std::size_t i = 0; i < fields.size(); ++i) {
-                            row[slots[i]] = fieldValue(fields[i], [&](const ResolvedPath& path) {
-                              return search.firstMatch(rowElement, Scope::fromElement, path);
-                            });
-                          }
-                          extracted.rows.push_back(std::move(row));
-                          return false;
-                        });
+    const ResolvedPath root{range(*plan.root), std::nullopt, matchable(*plan.root), nullptr};
+    search.visitMatches(top, Scope::anyDepth, root, [&](const Element& rowElement) {
+      RowValues row(extracted.labels.size());
+      for (const PlannedField& field : plan.fields) {
+        row[field.slot] = fieldValue(field, [&](const ResolvedPath& path) {
+          return search.firstMatch(rowElement, Scope::fromElement, path);
+        });
+      }
+      extracted.rows.push_back(std::move(row));
+      return false;
+    });
   }
   return extracted;
+}
+
+ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
+  return FieldExtractor(map).extract(document);
 }
 
 DocumentKind documentKind(const xml::Document& document) {
   const Element top = document.root();
   if (const auto kind = documentKind(top.namespaceName(), top.localName())) return *kind;
-  NamespaceIds namespaces(document);
+  const auto namespaceId = document.findName(namespaceOf(kExtensionsPrefix));
+  const auto localNameId = document.findName(kExtensions);
   std::optional<DocumentKind> found;
-  Search(document, extensionsStep(document, namespaces))
+  Search(document, namespaceId && localNameId
+                       ? std::optional<Step>(Step{*namespaceId, *localNameId})
+                       : std::nullopt)
       .visitDescendants(top, [&](const Element& element) {
         found = documentKind(element.namespaceName(), element.localName());
         return found.has_value();

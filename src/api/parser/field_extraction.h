@@ -9,6 +9,7 @@
 // its first match; a map's root takes all of them.
 
 #include <forward_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,12 +36,32 @@ struct ExtractedRows {
   std::forward_list<std::string> rewritten;
 };
 
-// The rows that the map describes, in document order. A field whose label an
-// earlier field already has replaces that field's value. Values: the element's
-// text (nothing when it has none), an attribute's value, or the empty text when
-// nothing matches; a field's test and fallback and its form as the map gives
-// them. Throws std::runtime_error for a field path that cannot be read (an
-// unknown prefix, a step without a prefix).
+// A field map made ready for reading documents: its paths split into steps
+// and its labels given their places once, so that each document only looks up
+// the few names the map uses. Safe to use from several threads at once.
+class FieldExtractor {
+ public:
+  // Throws std::runtime_error for a field path that cannot be read (an
+  // unknown prefix, a step without a prefix, a test of a step the path does
+  // not have).
+  explicit FieldExtractor(const FieldMap& map);
+  ~FieldExtractor();
+  FieldExtractor(FieldExtractor&&) noexcept;
+  FieldExtractor& operator=(FieldExtractor&&) noexcept;
+
+  // The rows that the map describes, in document order. A field whose label
+  // an earlier field already has replaces that field's value. Values: the
+  // element's text (nothing when it has none), an attribute's value, or the
+  // empty text when nothing matches; a field's test and fallback and its form
+  // as the map gives them.
+  ExtractedRows extract(const xml::Document& document) const;
+
+ private:
+  struct Plan;
+  std::unique_ptr<const Plan> plan_;
+};
+
+// The same for one document: FieldExtractor(map).extract(document).
 ExtractedRows extractRows(const FieldMap& map, const xml::Document& document);
 
 // What the document is: its document element's kind, or else, for an

@@ -26,12 +26,21 @@ const xml::Document& readInvoice(const std::string& xml_path, xml::Reader& reade
   }
 }
 
-ExtractedRows buildRows(const FieldMap& map, const xml::Document& document) {
+template <typename Extract>
+ExtractedRows buildRows(const Extract& extract) {
   try {
-    return extractRows(map, document);
+    return extract();
   } catch (const std::exception& error) {
     throw ProcessingException(std::string("Error processing XML fields: ") + error.what());
   }
+}
+
+ExtractedRows buildRows(const FieldMap& map, const xml::Document& document) {
+  return buildRows([&] { return extractRows(map, document); });
+}
+
+ExtractedRows buildRows(const FieldExtractor& extractor, const xml::Document& document) {
+  return buildRows([&] { return extractor.extract(document); });
 }
 
 // A file that fails part-way keeps what was written before the failure.
@@ -72,12 +81,14 @@ MethodParseEracunBase::MethodParseEracunBase(std::string methodName)
 
 MethodParseEracunBase::Maps MethodParseEracunBase::makeMaps() {
   Maps maps;
+  maps.header.reserve(kDocumentKinds);
+  maps.body.reserve(kDocumentKinds);
   for (int kind = 0; kind < kDocumentKinds; ++kind) {
-    maps.header[kind] = headerFieldMap(static_cast<DocumentKind>(kind));
-    maps.body[kind] = bodyFieldMap(static_cast<DocumentKind>(kind));
+    maps.header.emplace_back(headerFieldMap(static_cast<DocumentKind>(kind)));
+    maps.body.emplace_back(bodyFieldMap(static_cast<DocumentKind>(kind)));
   }
-  maps.headerColumns = columnLabels(maps.header[0]);
-  maps.bodyColumns = columnLabels(maps.body[0]);
+  maps.headerColumns = columnLabels(headerFieldMap());
+  maps.bodyColumns = columnLabels(bodyFieldMap());
   return maps;
 }
 

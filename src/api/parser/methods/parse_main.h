@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/arguments.h"
+#include "api/parser/field_extraction.h"
 #include "api/parser/field_map.h"
 #include "api/parser/prepared_csv.h"
 #include "xml/xml_reader.h"
@@ -68,9 +69,9 @@ class MethodParseEracunBase {
   // Built once per run, not once per document. Every kind's maps have the
   // same columns.
   struct Maps {
-    FieldMap header[kDocumentKinds];  // by DocumentKind
+    std::vector<FieldExtractor> header;  // by DocumentKind
     std::vector<std::string> headerColumns;
-    FieldMap body[kDocumentKinds];
+    std::vector<FieldExtractor> body;
     std::vector<std::string> bodyColumns;
   };
   static Maps makeMaps();
