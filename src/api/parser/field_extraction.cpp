@@ -451,42 +451,57 @@ FieldExtractor::~FieldExtractor() = default;
 FieldExtractor::FieldExtractor(FieldExtractor&&) noexcept = default;
 FieldExtractor& FieldExtractor::operator=(FieldExtractor&&) noexcept = default;
 
-ExtractedRows FieldExtractor::extract(const xml::Document& document) const {
-  const Plan& plan = *plan_;
+// The plan in one document's names, each name looked up once. A step whose
+// name the document lacks keeps an id no element has, and a path with such a
+// step cannot match. Built in place: the paths point into the steps and tests.
+struct FieldExtractor::Resolved {
+  Resolved(const Plan& plan, const xml::Document& document);
+  Resolved(const Resolved&) = delete;
+  Resolved& operator=(const Resolved&) = delete;
 
-  // The map's steps in the document's names, each name looked up once. A
-  // step whose name the document lacks keeps an id no element has.
+  bool known(const PlannedStep& step) const {
+    return namespaceIds[step.prefix] && localNameIds[step.localName];
+  }
+  StepRange range(StepSpan span) const {
+    return StepRange{steps.data() + span.first, steps.data() + span.last};
+  }
+  bool matchable(StepSpan span) const;
+  std::optional<Step> resolved(const PlannedStep& step) const;
+
+  // A field's value, `find` giving the first match of its path and of its
+  // fallback's; a rewritten date is kept in `extracted`.
+  template <typename Find>
+  std::optional<std::string_view> fieldValue(const PlannedField& field, const Find& find,
+                                             ExtractedRows& extracted) const;
+  // A map without root: one row, each field's first match at any depth.
+  RowValues headerRow(const Element& top, ExtractedRows& extracted) const;
+  // A map with a root: a row for every root element, fields below it.
+  void bodyRows(const Element& top, ExtractedRows& extracted) const;
+
+  const Plan& plan;
   std::array<std::optional<NameId>, kNamespacePrefixes> namespaceIds;
+  std::vector<std::optional<NameId>> localNameIds;
+  std::vector<Step> steps;
+  std::vector<ResolvedTest> tests;
+  std::vector<ResolvedPath> paths;
+  std::optional<Search> search;
+};
+
+FieldExtractor::Resolved::Resolved(const Plan& plan, const xml::Document& document) : plan(plan) {
   for (std::size_t i = 0; i < kNamespacePrefixes; ++i) {
     if (plan.prefixUsed[i]) namespaceIds[i] = document.findName(namespacePrefixes()[i].second);
   }
-  std::vector<std::optional<NameId>> localNameIds;
   localNameIds.reserve(plan.localNames.size());
   for (const std::string& name : plan.localNames) localNameIds.push_back(document.findName(name));
-  const auto known = [&](const PlannedStep& step) {
-    return namespaceIds[step.prefix] && localNameIds[step.localName];
-  };
-  std::vector<Step> steps;
   steps.reserve(plan.steps.size());
   for (const PlannedStep& step : plan.steps) {
-    steps.push_back(
-        known(step) ? Step{*namespaceIds[step.prefix], *localNameIds[step.localName], step.tested}
-                    : Step{0, 0, step.tested});
+    steps.push_back(resolved(step).value_or(Step{0, 0, step.tested}));
   }
-  const auto range = [&](StepSpan span) {
-    return StepRange{steps.data() + span.first, steps.data() + span.last};
-  };
-  const auto matchable = [&](StepSpan span) {
-    return std::all_of(plan.steps.begin() + static_cast<std::ptrdiff_t>(span.first),
-                       plan.steps.begin() + static_cast<std::ptrdiff_t>(span.last), known);
-  };
-  std::vector<ResolvedTest> tests;
   tests.reserve(plan.tests.size());
   for (const PlannedTest& test : plan.tests) {
     tests.push_back(
         {test.kind, range(test.probe), matchable(test.probe), test.attribute, test.value});
   }
-  std::vector<ResolvedPath> paths;
   paths.reserve(plan.paths.size());
   for (const PlannedPath& path : plan.paths) {
     paths.push_back(
@@ -494,66 +509,82 @@ ExtractedRows FieldExtractor::extract(const xml::Document& document) const {
          path.attribute ? std::optional<std::string_view>(*path.attribute) : std::nullopt,
          matchable(path.steps), path.test ? &tests[*path.test] : nullptr});
   }
-  const Search search(document,
-                      known(plan.extensions)
-                          ? std::optional<Step>(Step{*namespaceIds[plan.extensions.prefix],
-                                                     *localNameIds[plan.extensions.localName]})
-                          : std::nullopt);
+  search.emplace(document, resolved(plan.extensions));
+}
 
-  ExtractedRows extracted;
-  extracted.labels = plan.labels;
+bool FieldExtractor::Resolved::matchable(StepSpan span) const {
+  return std::all_of(plan.steps.begin() + static_cast<std::ptrdiff_t>(span.first),
+                     plan.steps.begin() + static_cast<std::ptrdiff_t>(span.last),
+                     [this](const PlannedStep& step) { return known(step); });
+}
 
-  // A field's value, `find` giving the first match of its path and of its
-  // fallback's.
-  const auto fieldValue = [&](const PlannedField& field,
-                              const auto& find) -> std::optional<std::string_view> {
-    const ResolvedPath* path = &paths[field.path];
-    std::optional<Element> found = find(*path);
-    auto value = valueAt(found, *path);
-    if (field.fallback && (field.when == Fallback::When::noElement ? !found : isEmptyCell(value))) {
-      if (auto other = find(paths[*field.fallback])) {
-        path = &paths[*field.fallback];
-        found = other;
-        value = valueAt(found, *path);
-      }
-    }
-    if (field.form == ValueForm::cefactDate && found && value && !path->attribute) {
-      if (auto date = isoDate(*found, *value)) return extracted.rewritten.emplace_front(*date);
-    }
-    return value;
-  };
+std::optional<Step> FieldExtractor::Resolved::resolved(const PlannedStep& step) const {
+  if (!known(step)) return std::nullopt;
+  return Step{*namespaceIds[step.prefix], *localNameIds[step.localName], step.tested};
+}
 
-  // Fields in map order, so that a later field with a shared label wins.
-  const Element top = document.root();
-  if (!plan.root) {
-    std::vector<const ResolvedPath*> wanted;  // each field's path, then its fallback
-    wanted.reserve(2 * plan.fields.size());
-    for (const PlannedField& field : plan.fields) {
-      wanted.push_back(&paths[field.path]);
-      wanted.push_back(field.fallback ? &paths[*field.fallback] : nullptr);
+template <typename Find>
+std::optional<std::string_view> FieldExtractor::Resolved::fieldValue(
+    const PlannedField& field, const Find& find, ExtractedRows& extracted) const {
+  const ResolvedPath* path = &paths[field.path];
+  std::optional<Element> found = find(*path);
+  auto value = valueAt(found, *path);
+  if (field.fallback && (field.when == Fallback::When::noElement ? !found : isEmptyCell(value))) {
+    if (auto other = find(paths[*field.fallback])) {
+      path = &paths[*field.fallback];
+      found = other;
+      value = valueAt(found, *path);
     }
-    FirstMatches firstMatches(std::move(wanted));
-    const auto& found = firstMatches.find(search, top);
+  }
+  if (field.form == ValueForm::cefactDate && found && value && !path->attribute) {
+    if (auto date = isoDate(*found, *value)) return extracted.rewritten.emplace_front(*date);
+  }
+  return value;
+}
+
+RowValues FieldExtractor::Resolved::headerRow(const Element& top, ExtractedRows& extracted) const {
+  std::vector<const ResolvedPath*> wanted;  // each field's path, then its fallback
+  wanted.reserve(2 * plan.fields.size());
+  for (const PlannedField& field : plan.fields) {
+    wanted.push_back(&paths[field.path]);
+    wanted.push_back(field.fallback ? &paths[*field.fallback] : nullptr);
+  }
+  FirstMatches firstMatches(std::move(wanted));
+  const auto& found = firstMatches.find(*search, top);
+  RowValues row(extracted.labels.size());
+  for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+    const PlannedField& field = plan.fields[i];
+    const auto find = [&](const ResolvedPath& path) {
+      return found[&path == &paths[field.path] ? 2 * i : 2 * i + 1];
+    };
+    row[field.slot] = fieldValue(field, find, extracted);
+  }
+  return row;
+}
+
+void FieldExtractor::Resolved::bodyRows(const Element& top, ExtractedRows& extracted) const {
+  const ResolvedPath root{range(*plan.root), std::nullopt, matchable(*plan.root), nullptr};
+  search->visitMatches(top, Scope::anyDepth, root, [&](const Element& rowElement) {
     RowValues row(extracted.labels.size());
-    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
-      const PlannedField& field = plan.fields[i];
-      row[field.slot] = fieldValue(field, [&](const ResolvedPath& path) {
-        return found[&path == &paths[field.path] ? 2 * i : 2 * i + 1];
-      });
-    }
+    const auto find = [&](const ResolvedPath& path) {
+      return search->firstMatch(rowElement, Scope::fromElement, path);
+    };
+    for (const PlannedField& field : plan.fields)
+      row[field.slot] = fieldValue(field, find, extracted);
     extracted.rows.push_back(std::move(row));
+    return false;
+  });
+}
+
+// Fields in map order, so that a later field with a shared label wins.
+ExtractedRows FieldExtractor::extract(const xml::Document& document) const {
+  const Resolved resolved(*plan_, document);
+  ExtractedRows extracted;
+  extracted.labels = plan_->labels;
+  if (plan_->root) {
+    resolved.bodyRows(document.root(), extracted);
   } else {
-    const ResolvedPath root{range(*plan.root), std::nullopt, matchable(*plan.root), nullptr};
-    search.visitMatches(top, Scope::anyDepth, root, [&](const Element& rowElement) {
-      RowValues row(extracted.labels.size());
-      for (const PlannedField& field : plan.fields) {
-        row[field.slot] = fieldValue(field, [&](const ResolvedPath& path) {
-          return search.firstMatch(rowElement, Scope::fromElement, path);
-        });
-      }
-      extracted.rows.push_back(std::move(row));
-      return false;
-    });
+    extracted.rows.push_back(resolved.headerRow(document.root(), extracted));
   }
   return extracted;
 }

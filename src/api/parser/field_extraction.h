@@ -58,6 +58,7 @@ class FieldExtractor {
 
  private:
   struct Plan;
+  struct Resolved;
   std::unique_ptr<const Plan> plan_;
 };
 
