@@ -90,10 +90,12 @@ const json::Value* tableOf(Shape shape, const json::Value& root) {
       if (!root.isArray() || root.empty()) return nullptr;
       const json::Value& first = root.children().front();
       if (!first.isObject()) return nullptr;
+      // A member given twice counts with its last value.
+      const json::Value* messages = nullptr;
       for (const json::Value& member : first.children()) {
-        if (member.name() == "messages") return member.isArray() ? &member : nullptr;
+        if (member.name() == "messages") messages = &member;
       }
-      return nullptr;
+      return messages != nullptr && messages->isArray() ? messages : nullptr;
     }
     default:
       return nullptr;

@@ -294,6 +294,25 @@ class FiscalizationStatusSenderTest(CsvAnswerCase):
         self.assertWritten(self.run_status(),
                            b"MessageType;IsSuccess;Text\r\nFISK;True;U redu\r\nFISK;False;\r\n")
 
+    def test_of_two_messages_members_the_last_counts(self):
+        # As with any member given twice, the last one is the entry's value.
+        written = {
+            "both lists": '[{"messages": [{"a": "old"}], "messages": [{"b": "new"}]}]',
+            "first not a list": '[{"messages": {"a": 1}, "messages": [{"b": "new"}]}]',
+            "first a failed table": '[{"messages": [], "x": 1, "messages": [{"b": "new"}]}]',
+        }
+        for name, body in written.items():
+            with self.subTest(name):
+                self.answer(self.PATH, body)
+                self.assertWritten(self.run_status(), b"b\r\nnew\r\n")
+        for name, body in {
+            "last not a list": '[{"messages": [{"a": 1}], "messages": null}]',
+            "last empty": '[{"messages": [{"a": 1}], "messages": []}]',
+        }.items():
+            with self.subTest(name):
+                self.answer(self.PATH, body)
+                self.assertResponseText(self.run_status(), body)
+
     def test_wrong_shapes_and_failed_conversions_are_written_as_text(self):
         cases = {
             "empty list": "[]",

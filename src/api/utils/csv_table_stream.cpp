@@ -14,7 +14,7 @@ std::size_t rowLevelOf(TableShape::Place place) {
     case TableShape::Place::RootObject:
       return 0;
     case TableShape::Place::FirstEntryMessages:
-      return 3;
+      return 3;  // never reached: each "messages" list is a table of its own
   }
   return 0;
 }
@@ -23,6 +23,7 @@ std::size_t rowLevelOf(TableShape::Place place) {
 
 CsvTableStream::CsvTableStream(TableShape shape, std::function<void(std::string_view)> output)
     : shape_(std::move(shape)),
+      output_(output),
       writer_(std::move(output)),
       rowLevel_(rowLevelOf(shape_.place)),
       tableOpen_(shape_.place == TableShape::Place::RootObject) {}
@@ -68,10 +69,6 @@ void CsvTableStream::valueStarts(bool object, bool array) {
         firstEntrySeen_ = true;
         if (!object) return fail("the answer's first entry is not an object");
         inFirstEntry_ = true;
-      } else if (depth_ == 2 && nextIsMessages_) {
-        nextIsMessages_ = false;
-        if (!array) return fail("the first entry's \"messages\" is not a list");
-        tableOpen_ = true;
       }
       return;
   }
@@ -86,6 +83,7 @@ void CsvTableStream::memberValue(std::string_view text) {
 }
 
 void CsvTableStream::null() {
+  if (inMessages_) return messagesScalar([&](CsvTableStream& to) { to.null(); });
   if (failed_) return;
   if (inNested()) return nested_.null();
   if (!atMember()) return scalarOutsideRow();
@@ -93,6 +91,7 @@ void CsvTableStream::null() {
 }
 
 void CsvTableStream::boolean(bool value) {
+  if (inMessages_) return messagesScalar([&](CsvTableStream& to) { to.boolean(value); });
   if (failed_) return;
   if (inNested()) return nested_.boolean(value);
   if (!atMember()) return scalarOutsideRow();
@@ -100,6 +99,7 @@ void CsvTableStream::boolean(bool value) {
 }
 
 void CsvTableStream::number(std::string_view text) {
+  if (inMessages_) return messagesScalar([&](CsvTableStream& to) { to.number(text); });
   if (failed_) return;
   if (inNested()) return nested_.number(text);
   if (!atMember()) return scalarOutsideRow();
@@ -107,6 +107,7 @@ void CsvTableStream::number(std::string_view text) {
 }
 
 void CsvTableStream::string(std::string_view text) {
+  if (inMessages_) return messagesScalar([&](CsvTableStream& to) { to.string(text); });
   if (failed_) return;
   if (inNested()) return nested_.string(text);
   if (!atMember()) return scalarOutsideRow();
@@ -114,6 +115,8 @@ void CsvTableStream::string(std::string_view text) {
 }
 
 void CsvTableStream::key(std::string_view name) {
+  if (inMessages_) return messages_->key(name);
+  if (inFirstEntry_ && depth_ == 2) return firstEntryMember(name);
   if (failed_) return;
   if (inNested()) return nested_.key(name);
   if (inRow_) {
@@ -128,15 +131,13 @@ void CsvTableStream::key(std::string_view name) {
       filledInRow_[currentColumn_] = rows_;
     }
     ++membersInRow_;
-  } else if (inFirstEntry_ && depth_ == 2) {
-    // Only the first member of that name holds the table.
-    nextIsMessages_ = !messagesSeen_ && name == "messages";
-    messagesSeen_ = messagesSeen_ || nextIsMessages_;
   }
 }
 
 void CsvTableStream::startObject() {
-  if (!failed_) {
+  if (inMessages_) {
+    messages_->startObject();
+  } else if (!failed_) {
     if (inNested()) {
       nested_.startObject();
     } else {
@@ -148,7 +149,9 @@ void CsvTableStream::startObject() {
 }
 
 void CsvTableStream::startArray() {
-  if (!failed_) {
+  if (inMessages_) {
+    messages_->startArray();
+  } else if (!failed_) {
     if (inNested()) {
       nested_.startArray();
     } else {
@@ -161,6 +164,8 @@ void CsvTableStream::startArray() {
 
 void CsvTableStream::endObject() {
   --depth_;
+  if (inMessages_) return messagesContainerEnds([](CsvTableStream& to) { to.endObject(); });
+  if (inFirstEntry_ && depth_ == 1) return firstEntryEnds();
   if (failed_) return;
   if (inRow_ && depth_ > rowLevel_) {
     nested_.endObject();
@@ -173,6 +178,7 @@ void CsvTableStream::endObject() {
 
 void CsvTableStream::endArray() {
   --depth_;
+  if (inMessages_) return messagesContainerEnds([](CsvTableStream& to) { to.endArray(); });
   if (failed_) return;
   if (inRow_) {
     nested_.endArray();
@@ -191,12 +197,47 @@ void CsvTableStream::containerEnds() {
     writer_.flush();
     return;
   }
-  if (shape_.place == TableShape::Place::FirstEntryMessages && depth_ == 1 && inFirstEntry_) {
-    inFirstEntry_ = false;
-    if (!messagesSeen_) fail("the answer's first entry has no \"messages\"");
-  } else if (depth_ == 0 && !done_) {
+  if (depth_ == 0 && !done_) {
     fail("the answer ended without its table");
   }
+}
+
+void CsvTableStream::firstEntryMember(std::string_view name) {
+  if (name != "messages") return;
+  // Each "messages" member is converted as a list of its own and kept aside
+  // until the entry ends: the last one counts, as a member given twice does
+  // everywhere else.
+  messagesRecords_.clear();
+  messages_ = std::make_unique<CsvTableStream>(
+      TableShape{TableShape::Place::RootList, shape_.requiredMembers},
+      [this](std::string_view record) { messagesRecords_.append(record); });
+  inMessages_ = true;
+}
+
+template <typename Event>
+void CsvTableStream::messagesScalar(Event event) {
+  event(*messages_);
+  // A scalar standing as the whole value ends it.
+  if (depth_ == 2) inMessages_ = false;
+}
+
+template <typename Event>
+void CsvTableStream::messagesContainerEnds(Event event) {
+  event(*messages_);
+  if (depth_ == 2) inMessages_ = false;
+}
+
+void CsvTableStream::firstEntryEnds() {
+  inFirstEntry_ = false;
+  if (!messages_) return fail("the answer's first entry has no \"messages\"");
+  if (!messages_->converted()) {
+    return fail("the first entry's \"messages\": " +
+                messages_->failure().value_or("the list did not end"));
+  }
+  writer_.flush();
+  output_(messagesRecords_);
+  messagesRecords_ = {};
+  done_ = true;
 }
 
 bool CsvTableStream::writeHeader() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@ struct TableShape {
   enum class Place {
     RootList,            // the answer is the list of rows
     RootObject,          // the answer is the one row
-    FirstEntryMessages,  // the list in the first "messages" of the answer's first entry
+    FirstEntryMessages,  // the list in the last "messages" of the answer's first entry
   };
   Place place;
   // Members every row must have, whatever their values.
@@ -44,6 +45,8 @@ class CsvTableStream : public json::Events {
  public:
   // Records go to `output` as each row completes.
   CsvTableStream(TableShape shape, std::function<void(std::string_view)> output);
+  CsvTableStream(const CsvTableStream&) = delete;
+  CsvTableStream& operator=(const CsvTableStream&) = delete;
 
   // True once the table has ended with every row written. False while it
   // goes on, and for good once the answer is found to have the wrong shape
@@ -84,8 +87,16 @@ class CsvTableStream : public json::Events {
   bool writeHeader();
   void writeFirstRow();
   void fail(std::string why);
+  // The first entry's members (FirstEntryMessages).
+  void firstEntryMember(std::string_view name);
+  template <typename Event>
+  void messagesScalar(Event event);
+  template <typename Event>
+  void messagesContainerEnds(Event event);
+  void firstEntryEnds();
 
   TableShape shape_;
+  std::function<void(std::string_view)> output_;
   CsvTableWriter writer_;
   std::size_t rowLevel_;   // the depth at which rows begin
   std::size_t depth_ = 0;  // containers open before the current event
@@ -111,11 +122,14 @@ class CsvTableStream : public json::Events {
   std::vector<std::size_t> requiredColumns_;
   std::string numberText_;  // a number's text when it is not as written
   NestedTextBuilder nested_;
-  // The answer's first entry (FirstEntryMessages): seen, open, its "messages".
+  // The answer's first entry (FirstEntryMessages): seen, open; the table of
+  // its latest "messages" member, its records, and whether the events belong
+  // to that member's value.
   bool firstEntrySeen_ = false;
   bool inFirstEntry_ = false;
-  bool messagesSeen_ = false;
-  bool nextIsMessages_ = false;
+  std::unique_ptr<CsvTableStream> messages_;
+  std::string messagesRecords_;
+  bool inMessages_ = false;
 };
 
 }  // namespace accbridge

@@ -19,7 +19,8 @@ class MethodFiscalizationStatusSender : public CsvAnswerRequest {
             "IsSuccess"};
   }
 
-  // The first entry's messages; entries after it are neither checked nor written.
+  // The first entry's messages (its last "messages" member, as with any member
+  // given twice); entries after it are neither checked nor written.
   TableShape tableShape() const override { return {TableShape::Place::FirstEntryMessages, {}}; }
 };
 
