@@ -153,6 +153,25 @@ class ParseFolderTest(FolderCase):
         # a.xml is converted when it comes first; sub.xml's subfolder is gone.
         self.assertIn(self.listing("out"), (["a"], []))
 
+    @unittest.skipIf(running_under_emulator() or not hasattr(os, "mkfifo"), "needs a POSIX pipe")
+    def test_a_pipe_named_like_an_invoice_is_an_input_error_not_a_hang(self):
+        # Opening a pipe for reading waits for a writer; nothing ever writes.
+        self.make_input(["a.xml"])
+        os.mkfifo(self.path("in", "p.xml"))
+        os.symlink("p.xml", self.path("in", "link.xml"))
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out", timeout=30))
+        text = self.read("result.txt")
+        self.assertTrue(text.startswith(result_error(
+            100, "Input error - Pipes, devices or sockets found in input folder 'in': ")), text)
+        self.assertEqual(sorted(text.split(b": ")[-1].split(b", ")), [b"link.xml", b"p.xml"])
+        self.assertEqual(self.listing("out"), [])
+        # One invoice alone is refused the same way.
+        self.assertRan(self.run_parser("ParseEracun", "-i", "in/p.xml", "-dir", "one",
+                                       timeout=30))
+        self.assertResult(result_error(100, "Input error - Error reading or parsing XML file: "
+                                            "'in/p.xml' is not a file but a pipe, a device or a "
+                                            "socket"))
+
     @unittest.skipIf(running_under_emulator(), "Windows refuses the long output folder itself")
     def test_subfolder_that_cannot_be_created(self):
         # A path beyond the file system's limit: the output folder itself can

@@ -25,6 +25,30 @@ TEST(ConvertInOrder, UsesEveryResultInIndexOrder) {
   }
 }
 
+// A worker whose converter cannot be made must not end the process: its
+// failure reaches the caller, after the results delivered before it.
+TEST(ConvertInOrder, AWorkerThatCannotMakeItsConverterFailsTheWorkInsteadOfTheProcess) {
+  for (unsigned failing : {0U, 1U}) {
+    std::atomic<unsigned> made{0};
+    std::vector<std::size_t> used;
+    try {
+      convertInOrder<std::size_t>(
+          200, 2,
+          [&] {
+            if (made++ == failing) throw std::runtime_error("no reader");
+            return [](std::size_t index) {
+              std::this_thread::sleep_for(std::chrono::microseconds(200));
+              return index;
+            };
+          },
+          [&](std::size_t index, std::size_t) { used.push_back(index); });
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "no reader");
+    }
+    for (std::size_t i = 0; i < used.size(); ++i) ASSERT_EQ(used[i], i);
+  }
+}
+
 TEST(ConvertInOrder, AFailureOfUseStopsTheWorkAndWorkersStayWithinTheirWindow) {
   std::atomic<std::size_t> started{0};
   std::atomic<std::size_t> furthest{0};

@@ -68,20 +68,36 @@ class OrderedWork {
     bool done = false;
   };
 
+  // Nothing may leave a worker's thread: an exception there would end the
+  // process. A failure outside an item breaks the work for the taker.
   template <typename MakeConverter>
-  void work(MakeConverter& makeConverter) {
-    auto convert = makeConverter();
-    std::size_t index = 0;
-    while (claim(index)) {
-      Slot slot;
-      try {
-        slot.result.emplace(convert(index));
-      } catch (...) {
-        slot.failure = std::current_exception();
+  void work(MakeConverter& makeConverter) noexcept {
+    try {
+      auto convert = makeConverter();
+      std::size_t index = 0;
+      while (claim(index)) {
+        Slot slot;
+        try {
+          slot.result.emplace(convert(index));
+        } catch (...) {
+          slot.failure = std::current_exception();
+        }
+        slot.done = true;
+        deliver(index, std::move(slot));
       }
-      slot.done = true;
-      deliver(index, std::move(slot));
+    } catch (...) {
+      breakWork(std::current_exception());
     }
+  }
+
+  void breakWork(std::exception_ptr failure) noexcept {
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!broken_) broken_ = std::move(failure);
+    } catch (...) {
+      // the mutex itself failed: nothing more can be told
+    }
+    changed_.notify_all();
   }
 
   // The next item to convert, once it is within the window of the one being
@@ -89,9 +105,9 @@ class OrderedWork {
   bool claim(std::size_t& index) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return stopping_ || next_ >= count_ || next_ < first_ + window_; });
-    if (stopping_ || next_ >= count_) return false;
+    if (stopping_ || broken_ || next_ >= count_) return false;
+    slots_.emplace_back();  // first: should it throw, no item is left claimed without a slot
     index = next_++;
-    slots_.emplace_back();
     return true;
   }
 
@@ -108,7 +124,8 @@ class OrderedWork {
     Slot slot;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return !slots_.empty() && slots_.front().done; });
+      changed_.wait(lock, [&] { return (!slots_.empty() && slots_.front().done) || broken_; });
+      if (slots_.empty() || !slots_.front().done) std::rethrow_exception(broken_);
       slot = std::move(slots_.front());
       slots_.pop_front();
       ++first_;
@@ -135,6 +152,7 @@ class OrderedWork {
   std::size_t first_ = 0;   // the item to be taken next
   std::size_t next_ = 0;    // the item to be claimed next
   bool stopping_ = false;
+  std::exception_ptr broken_;  // a worker's failure outside any item
   std::vector<std::thread> workers_;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "api/parser/exceptions/exceptions.h"
+#include "api/parser/methods/parse_main.h"
 #include "api/parser/ordered_work.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -40,6 +41,21 @@ OutputFileException prepareFailure(const std::string& output_dir, const std::str
   return OutputFileException("Failed to prepare output directory '" + output_dir + "': " + cause);
 }
 
+// Entries that cannot be read as files (a pipe would hang the run) are the
+// folder's input error, found before any file is converted, as other names are.
+void refuseSpecialFiles(const std::vector<std::string>& files, const std::string& input_folder) {
+  std::string special;
+  for (const std::string& name : files) {
+    if (!isPipeDeviceOrSocket(platform::joinUtf8Path(input_folder, name))) continue;
+    if (!special.empty()) special += ", ";
+    special += name;
+  }
+  if (!special.empty()) {
+    throw InputFileException("Pipes, devices or sockets found in input folder '" + input_folder +
+                             "': " + special);
+  }
+}
+
 }  // namespace
 
 std::string subfolderName(const std::string& fileName) {
@@ -65,6 +81,7 @@ void MethodParseFolder::run(const Arguments& args) const {
   prepare_output_dir(*output_dir);
   const std::vector<std::string> files = get_files_in_folder(*input_folder);
   const std::vector<std::string> xml_files = filter_xml_files(files, *input_folder);
+  refuseSpecialFiles(xml_files, *input_folder);
   const std::vector<std::string> converted =
       process_xml_files(xml_files, *input_folder, *output_dir);
   write_input_file_list(converted, *output_dir);

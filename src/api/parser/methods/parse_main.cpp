@@ -1,6 +1,8 @@
 #include "api/parser/methods/parse_main.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "api/parser/exceptions/exceptions.h"
@@ -17,6 +19,10 @@ namespace {
 // input; any other failure to read (access denied, a folder) passes on as it
 // is.
 const xml::Document& readInvoice(const std::string& xml_path, xml::Reader& reader) {
+  if (isPipeDeviceOrSocket(xml_path)) {
+    throw InputFileException("Error reading or parsing XML file: '" + xml_path +
+                             "' is not a file but a pipe, a device or a socket");
+  }
   try {
     return reader.readFile(platform::pathFromUtf8(xml_path));
   } catch (const xml::FileNotFound& error) {
@@ -75,6 +81,14 @@ ProcessingException nothingReadFailure(const xml::Element& top) {
 }
 
 }  // namespace
+
+bool isPipeDeviceOrSocket(const std::string& path) {
+  using std::filesystem::file_type;
+  std::error_code error;
+  const file_type kind = std::filesystem::status(platform::pathFromUtf8(path), error).type();
+  return kind == file_type::fifo || kind == file_type::socket || kind == file_type::block ||
+         kind == file_type::character;
+}
 
 MethodParseEracunBase::MethodParseEracunBase(std::string methodName)
     : name(std::move(methodName)), maps_(makeMaps()) {}

@@ -26,6 +26,10 @@ struct ConvertedInvoice {
   std::exception_ptr failure;       // reading the document or building rows
 };
 
+// Whether the path (a link followed) names a pipe, a device or a socket: no
+// invoice, and opening a pipe would wait for a writer that may never come.
+bool isPipeDeviceOrSocket(const std::string& path);
+
 class MethodParseEracunBase {
  public:
   static constexpr const char* ARGS_INPUT = "-i";
