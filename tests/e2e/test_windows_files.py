@@ -252,6 +252,30 @@ class LastingRefusalTest(E2ETestCase):
                               result.stderr.decode())
 
 
+@unittest.skipUnless(running_under_emulator(), "needs the Windows test build under wine")
+class HiddenOutputTest(E2ETestCase):
+    """Windows refuses to recreate a hidden or system file unless asked to
+    keep those attributes (the test build refuses it as Windows does); they
+    only say how the file is shown, so the output is written and keeps them.
+    Wine keeps a file's attributes in this extended attribute."""
+
+    ATTRIBUTES = "user.DOSATTRIB"
+
+    def test_a_hidden_or_system_result_file_is_written_and_keeps_its_attributes(self):
+        source = self.write("racun.xml", invoice("7", [("1", "a")]))
+        for name, attribute in [("hidden", 0x2), ("system", 0x4), ("hidden and system", 0x6)]:
+            with self.subTest(name):
+                self.write("res.txt", "old content")
+                os.setxattr(self.path("res.txt"), self.ATTRIBUTES, b"0x%x" % attribute)
+                result, elapsed = timed(lambda: self.run_bridge(
+                    PARSER, "-method", "ParseEracun", "-o", "res.txt", "-i", source, "-dir", "out"))
+                self.assertOutcome(result, f"Running {PARSER} ")
+                self.assertEqual(self.read("res.txt"), b"OK")
+                kept = int(os.getxattr(self.path("res.txt"), self.ATTRIBUTES), 16)
+                self.assertEqual(kept & 0x6, attribute)
+                self.assertLess(elapsed, 2.5)
+
+
 @unittest.skipUnless(running_under_emulator(), "the 260-character limit is Windows' own")
 class LongPathTest(E2ETestCase):
     """The Windows test build refuses, as Windows does, a path of 260
