@@ -67,9 +67,9 @@ FileOpenError::Cause causeOf(DWORD error) {
   return FileOpenError::Cause::other;
 }
 
-// Windows' words for a refusal to write or delete, and for "access denied",
-// which lasts once it is reported, what the user can do about it.
-std::string writeRefusal(DWORD error, const std::wstring& name) {
+// Windows' words for a refusal to write (or delete) a file, and for "access
+// denied", which has several causes, the one that applies.
+std::string writeRefusal(DWORD error, const std::wstring& name, DWORD access) {
   std::string text = describeWindowsError(error);
   if (error != ERROR_ACCESS_DENIED) return text;
   const DWORD attributes = GetFileAttributesW(name.c_str());
@@ -77,12 +77,13 @@ std::string writeRefusal(DWORD error, const std::wstring& name) {
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     return text + " The file is read-only.";
   }
+  if (isHeldByAnother(error, name, access)) return text + " Another program still holds the file.";
   return text + " The folder may not be writable, or Windows may protect it.";
 }
 
 FileOpenError openFailure(const AccessForm& form, const std::filesystem::path& path, DWORD error) {
   const std::string reason = (form.rights & GENERIC_WRITE) != 0
-                                 ? writeRefusal(error, systemPath(path))
+                                 ? writeRefusal(error, systemPath(path), form.rights)
                                  : describeWindowsError(error);
   return FileOpenError(
       std::string("cannot ") + form.action + " '" + pathToUtf8(path) + "': " + reason,
@@ -154,7 +155,7 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
       },
       [&](DWORD error) { return isHeldByAnother(error, target, DELETE); });
-  if (error != ERROR_SUCCESS) throw FileError(writeRefusal(error, target));
+  if (error != ERROR_SUCCESS) throw FileError(writeRefusal(error, target, DELETE));
 }
 
 void discardFile(const std::filesystem::path& path) noexcept {
