@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/folders.h"
 #include "platform/sharing_retry_win32.h"
@@ -214,6 +215,21 @@ std::filesystem::path fullPathName(const std::filesystem::path& path) {
   }
 }
 
+// Whether a link or junction lies on the way to what the path names, as far
+// as it exists. Text alone cannot follow one.
+bool passesThroughLink(const std::filesystem::path& full) {
+  const std::vector<std::wstring> steps = windowsPathSteps(full.native());
+  std::wstring prefix = steps.front();
+  for (std::size_t step = 1; step < steps.size(); ++step) {
+    prefix += L'\\';
+    prefix += steps[step];
+    const auto info = inspect(std::filesystem::path(prefix));
+    if (!info) return false;
+    if (isLink(info->attributes, info->reparseTag)) return true;
+  }
+  return false;
+}
+
 // Names compare as the file system compares them: ignoring case, by the
 // system's own upper-case table.
 bool sameName(std::wstring_view left, std::wstring_view right) {
@@ -301,6 +317,22 @@ void removeTree(const std::filesystem::path& path) {
   deleteEntry(path, true, false);
 }
 
+namespace {
+
+// Without the system's answer a path is taken as written, and the guard
+// compares the two paths by their text; one that passes through a link is
+// refused rather than compared wrongly, so that the check is never skipped.
+std::filesystem::path asWritten(const std::filesystem::path& path) {
+  std::filesystem::path full = fullPathName(path);
+  if (passesThroughLink(full)) {
+    throw FileError("cannot resolve '" + pathToUtf8(path) +
+                    "': it passes through a link on a drive whose final paths Windows cannot name");
+  }
+  return full;
+}
+
+}  // namespace
+
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   // Resolve the longest part that exists, then put the rest back as written.
   // Windows itself takes ".." steps lexically, before any link is followed,
@@ -314,9 +346,7 @@ std::filesystem::path resolvedPath(const std::filesystem::path& path) {
     existing = existing.parent_path();
   }
   const auto resolved = finalPath(existing);
-  // Without the system's answer the path is taken as written; the guard
-  // then compares the two paths by their text, never skipping the check.
-  if (!resolved) return fullPathName(path);
+  if (!resolved) return asWritten(path);
   std::filesystem::path result = *resolved;
   if (!rest.empty()) result /= rest;
   return result.lexically_normal();
