@@ -67,10 +67,53 @@ FileOpenError::Cause causeOf(DWORD error) {
   return FileOpenError::Cause::other;
 }
 
+// Windows' words for a refusal to write (or delete) a file, and for "access
+// denied", which has several causes, the one that applies.
+std::string writeRefusal(DWORD error, const std::wstring& name, DWORD access) {
+  std::string text = describeWindowsError(error);
+  if (error != ERROR_ACCESS_DENIED) return text;
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return text + " The file is read-only.";
+  }
+  if (isHeldByAnother(error, name, access)) return text + " Another program still holds the file.";
+  return text + " The folder may not be writable, or Windows may protect it.";
+}
+
 FileOpenError openFailure(const AccessForm& form, const std::filesystem::path& path, DWORD error) {
-  return FileOpenError(std::string("cannot ") + form.action + " '" + pathToUtf8(path) +
-                           "': " + describeWindowsError(error),
-                       causeOf(error));
+  const std::string reason = (form.rights & GENERIC_WRITE) != 0
+                                 ? writeRefusal(error, systemPath(path), form.rights)
+                                 : describeWindowsError(error);
+  return FileOpenError(
+      std::string("cannot ") + form.action + " '" + pathToUtf8(path) + "': " + reason,
+      causeOf(error));
+}
+
+// The sharing that msvcrt's own fopen grants: others may read and write.
+// CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL is refused with "access denied"
+// when the existing file is hidden or system; Windows wants the call to
+// name those attributes. The output is then written all the same and keeps
+// them: they say how the file is shown and do not protect it (read-only
+// does, and stays a refusal).
+HANDLE createFile(const std::wstring& name, const AccessForm& form) {
+  const auto create = [&](DWORD attributes) {
+    return CreateFileW(name.c_str(), form.rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       form.disposition, attributes, nullptr);
+  };
+  const HANDLE handle = create(FILE_ATTRIBUTE_NORMAL);
+  if (handle != INVALID_HANDLE_VALUE || form.disposition != CREATE_ALWAYS ||
+      GetLastError() != ERROR_ACCESS_DENIED) {
+    return handle;
+  }
+  constexpr DWORD kShown = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kShown) == 0 ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return create(attributes & kShown);
 }
 
 }  // namespace
@@ -78,17 +121,12 @@ FileOpenError openFailure(const AccessForm& form, const std::filesystem::path& p
 FileStream openFile(const std::filesystem::path& path, FileAccess access) {
   const AccessForm form = formOf(access);
   const std::wstring name = systemPath(path);
-  // The sharing that msvcrt's own fopen grants: others may read and write.
-  const auto open = [&] {
-    return CreateFileW(name.c_str(), form.rights, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       form.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  };
   HANDLE handle = INVALID_HANDLE_VALUE;
   const auto attempt = [&] {
-    handle = open();
+    handle = createFile(name, form);
     return handle != INVALID_HANDLE_VALUE;
   };
-  const auto held = [&](DWORD error) { return isHeldByAnother(error, name); };
+  const auto held = [&](DWORD error) { return isHeldByAnother(error, name, form.rights); };
   const DWORD error = form.waitForHolder ? retryWhileHeld(attempt, held)
                                          : (attempt() ? ERROR_SUCCESS : GetLastError());
   if (error != ERROR_SUCCESS) throw openFailure(form, path, error);
@@ -116,8 +154,8 @@ void replaceFile(const std::filesystem::path& from, const std::filesystem::path&
         return MoveFileExW(source.c_str(), target.c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
       },
-      [&](DWORD error) { return isHeldByAnother(error, target); });
-  if (error != ERROR_SUCCESS) throw FileError(describeWindowsError(error));
+      [&](DWORD error) { return isHeldByAnother(error, target, DELETE); });
+  if (error != ERROR_SUCCESS) throw FileError(writeRefusal(error, target, DELETE));
 }
 
 void discardFile(const std::filesystem::path& path) noexcept {
@@ -132,7 +170,7 @@ void discardFile(const std::filesystem::path& path) noexcept {
           SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
           return DeleteFileW(name.c_str()) != FALSE;
         },
-        [](DWORD error) { return isHeldByAnother(error); });
+        [&](DWORD error) { return isHeldByAnother(error, name, DELETE); });
   } catch (...) {
     // Nothing more can be done for a file that cannot be deleted.
   }

@@ -4,11 +4,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/folders.h"
+#include "platform/sharing_retry_win32.h"
 #include "platform/system_path_win32.h"
 #include "platform/wide_text_win32.h"
 #include "platform/windows_error_win32.h"
+#include "platform/windows_path_lexical.h"
 
 namespace accbridge::platform {
 
@@ -79,13 +83,52 @@ std::optional<EntryInfo> inspect(const std::filesystem::path& path) {
   return info;
 }
 
+// What SetFileAttributes may set: everything but the read-only flag of an
+// entry stays as it was.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+// One attempt to delete a file or an empty folder. Windows refuses to delete
+// a read-only one (a folder too) with "access denied"; the flag is cleared
+// and the deletion tried once more. A link is deleted as it is: its flags
+// are never changed, lest they be the flags of what it names.
+bool deleteOnce(const std::wstring& name, bool folder, bool link) {
+  const auto remove = [&] {
+    return (folder ? RemoveDirectoryW(name.c_str()) : DeleteFileW(name.c_str())) != FALSE;
+  };
+  if (remove()) return true;
+  if (GetLastError() != ERROR_ACCESS_DENIED || link) return false;
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const DWORD writable = attributes & kSettableAttributes;
+  if (!SetFileAttributesW(name.c_str(), writable != 0 ? writable : FILE_ATTRIBUTE_NORMAL)) {
+    return false;  // its own error: held by another (tried again) or refused
+  }
+  return remove();
+}
+
+// Deletes a file, an empty folder or a link, waiting like every other write
+// for another program that holds it (a scanner, an indexer, an editor). A
+// file held open with FILE_SHARE_DELETE is only marked for deletion and
+// stays in its folder until let go, so a folder that is not yet empty is
+// waited for within the same patience.
+void deleteEntry(const std::filesystem::path& path, bool folder, bool link) {
+  const std::wstring name = systemPath(path);
+  const auto passing = [&](DWORD error) {
+    return (folder && error == ERROR_DIR_NOT_EMPTY) || isHeldByAnother(error, name, DELETE);
+  };
+  const DWORD error = retryWhileHeld([&] { return deleteOnce(name, folder, link); }, passing);
+  if (error != ERROR_SUCCESS) throw failure(folder ? "delete folder" : "delete", path, error);
+}
+
 // A link to a folder, a junction included, is a folder entry to Windows and
 // is deleted with RemoveDirectory, which removes the link and not its target.
-void removeLinkOrFile(const std::filesystem::path& path, DWORD attributes) {
-  const BOOL done = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                        ? RemoveDirectoryW(systemPath(path).c_str())
-                        : DeleteFileW(systemPath(path).c_str());
-  if (!done) throw failure("delete", path, GetLastError());
+void removeLinkOrFile(const std::filesystem::path& path, DWORD attributes, bool link) {
+  deleteEntry(path, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0, link);
 }
 
 template <typename Visit>
@@ -111,19 +154,21 @@ void removeTreeContents(const std::filesystem::path& folder) {
   forEachEntry(folder, [&](const WIN32_FIND_DATAW& data) {
     const std::filesystem::path child = folder / data.cFileName;
     if (isLink(data.dwFileAttributes, data.dwReserved0)) {
-      removeLinkOrFile(child, data.dwFileAttributes);
+      removeLinkOrFile(child, data.dwFileAttributes, true);
     } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       removeTreeContents(child);
-      if (!RemoveDirectoryW(systemPath(child).c_str()))
-        throw failure("delete folder", child, GetLastError());
-    } else if (!DeleteFileW(systemPath(child).c_str())) {
-      throw failure("delete", child, GetLastError());
+      deleteEntry(child, true, false);
+    } else {
+      deleteEntry(child, false, false);
     }
   });
 }
 
-// The final path of an existing file or folder, links and junctions resolved.
-std::filesystem::path finalPath(const std::filesystem::path& path) {
+// The final path of an existing file or folder, links and junctions resolved,
+// or nothing when the system cannot name it: GetFinalPathNameByHandle fails
+// on volumes the mount manager does not know (RAM disks, some virtual and
+// cloud drives).
+std::optional<std::filesystem::path> finalPath(const std::filesystem::path& path) {
   FileHandle file(CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -136,7 +181,7 @@ std::filesystem::path finalPath(const std::filesystem::path& path) {
     const DWORD length =
         GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) throw failure("resolve", path, GetLastError());
+    if (length == 0) return std::nullopt;
     if (length < buffer.size()) {
       buffer.resize(length);
       break;
@@ -152,10 +197,43 @@ std::filesystem::path finalPath(const std::filesystem::path& path) {
   return std::filesystem::path(buffer);
 }
 
-bool sameName(const std::filesystem::path& a, const std::filesystem::path& b) {
-  const std::wstring& left = a.native();
-  const std::wstring& right = b.native();
-  return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+// The absolute form of a path as Windows makes it, for a comparison by the
+// text alone: a path with the "\\?\" prefix stays as it is, which is not
+// what std::filesystem::absolute makes of it.
+std::filesystem::path fullPathName(const std::filesystem::path& path) {
+  const std::wstring& given = path.native();
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(given.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) throw failure("resolve", path, GetLastError());
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    buffer.resize(length + 1);
+  }
+}
+
+// Whether a link or junction lies on the way to what the path names, as far
+// as it exists. Text alone cannot follow one.
+bool passesThroughLink(const std::filesystem::path& full) {
+  const std::vector<std::wstring> steps = windowsPathSteps(full.native());
+  std::wstring prefix = steps.front();
+  for (std::size_t step = 1; step < steps.size(); ++step) {
+    prefix += L'\\';
+    prefix += steps[step];
+    const auto info = inspect(std::filesystem::path(prefix));
+    if (!info) return false;
+    if (isLink(info->attributes, info->reparseTag)) return true;
+  }
+  return false;
+}
+
+// Names compare as the file system compares them: ignoring case, by the
+// system's own upper-case table.
+bool sameName(std::wstring_view left, std::wstring_view right) {
+  return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
                               static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
@@ -225,20 +303,35 @@ std::vector<std::string> listFolder(const std::filesystem::path& path) {
 void removeEntry(const std::filesystem::path& path) {
   const auto info = inspect(path);
   if (!info) throw failure("delete", path, ERROR_FILE_NOT_FOUND);
-  removeLinkOrFile(path, info->attributes);
+  removeLinkOrFile(path, info->attributes, isLink(info->attributes, info->reparseTag));
 }
 
 void removeTree(const std::filesystem::path& path) {
   const auto info = inspect(path);
   if (!info) throw failure("delete folder", path, ERROR_PATH_NOT_FOUND);
   if (isLink(info->attributes, info->reparseTag)) {
-    removeLinkOrFile(path, info->attributes);
+    removeLinkOrFile(path, info->attributes, true);
     return;
   }
   removeTreeContents(path);
-  if (!RemoveDirectoryW(systemPath(path).c_str()))
-    throw failure("delete folder", path, GetLastError());
+  deleteEntry(path, true, false);
 }
+
+namespace {
+
+// Without the system's answer a path is taken as written, and the guard
+// compares the two paths by their text; one that passes through a link is
+// refused rather than compared wrongly, so that the check is never skipped.
+std::filesystem::path asWritten(const std::filesystem::path& path) {
+  std::filesystem::path full = fullPathName(path);
+  if (passesThroughLink(full)) {
+    throw FileError("cannot resolve '" + pathToUtf8(path) +
+                    "': it passes through a link on a drive whose final paths Windows cannot name");
+  }
+  return full;
+}
+
+}  // namespace
 
 std::filesystem::path resolvedPath(const std::filesystem::path& path) {
   // Resolve the longest part that exists, then put the rest back as written.
@@ -252,19 +345,18 @@ std::filesystem::path resolvedPath(const std::filesystem::path& path) {
     rest = rest.empty() ? existing.filename() : existing.filename() / rest;
     existing = existing.parent_path();
   }
-  std::filesystem::path result = finalPath(existing);
+  const auto resolved = finalPath(existing);
+  if (!resolved) return asWritten(path);
+  std::filesystem::path result = *resolved;
   if (!rest.empty()) result /= rest;
   return result.lexically_normal();
 }
 
 bool containsPath(const std::filesystem::path& outer, const std::filesystem::path& inner) {
-  auto innerStep = inner.begin();
-  for (const auto& outerStep : outer) {
-    if (outerStep.empty()) continue;
-    if (innerStep == inner.end() || !sameName(*innerStep, outerStep)) return false;
-    ++innerStep;
-  }
-  return true;
+  // Read by the text's own rules, so that an extended-length or share
+  // prefix, a parent step or a trailing separator in a path that the system
+  // could not resolve does not hide the input inside the output.
+  return windowsPathContains(outer.native(), inner.native(), sameName);
 }
 
 }  // namespace accbridge::platform

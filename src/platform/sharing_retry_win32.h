@@ -12,12 +12,15 @@
 
 namespace accbridge::platform {
 
-// Whether `error` is one that another process's hold on a file causes.
-bool isHeldByAnother(DWORD error);
-
-// The same, except that "access denied" counts only when `path` is neither
-// a folder nor read-only: those refusals last, and waiting cannot end them.
-bool isHeldByAnother(DWORD error, const std::wstring& path);
+// Whether an operation on `path` that needs `access` (GENERIC_WRITE to
+// write it, DELETE to replace or delete it) failed with `error` because
+// another process holds the file, a refusal that ends on its own: a sharing
+// or lock violation, or "access denied" for a file that exists, is neither a
+// folder nor read-only, and that this process may open for `access` at this
+// moment or that is waiting to be deleted. Every other refusal lasts (a
+// missing path in a folder it may not write, permissions, Windows' protected
+// folders), and waiting cannot end it.
+bool isHeldByAnother(DWORD error, const std::wstring& path, DWORD access);
 
 // Runs `attempt` until it succeeds, or fails with an error for which
 // `passing` is false, or about five seconds have passed, in growing steps.

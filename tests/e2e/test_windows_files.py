@@ -2,15 +2,20 @@
 open for a moment (an antivirus scanner, a search indexer, the calling
 application still reading the last result) is written once it is let go; one
 held for longer fails with the old content whole and nothing left beside it;
-and an output path longer than the old 260-character limit is written."""
+a refusal that lasts fails at once; ParseFolder empties an output folder
+that holds held, pending or read-only entries, and still finds the input
+inside the output where the system cannot resolve a path; and an output path
+longer than the old 260-character limit is written."""
 
 import glob
 import os
+import shutil
 import subprocess
+import time
 import unittest
 
 from harness import E2ETestCase, Reply, binary_command, running_under_emulator
-from parser_support import PARSER, invoice
+from parser_support import PARSER, header_csv, invoice, result_error
 
 ERACUN = "-api_eracun"
 CREDENTIALS = ["-Username", "u", "-Password", "p", "-CompanyId", "1", "-SoftwareId", "s"]
@@ -19,12 +24,16 @@ HOLDER = os.path.join(os.path.dirname(os.environ.get("ACCBRIDGE_TEST_BINARY", ""
                       "accbridge_hold_file.exe")
 
 
-@unittest.skipUnless(running_under_emulator() and os.path.exists(HOLDER),
-                     "needs the Windows test build and its helper under wine")
-class HeldOutputTest(E2ETestCase):
-    def hold(self, name, milliseconds):
-        """Starts holding the file without sharing; returns once it is held."""
-        holder = subprocess.Popen(binary_command()[:-1] + [HOLDER, name, str(milliseconds)],
+needs_holder = unittest.skipUnless(running_under_emulator() and os.path.exists(HOLDER),
+                                   "needs the Windows test build and its helper under wine")
+
+
+class HoldingCase(E2ETestCase):
+    def hold(self, name, milliseconds, share_delete=False):
+        """Starts holding the file, without sharing or letting others only
+        delete it; returns once it is held."""
+        mode = ["share-delete"] if share_delete else []
+        holder = subprocess.Popen(binary_command()[:-1] + [HOLDER, name, str(milliseconds)] + mode,
                                   cwd=self.tmp, env=self.env(), stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
         self.addCleanup(holder.wait)
@@ -34,6 +43,9 @@ class HeldOutputTest(E2ETestCase):
             self.fail("the file could not be held: " + holder.stderr.read().decode())
         return holder
 
+
+@needs_holder
+class HeldOutputTest(HoldingCase):
     def parse(self):
         source = self.write("racun.xml", invoice("7", [("1", "Šal")]))
         return self.run_bridge(PARSER, "-method", "ParseEracun", "-o", "res.txt", "-i", source,
@@ -88,6 +100,180 @@ class HeldOutputTest(E2ETestCase):
                 self.assertNotIn("Permission denied", diagnostic)
                 self.assertEqual(self.read("res.txt"), b"old content")
                 self.assertEqual(self.leftovers(), [])
+
+
+def timed(run):
+    started = time.monotonic()
+    result = run()
+    return result, time.monotonic() - started
+
+
+class FolderCase(E2ETestCase):
+    def setUp(self):
+        super().setUp()
+        self.source = invoice("a", [("1", "a")])
+        self.write(os.path.join("in", "a.xml"), self.source)
+
+    def parse_folder(self, output="out", **kwargs):
+        return self.run_bridge(PARSER, "-method", "ParseFolder", "-o", "res.txt", "-i", "in",
+                               "-dir", output, **kwargs)
+
+    def assertInputUntouched(self):
+        self.assertEqual(os.listdir(self.path("in")), ["a.xml"])
+        self.assertEqual(self.read("in", "a.xml"), self.source.encode("utf-8"))
+
+
+@needs_holder
+class ParseFolderClearingTest(FolderCase, HoldingCase):
+    """ParseFolder empties its output folder first; what another program
+    holds there is waited for like every other output."""
+
+    def old_file(self, name="old.txt"):
+        self.write(os.path.join("out", name), "old")
+        return os.path.join("out", name)
+
+    def held_file(self):
+        return self.hold(self.old_file(), 1500)
+
+    def pending_file(self):
+        # Deleting it only marks it; its folder is not empty until it is let go.
+        return self.hold(self.old_file(os.path.join("sub", "old.csv")), 1500, share_delete=True)
+
+    def read_only_file(self):
+        os.chmod(self.path(self.old_file()), 0o444)  # wine's read-only flag
+
+    def read_only_folder(self):
+        self.old_file(os.path.join("sub", "old.csv"))
+        os.chmod(self.path("out", "sub"), 0o555)
+
+    def test_an_output_folder_is_emptied_once_its_files_are_let_go(self):
+        for name, prepare in [("a file held for a moment", self.held_file),
+                              ("a file deleted while held for a moment", self.pending_file),
+                              ("a read-only file", self.read_only_file),
+                              ("a read-only folder", self.read_only_folder)]:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                holder = prepare()
+                result = self.parse_folder()
+                if holder:
+                    holder.wait()
+                self.assertOutcome(result, f"Running {PARSER} ")
+                self.assertEqual(self.read("res.txt"), b"OK")
+                self.assertEqual(sorted(os.listdir(self.path("out"))), ["a", "inputFileList.txt"])
+                self.assertEqual(self.read("out", "a", "header.csv"), header_csv("a"))
+                self.assertInputUntouched()
+
+    def test_a_file_never_let_go_fails_the_run_cleanly(self):
+        for name, share_delete, refused in [
+                ("held without sharing", False, "cannot delete 'out\\old.txt': "),
+                ("deleted while held", True, "cannot delete folder 'out\\sub': ")]:
+            with self.subTest(name):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                old = self.old_file(os.path.join("sub", "old.txt") if share_delete else "old.txt")
+                holder = self.hold(old, 9000, share_delete)
+                result, elapsed = timed(self.parse_folder)
+                holder.wait()
+                self.assertOutcome(result, f"Running {PARSER} ")
+                text = self.read("res.txt")
+                self.assertTrue(text.startswith(result_error(
+                    200, "Output error - Failed to prepare output directory 'out': " + refused)),
+                    text)
+                self.assertGreater(elapsed, 4.5)
+                self.assertFalse(os.path.exists(self.path("out", "inputFileList.txt")))
+                self.assertInputUntouched()
+
+
+@unittest.skipUnless(running_under_emulator(), "needs the Windows test build under wine")
+class UnknownVolumeTest(FolderCase):
+    """On a volume the mount manager does not know, the system cannot name a
+    folder's final path (the test build fails the call on request); the
+    output folder is then compared with the input by the paths' text."""
+
+    def env_of_unknown_volume(self):
+        return self.env(ACCBRIDGE_TEST_UNKNOWN_VOLUME="1")
+
+    def test_an_output_folder_that_holds_the_input_is_still_refused(self):
+        work = "Z:" + self.tmp.replace("/", "\\")
+        for output in ["in", ".", "IN", "in/../in/", "in.", "\\\\?\\" + work,
+                       "\\\\?\\" + work + "\\IN\\"]:
+            with self.subTest(output=output):
+                result = self.parse_folder(output, env=self.env_of_unknown_volume())
+                self.assertOutcome(result, f"Running {PARSER} ")
+                self.assertEqual(self.read("res.txt"), result_error(
+                    200, f"Output error - Failed to prepare output directory '{output}': "
+                         "the output folder holds the input folder."))
+                self.assertInputUntouched()
+
+    def test_an_output_folder_beside_the_input_is_emptied_and_filled(self):
+        self.write(os.path.join("in-out", "old.txt"), "old")
+        result = self.parse_folder("in-out", env=self.env_of_unknown_volume())
+        self.assertOutcome(result, f"Running {PARSER} ")
+        self.assertEqual(self.read("res.txt"), b"OK")
+        self.assertEqual(sorted(os.listdir(self.path("in-out"))), ["a", "inputFileList.txt"])
+        self.assertInputUntouched()
+
+
+@unittest.skipUnless(running_under_emulator(), "needs the Windows test build under wine")
+class LastingRefusalTest(E2ETestCase):
+    """A refusal that no other program's hold explains is not waited for. A
+    file or folder made immutable (chattr +i) is refused to root too, as an
+    access list or Windows' protected folders refuse a user: wine reports
+    "access denied" for a file that is neither read-only nor held."""
+
+    def make_immutable(self, name):
+        if subprocess.run(["chattr", "+i", self.path(name)], capture_output=True).returncode:
+            self.skipTest("chattr +i is not allowed here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.path(name)], capture_output=True)
+
+    def locked_folder(self):
+        os.mkdir(self.path("locked"))
+        self.make_immutable("locked")
+        return "locked/res.txt"
+
+    def locked_file(self):
+        self.write("res.txt", "old content")
+        self.make_immutable("res.txt")
+        return "res.txt"
+
+    def test_a_result_file_that_may_not_be_written_fails_at_once(self):
+        source = self.write("racun.xml", invoice("7", [("1", "a")]))
+        for name, prepare in [("a new file in a folder that refuses it", self.locked_folder),
+                              ("a file that refuses writing", self.locked_file)]:
+            with self.subTest(name):
+                output = prepare()
+                result, elapsed = timed(lambda: self.run_bridge(
+                    PARSER, "-method", "ParseEracun", "-o", output, "-i", source, "-dir", "out"))
+                # Well inside the 5 s that a held file is waited for.
+                self.assertLess(elapsed, 2.5)
+                self.assertEqual(result.stdout, f"Running {PARSER} \r\n".encode("ascii"))
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"cannot open for writing '{output}': ", result.stderr.decode())
+                self.assertIn("The folder may not be writable, or Windows may protect it.",
+                              result.stderr.decode())
+
+
+@unittest.skipUnless(running_under_emulator(), "needs the Windows test build under wine")
+class HiddenOutputTest(E2ETestCase):
+    """Windows refuses to recreate a hidden or system file unless asked to
+    keep those attributes (the test build refuses it as Windows does); they
+    only say how the file is shown, so the output is written and keeps them.
+    Wine keeps a file's attributes in this extended attribute."""
+
+    ATTRIBUTES = "user.DOSATTRIB"
+
+    def test_a_hidden_or_system_result_file_is_written_and_keeps_its_attributes(self):
+        source = self.write("racun.xml", invoice("7", [("1", "a")]))
+        for name, attribute in [("hidden", 0x2), ("system", 0x4), ("hidden and system", 0x6)]:
+            with self.subTest(name):
+                self.write("res.txt", "old content")
+                os.setxattr(self.path("res.txt"), self.ATTRIBUTES, b"0x%x" % attribute)
+                result, elapsed = timed(lambda: self.run_bridge(
+                    PARSER, "-method", "ParseEracun", "-o", "res.txt", "-i", source, "-dir", "out"))
+                self.assertOutcome(result, f"Running {PARSER} ")
+                self.assertEqual(self.read("res.txt"), b"OK")
+                kept = int(os.getxattr(self.path("res.txt"), self.ATTRIBUTES), 16)
+                self.assertEqual(kept & 0x6, attribute)
+                self.assertLess(elapsed, 2.5)
 
 
 @unittest.skipUnless(running_under_emulator(), "the 260-character limit is Windows' own")

@@ -2,7 +2,8 @@
 // the file calls the program makes refuse a path of MAX_PATH characters or
 // more that lacks the extended-length prefix "\\?\", as Windows does unless
 // the machine's LongPathsEnabled policy is on. Wine takes such paths, so
-// without this the suites under Wine could not show the limit.
+// without this the suites under Wine could not show the limit. CreateFileW
+// also refuses to recreate a hidden or system file (strict_create_file.h).
 //
 // As with the stream modes, the linker's --wrap points the program's
 // references to __imp_<name> at the pointers below.
@@ -10,6 +11,8 @@
 #include <windows.h>
 
 #include <string>
+
+#include "strict_create_file.h"
 
 namespace {
 
@@ -47,6 +50,9 @@ static HANDLE WINAPI strictCreateFile(LPCWSTR path, DWORD access, DWORD share,
                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                       DWORD flags, HANDLE templateFile) {
   if (tooLongForWindows(path)) return SetLastError(ERROR_PATH_NOT_FOUND), INVALID_HANDLE_VALUE;
+  if (refusesHiddenOverwrite(path, disposition, flags)) {
+    return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
+  }
   return __real___imp_CreateFileW(path, access, share, security, disposition, flags, templateFile);
 }
 static BOOL WINAPI strictMoveFile(LPCWSTR from, LPCWSTR to, DWORD flags) {

@@ -1,0 +1,11 @@
+#pragma once
+
+// What the test build's CreateFileW refuses beyond a long path, as Windows
+// does where wine is lenient.
+
+#include <windows.h>
+
+// Windows refuses to recreate (CREATE_ALWAYS) an existing hidden or system
+// file with "access denied" unless the call names those attributes too
+// (documented with CreateFile); wine recreates it.
+bool refusesHiddenOverwrite(LPCWSTR path, DWORD disposition, DWORD flags);
