@@ -96,6 +96,7 @@ def broken_bodies(content):
         cases[f"{name} short of its last 4 bytes"] = framed(body[:-4], header, len(body) - 4)
         cases[f"{name} with bytes after its end"] = framed(body + b"\0\0", header, len(body) + 2)
         cases[f"{name} cut at its first byte"] = framed(body[:1], header)
+    cases["gzip without a byte, closed"] = framed(b"", {"Content-Encoding": "gzip"})
     cases["brotli, not asked for"] = framed(b"\x1b\x03\x00", {"Content-Encoding": "br"}, 3)
     cases["zstd, not asked for"] = framed(b"(\xb5/\xfd", {"Content-Encoding": "zstd"}, 4)
     cases["gzip over an unknown coding"] = framed(gzip.compress(content),
@@ -210,6 +211,19 @@ class CompressedBodyTest(E2ETestCase):
         self.assertEqual(self.read("stm", "IZVOD_002.pdf"), self.content)
         self.assertEqual(sorted(os.listdir(self.path("stm"))),
                          ["IZVOD_001.pdf", "IZVOD_002.pdf", "IZVOD_002.xml"])
+
+    def test_an_answer_said_to_be_empty_needs_no_stream(self):
+        self.server.json_route("/api/v1/getbankstatements", [
+            {"format": "pdf", "downloadLink": f"{self.server.origin}/s/{status}"}
+            for status in (204, 200)])
+        self.server.route("/s/204", framed(b"", {"Content-Encoding": "gzip"}, status=204))
+        self.server.route("/s/200", framed(b"", {"Content-Encoding": "deflate"}, 0))
+        self.assertOutcome(self.run_bridge(*STATEMENTS), f"Running {EPLATI} ")
+        self.assertEqual(self.read("stm", "IZVOD_001.pdf"), b"")
+        self.assertEqual(self.read("stm", "IZVOD_002.pdf"), b"")
+        self.assertOutcome(self.download(framed(b"", {"Content-Encoding": "gzip"}, 0)),
+                           f"Running {VELMORA} ")
+        self.assertEqual(self.read("update.zip"), b"")
 
     def test_an_answer_of_any_status_is_decoded(self):
         receive = [ERACUN, "-method", "Receive", "-o", "doc.txt", *ERACUN_CREDENTIALS,
