@@ -12,7 +12,7 @@ import random
 import unittest
 import zlib
 
-from harness import E2ETestCase, Reply, framed
+from harness import E2ETestCase, Reply, framed, running_under_emulator
 
 ERACUN = "-api_eracun"
 EPLATI = "-api_eplati"
@@ -70,7 +70,10 @@ def complete_bodies(content):
     for name, (coding, encode) in CODINGS.items():
         body = encode(content)
         cases[f"{name} with a length"] = framed(body, {"Content-Encoding": coding}, len(body))
-        cases[f"{name} closed by the server"] = framed(body, {"Content-Encoding": coding})
+        # Wine's Schannel fails every HTTPS body framed by the close, close_notify
+        # or not, plain ones too; Windows' ends such a body at close_notify.
+        if not running_under_emulator():
+            cases[f"{name} closed by the server"] = framed(body, {"Content-Encoding": coding})
         cases[f"{name} in chunks"] = framed(body, {"Content-Encoding": coding}, chunked=True)
     two_members = gzip.compress(content[:half], mtime=0) + gzip.compress(content[half:])
     cases["two gzip members"] = framed(two_members, {"Content-Encoding": "gzip"}, len(two_members))
@@ -83,7 +86,9 @@ def complete_bodies(content):
 
 
 def broken_bodies(content):
-    """Answers that must fail the transfer: (case, route)."""
+    """Answers that must fail the transfer: (case, route). Under wine those
+    framed by the close fail before their stream is looked at (see
+    complete_bodies); the others fail on their stream there too."""
     # The plain body cut inside its length: the failure the others must match.
     cases = {"plain, cut inside its length": framed(content[:1000], {}, len(content))}
     for name, (coding, encode) in CODINGS.items():
@@ -176,7 +181,7 @@ class CompressedBodyTest(E2ETestCase):
     def test_a_failure_says_what_was_wrong_with_the_stream(self):
         body = gzip.compress(self.content)
         cases = [
-            (framed(body[:1000], {"Content-Encoding": "gzip"}),
+            (framed(body[:1000], {"Content-Encoding": "gzip"}, 1000),
              b"the gzip-compressed body ended before the end of its compressed stream"),
             (framed(body + b"xy", {"Content-Encoding": "gzip"}),
              b"the gzip-compressed body is not valid gzip data"),
@@ -198,10 +203,11 @@ class CompressedBodyTest(E2ETestCase):
         self.server.route("/r/final-plain", Reply(200, self.content))
         self.server.route("/r/compressed", Reply(302, b"moved", {
             "Location": f"{self.server.origin}/r/final-gzip"}))
-        self.server.route("/r/final-gzip", framed(gz, {"Content-Encoding": "gzip"}))
+        self.server.route("/r/final-gzip", framed(gz, {"Content-Encoding": "gzip"}, len(gz)))
         self.server.route("/r/cut", Reply(301, b"", {
             "Location": f"{self.server.origin}/r/final-cut"}))
-        self.server.route("/r/final-cut", framed(gz[:-10], {"Content-Encoding": "gzip"}))
+        self.server.route("/r/final-cut", framed(gz[:-10], {"Content-Encoding": "gzip"},
+                                                 len(gz) - 10))
         self.server.json_route("/api/v1/getbankstatements", [
             {"format": "pdf", "downloadLink": f"{self.server.origin}/r/{name}"}
             for name in ("plain", "compressed", "cut")])
@@ -235,7 +241,7 @@ class CompressedBodyTest(E2ETestCase):
         self.assertOutcome(self.run_bridge(*receive), f"Running {ERACUN} ")
         self.assertEqual(self.read("doc.txt"), text.replace(b"\n", b"\r\n"))
         self.server.route("/apis/v2/receive", framed(gz[:-1], {"Content-Encoding": "gzip"},
-                                                     status=404))
+                                                     len(gz) - 1, status=404))
         self.assertGeneralFailure(self.run_bridge(*receive), ERACUN)
         self.assertEqual(self.read("doc.txt"), text.replace(b"\n", b"\r\n"))
 
