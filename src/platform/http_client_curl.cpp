@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -351,13 +352,18 @@ TransferError failureOf(const HttpRequest& request, CURLcode result, const char*
 }
 
 // The end of a body libcurl took whole: an empty body never reached the
-// write callback, and a compressed one must be complete.
-void finishBody(Transfer& transfer) {
+// write callback, and a compressed one must be complete. A stream that did
+// not end fails the transfer; a failure of the sink itself is handed back, to
+// be thrown as it is once the exchange has been reported, as before.
+std::exception_ptr finishBody(Transfer& transfer) {
   try {
     transfer.finish();
-  } catch (const std::exception& error) {
+  } catch (const DecodingError& error) {
     transfer.sinkError = error.what();
+  } catch (...) {
+    return std::current_exception();
   }
+  return nullptr;
 }
 
 int responseStatus(CURL* handle) {
@@ -414,7 +420,7 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   wireCallbacks(handle, transfer);
 
   const CURLcode result = curl_easy_perform(handle);
-  if (result == CURLE_OK) finishBody(transfer);
+  const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
   ExchangeReport report = reportOf(handle, request, proxy, transfer);
   if (result != CURLE_OK || !transfer.sinkError.empty()) {
     const TransferError error = failureOf(request, result, errorBuffer, transfer, proxy, caBundle);
@@ -423,6 +429,7 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
     throw error;
   }
   if (observer_ != nullptr) observer_->exchanged(report);
+  if (sinkFailure) std::rethrow_exception(sinkFailure);
   return responseStatus(handle);
 }
 
