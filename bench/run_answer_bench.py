@@ -10,7 +10,10 @@ against an answer of about 1 GB (its peak memory against its size); with
 --bank, the same answer as bank data converted to XML (GetAccounts).
 The CSV of both must be identical. Not part of the test suite.
 
-Usage: python3 bench/run_answer_bench.py [--build build] [--runs 5] [--big] [--bank]
+With --gzip, the
+same answer gzip-compressed against it plain: accbridge's wall and CPU time.
+
+Usage: python3 bench/run_answer_bench.py [--build build] [--runs 5] [--big] [--bank] [--gzip]
 """
 
 import argparse
@@ -31,13 +34,16 @@ CREDENTIALS = ["-Username", "u", "-Password", "p", "-CompanyId", "1", "-Software
 PIECE = 1 << 20
 
 
-def file_route(path):
-    """Streams the answer from disk, so the server never holds it whole."""
+def file_route(path, coding=None):
+    """Streams the answer from disk, so the server never holds it whole; with
+    `coding`, the file is the answer so compressed."""
     size = os.path.getsize(path)
 
     def reply(handler, received):
         handler.send_response(200)
         handler.send_header("Content-Type", "application/json; charset=utf-8")
+        if coding:
+            handler.send_header("Content-Encoding", coding)
         handler.send_header("Content-Length", str(size))
         handler.end_headers()
         with open(path, "rb") as f:
@@ -50,21 +56,22 @@ def file_route(path):
 
 
 def measured(command, env=None, cwd=None):
-    """Wall time in seconds and peak resident memory in bytes of one run.
+    """Wall time in seconds, peak resident memory in bytes, standard output
+    and CPU time (user and system) in seconds of one run.
 
     The peak comes from GNU time, a small process: a child forked from this
     script would count this script's own memory in its peak, as the kernel
     keeps the largest resident size a process had, before its exec too."""
     with tempfile.NamedTemporaryFile(prefix="answer-bench-rss-") as rss:
         start = time.monotonic()
-        process = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name, *command],
+        process = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", rss.name, *command],
                                  env=env, cwd=cwd, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, check=False)
         elapsed = time.monotonic() - start
         if process.returncode != 0:
             sys.exit(f"{command[0]} failed: {process.stderr.decode(errors='replace')}")
-        peak_kib = int(rss.read().split()[-1])
-    return elapsed, peak_kib * 1024, process.stdout
+        peak_kib, user, system = rss.read().split()[-3:]
+    return elapsed, int(peak_kib) * 1024, process.stdout, float(user) + float(system)
 
 
 def summary(label, times, peaks):
@@ -85,11 +92,41 @@ def make_big_answer(small, big, copies):
         f.write(b"]")
 
 
+def compare_gzip(server, answer, command, env, work, runs):
+    """The answer plain and gzip-compressed (level 6, a common server
+    setting), interleaved: the client's wall and CPU time for each."""
+    import gzip
+    compressed = answer + ".gz"
+    with open(answer, "rb") as f, gzip.open(compressed, "wb", compresslevel=6) as g:
+        shutil.copyfileobj(f, g)
+    routes = {"plain": file_route(answer), "gzip": file_route(compressed, "gzip")}
+    results = {name: ([], []) for name in routes}
+    outputs = {}
+    for _ in range(runs):
+        for name, route in routes.items():
+            server.route("/apis/v2/queryinbox", route)
+            elapsed, _, _, cpu = measured(command, env=env, cwd=work)
+            results[name][0].append(elapsed)
+            results[name][1].append(cpu)
+            with open(os.path.join(work, "out.csv"), "rb") as f:
+                outputs[name] = f.read()
+    if outputs["plain"] != outputs["gzip"]:
+        sys.exit("the CSV of the compressed answer differs")
+    print(f"The same answer plain ({os.path.getsize(answer) / 2**20:.1f} MiB) and gzip-compressed "
+          f"({os.path.getsize(compressed) / 2**20:.1f} MiB), accbridge, {runs} runs each:")
+    for name, (times, cpus) in results.items():
+        print(f"  {name:5s} wall min {min(times):.3f} s, median {statistics.median(times):.3f} s; "
+              f"CPU min {min(cpus):.2f} s, median {statistics.median(cpus):.2f} s")
+    server.route("/apis/v2/queryinbox", file_route(answer))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--big", action="store_true", help="also one run of a 1 GB answer")
+    parser.add_argument("--gzip", action="store_true",
+                        help="also the same answer gzip-compressed against it plain")
     parser.add_argument("--bank", action="store_true",
                         help="also the same answer as bank data, converted to XML")
     options = parser.parse_args()
@@ -111,10 +148,10 @@ def main():
 
         ours, python = ([], []), ([], [])
         for _ in range(options.runs):  # interleaved, so both meet the same machine
-            elapsed, peak, _ = measured(command, env=env, cwd=work)
+            elapsed, peak, _, _ = measured(command, env=env, cwd=work)
             ours[0].append(elapsed)
             ours[1].append(peak)
-            elapsed, peak, _ = measured(reference)
+            elapsed, peak, _, _ = measured(reference)
             python[0].append(elapsed)
             python[1].append(peak)
         with open(os.path.join(work, "out.csv"), "rb") as a, \
@@ -140,7 +177,7 @@ def main():
                     "-username", "u", "-password", "p", "-companyId", "c", "-softwareId", "s"]
             times, peaks = [], []
             for _ in range(options.runs):
-                elapsed, peak, _ = measured(bank, env=bank_env, cwd=work)
+                elapsed, peak, _, _ = measured(bank, env=bank_env, cwd=work)
                 times.append(elapsed)
                 peaks.append(peak)
             xml_size = os.path.getsize(os.path.join(work, "out.xml"))
@@ -149,12 +186,15 @@ def main():
             print(f"  accbridge peak memory / answer size: {max(peaks) / size:.2f} "
                   f"(goal: at most 1)")
 
+        if options.gzip:
+            compare_gzip(server, answer, command, env, work, options.runs)
+
         if options.big:
             big = os.path.join(work, "big.json")
             make_big_answer(answer, big, max(1, round(2**30 / size)))
             big_size = os.path.getsize(big)
             server.route("/apis/v2/queryinbox", file_route(big))
-            elapsed, peak, _ = measured(command, env=env, cwd=work)
+            elapsed, peak, _, _ = measured(command, env=env, cwd=work)
             print(f"QueryInbox answer of {big_size / 2**30:.2f} GiB to CSV: {elapsed:.2f} s, "
                   f"peak memory {peak / 2**20:.1f} MiB ({peak / big_size:.3f} of the answer)")
     finally:

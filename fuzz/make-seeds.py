@@ -10,11 +10,13 @@ Files are named by the SHA-1 of their content, as libFuzzer names its own.
 Usage: fuzz/make-seeds.py   (run from anywhere; rewrites the corpus folders)
 """
 
+import gzip
 import hashlib
 import json
 import pathlib
 import re
 import shutil
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 UNIT = HERE.parent / "tests" / "unit"
@@ -155,6 +157,21 @@ def main():
                  for text in INVOICES]
     invoices.append(INVOICES[0].encode("utf-16"))
     write("invoice", invoices)
+    write("inflate", inflate_seeds(INBOX.encode()))
+
+
+def inflate_seeds(content):
+    """Compressed answers as sent (mode byte: bit 0 deflate, bit 2 clear) and
+    contents to compress (bit 2 set, the low bits choosing the wrapping)."""
+    raw = zlib.compressobj(6, zlib.DEFLATED, -15)
+    bodies = [(0, gzip.compress(content, mtime=0)),
+              (0, gzip.compress(content[:50], mtime=0) + gzip.compress(content[50:], mtime=0)),
+              (1, zlib.compress(content)), (1, raw.compress(content) + raw.flush()),
+              (0, gzip.compress(content, mtime=0)[:-3]), (1, zlib.compress(content) + b"x")]
+    seeds = [bytes([mode | (k << 3), 0]) + body for k, (mode, body) in enumerate(bodies)]
+    seeds += [bytes([4 | wrapping | (k << 3), 97 * k % 256]) + content[:200 * k]
+              for k, wrapping in enumerate((0, 1, 2, 0, 1))]
+    return seeds
 
 
 if __name__ == "__main__":

@@ -17,7 +17,9 @@ struct ExchangeReport {
   std::string tlsVersion;  // e.g. "TLSv1.3"; empty over plain HTTP
   int status = 0;          // 0 when no answer came
   std::uint64_t bytesSent = 0;
-  std::uint64_t bytesReceived = 0;
+  std::uint64_t bytesReceived = 0;  // the body as it came, still compressed
+  std::string contentCodings;       // those undone, e.g. "gzip"; empty when none
+  std::uint64_t bytesDecoded = 0;   // the body once they were undone
   double seconds = 0;
   long redirects = 0;
   std::string failure;  // the failure's diagnostic; empty when an answer came

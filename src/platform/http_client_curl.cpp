@@ -2,9 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
+#include "platform/content_coding.h"
 #include "platform/environment.h"
 #include "platform/proxy.h"
 #include "platform/proxy_login.h"
@@ -52,25 +59,98 @@ bool hasHeader(const Headers& headers, const std::string& name) {
   return false;
 }
 
-// Body bytes reach the sink; the sink learns the status first.
+// True when a header line is of the header `name` (given in lower case).
+bool namesHeader(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && line[name.size()] == ':' &&
+         std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string_view headerValue(std::string_view line) {
+  line.remove_prefix(line.find(':') + 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// Statuses whose answers never carry a body, whatever their headers say.
+bool hasNoBody(long status) { return status < 200 || status == 204 || status == 304; }
+
+// Body bytes reach the sink, their content codings undone; the sink learns
+// the status first. libcurl's own decoding is off: it takes a compressed
+// stream that stops short of its end for a complete body.
 struct Transfer {
+  Transfer(CURL* easy, BodySink* receiver) : handle(easy), sink(receiver) {}
+
   CURL* handle;
   BodySink* sink;
   bool started = false;
   std::string sinkError;
-  std::string tlsVersion;  // of the connection the last answer came over
+  std::string tlsVersion;       // of the connection the last answer came over
+  std::string contentEncoding;  // of the last answer's headers: the final one counts
+  std::vector<Compression> codings;
+  std::optional<BodyDecoding> decoding;
+  std::uint64_t decodedBytes = 0;
 
   void startIfNeeded() {
     if (started) return;
     started = true;
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    curl_off_t length = -1;
-    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    if (length > 0) sink->expect(static_cast<std::uint64_t>(length));
+    codings = contentCodings(contentEncoding);
+    const std::int64_t length = announcedLength();
+    // An announced length is the encoded body's: no hint for the content.
+    if (codings.empty() && length > 0) sink->expect(static_cast<std::uint64_t>(length));
+    if (!codings.empty()) {
+      decoding.emplace(codings, [this](std::string_view bytes) {
+        decodedBytes += bytes.size();
+        sink->append(bytes);
+      });
+    }
     const char* type = nullptr;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
     sink->start(static_cast<int>(status), type != nullptr ? type : "");
+  }
+
+  void deliver(std::string_view bytes) {
+    startIfNeeded();
+    if (decoding) {
+      decoding->feed(bytes);
+    } else {
+      sink->append(bytes);
+    }
+  }
+
+  // After the last byte: a compressed body must have reached its stream's
+  // end. One without any bytes is empty when its status or its length says
+  // so; otherwise nothing of its stream came, not even its start.
+  void finish() {
+    startIfNeeded();
+    if (!decoding) return;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (decoding->received() == 0 && (hasNoBody(status) || announcedLength() == 0)) return;
+    decoding->finish();
+  }
+
+  std::int64_t announcedLength() const {
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return static_cast<std::int64_t>(length);
+  }
+
+  // The headers of each answer, interim ones and redirects included, come
+  // before its body; a new status line starts a new answer.
+  void header(std::string_view line) {
+    if (line.rfind("HTTP/", 0) == 0) {
+      tlsVersion = currentTlsVersion(handle);
+      contentEncoding.clear();
+    } else if (!started && namesHeader(line, "content-encoding")) {
+      if (!contentEncoding.empty()) contentEncoding += ',';
+      contentEncoding += headerValue(line);
+    }
   }
 };
 
@@ -78,8 +158,7 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
   auto* transfer = static_cast<Transfer*>(context);
   const std::size_t bytes = size * count;
   try {
-    transfer->startIfNeeded();
-    transfer->sink->append(std::string_view(data, bytes));
+    transfer->deliver(std::string_view(data, bytes));
   } catch (const std::exception& error) {
     transfer->sinkError = error.what();
     return 0;  // makes libcurl abort the transfer
@@ -87,14 +166,12 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* contex
   return bytes;
 }
 
-// Each answer's status line: the moment its connection is certainly up, so
-// that its TLS session can be asked for its version.
+// Each answer's status line is the moment its connection is certainly up,
+// so that its TLS session can be asked for its version.
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
   const std::size_t bytes = size * count;
-  if (std::string_view(data, bytes).rfind("HTTP/", 0) == 0) {
-    transfer->tlsVersion = currentTlsVersion(transfer->handle);
-  }
+  transfer->header(std::string_view(data, bytes));
   return bytes;
 }
 
@@ -118,7 +195,10 @@ ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   report.status = static_cast<int>(status);
   report.bytesSent = byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+  // The body as it came over the network, before its codings were undone.
   report.bytesReceived = byteCount(handle, CURLINFO_SIZE_DOWNLOAD_T);
+  report.contentCodings = codingList(transfer.codings);
+  report.bytesDecoded = transfer.decodedBytes;
   curl_off_t microseconds = 0;
   curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
   report.seconds = static_cast<double>(microseconds) / 1e6;
@@ -188,7 +268,8 @@ void applyConnectionSettings(CURL* handle) {
   // HTTP/1.1 also keeps the Linux and Windows builds speaking alike.
   curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
   curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
-  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
+  // Codings are undone by BodyDecoding, which checks each stream's end.
+  curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds());
@@ -206,6 +287,7 @@ void appendHeader(HeaderList& headers, const std::string& line) {
 // transfer.
 HeaderList applyHeadersAndBody(CURL* handle, const HttpRequest& request) {
   HeaderList headers;
+  appendHeader(headers, std::string("Accept-Encoding: ") + kAcceptedCodings);
   for (const auto& [name, value] : request.headers) {
     // "Name;" is libcurl's spelling of a header with an empty value.
     appendHeader(headers, value.empty() ? name + ";" : name + ": " + value);
@@ -269,6 +351,21 @@ TransferError failureOf(const HttpRequest& request, CURLcode result, const char*
                        " failed: " + reason);
 }
 
+// The end of a body libcurl took whole: an empty body never reached the
+// write callback, and a compressed one must be complete. A stream that did
+// not end fails the transfer; a failure of the sink itself is handed back, to
+// be thrown as it is once the exchange has been reported, as before.
+std::exception_ptr finishBody(Transfer& transfer) {
+  try {
+    transfer.finish();
+  } catch (const DecodingError& error) {
+    transfer.sinkError = error.what();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
 int responseStatus(CURL* handle) {
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -319,19 +416,20 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   const std::optional<ProxyRoute> proxy = applyProxy(handle, proxies_, request.url);
   applyConnectionSettings(handle);
   const HeaderList headers = applyHeadersAndBody(handle, request);
-  Transfer transfer{handle, &sink, false, {}, {}};
+  Transfer transfer(handle, &sink);
   wireCallbacks(handle, transfer);
 
   const CURLcode result = curl_easy_perform(handle);
+  const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
   ExchangeReport report = reportOf(handle, request, proxy, transfer);
-  if (result != CURLE_OK) {
+  if (result != CURLE_OK || !transfer.sinkError.empty()) {
     const TransferError error = failureOf(request, result, errorBuffer, transfer, proxy, caBundle);
     report.failure = error.what();
     if (observer_ != nullptr) observer_->exchanged(report);
     throw error;
   }
   if (observer_ != nullptr) observer_->exchanged(report);
-  transfer.startIfNeeded();  // an empty body never reached the write callback
+  if (sinkFailure) std::rethrow_exception(sinkFailure);
   return responseStatus(handle);
 }
 

@@ -9,9 +9,11 @@ namespace accbridge::platform {
 // libcurl backend. Construction does no work, so a run that never talks to a
 // server pays nothing for it. It verifies every server's identity, takes the
 // trusted authorities from ACCBRIDGE_CA_BUNDLE when that is set, honours the
-// standard proxy variables, undoes content codings, and gives up when a
-// connection cannot be made in 30 s or a transfer stalls (no bytes at all) for
-// ACCBRIDGE_STALL_TIMEOUT seconds, 300 by default.
+// standard proxy variables, asks for gzip and deflate only and undoes them
+// itself (a compressed body counts as complete only when its stream ended:
+// see content_coding.h), and gives up when a connection cannot be made in
+// 30 s or a transfer stalls (no bytes at all) for ACCBRIDGE_STALL_TIMEOUT
+// seconds, 300 by default.
 class CurlHttpClient : public HttpClient {
  public:
   // `observer`, when given, hears of every exchange, failed ones included.

@@ -48,6 +48,10 @@ void RunTrace::exchanged(const platform::ExchangeReport& report) {
   line += " | status: " + (report.status != 0 ? std::to_string(report.status) : "none");
   line += " | sent: " + std::to_string(report.bytesSent) + " B";
   line += " | received: " + std::to_string(report.bytesReceived) + " B";
+  if (!report.contentCodings.empty()) {
+    line +=
+        " (" + report.contentCodings + ", " + std::to_string(report.bytesDecoded) + " B decoded)";
+  }
   line += " | time: " + seconds(report.seconds);
   line += " | redirects: " + std::to_string(report.redirects);
   if (report.redirects > 0) line += " to " + report.finalUrl;

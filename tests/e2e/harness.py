@@ -129,6 +129,48 @@ def cut_short(start, promised=100000):
     return reply
 
 
+def framed(body, headers=None, length=None, chunked=False, status=200):
+    """A route that sends exactly these headers and body bytes, framed by a
+    Content-Length of `length` (which need not be the body's), by chunks (the
+    last, empty one included), or, with neither, by closing the connection;
+    the connection is closed cleanly in every case."""
+    def reply(handler, received):
+        handler.send_response(status)
+        for name, value in (headers or {}).items():
+            handler.send_header(name, value)
+        if length is not None:
+            handler.send_header("Content-Length", str(length))
+        if chunked:
+            handler.send_header("Transfer-Encoding", "chunked")
+        handler.end_headers()
+        if chunked:
+            for at in range(0, len(body), 4096):
+                piece = body[at:at + 4096]
+                handler.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            handler.wfile.write(b"0\r\n\r\n")
+        else:
+            handler.wfile.write(body)
+        handler.wfile.flush()
+        close_cleanly(handler)
+    return reply
+
+
+def close_cleanly(handler):
+    """Ends the connection as a server that believes it is done: TLS says
+    close_notify before the socket closes. Without it Schannel (the Windows
+    build) refuses every body framed by the close, cut or not, and a test of
+    such a body would show only that."""
+    handler.close_connection = True
+    unwrap = getattr(handler.connection, "unwrap", None)
+    if unwrap is None:
+        return
+    handler.connection.settimeout(5)
+    try:
+        unwrap()
+    except (OSError, ValueError):
+        pass  # the client closed first
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
