@@ -51,8 +51,9 @@ long stallSeconds() {
 bool hasHeader(const Headers& headers, const std::string& name) {
   for (const auto& header : headers) {
     if (header.first.size() == name.size() &&
-        std::equal(name.begin(), name.end(), header.first.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); })) {
+        std::equal(
+            name.begin(), name.end(), header.first.begin(),
+            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
       return true;
     }
   }
