@@ -31,7 +31,8 @@ enum class FileAccess {
 // callers tell apart.
 class FileOpenError : public FileError {
  public:
-  enum class Cause { missing, exists, other };
+  // denied: the system refused for lack of permission (or a read-only medium).
+  enum class Cause { missing, exists, denied, other };
   FileOpenError(const std::string& message, Cause cause) : FileError(message), cause_(cause) {}
   Cause cause() const { return cause_; }
 
@@ -69,29 +70,6 @@ class OutputFile {
   FileStream file_;
 };
 
-// A file that receives its bytes under a temporary name beside `target` and
-// replaces the target only on commit(): until then the target keeps exactly
-// what it held, and a file never committed is deleted. Construction creates
-// the temporary file; throws FileError.
-class StagedFile {
- public:
-  explicit StagedFile(const std::filesystem::path& target);
-  ~StagedFile();
-  StagedFile(const StagedFile&) = delete;
-  StagedFile& operator=(const StagedFile&) = delete;
-
-  void write(std::string_view bytes);
-  // Closes the file and moves it over the target in one step.
-  void commit();
-
- private:
-  std::filesystem::path shown_;      // the path as given, for messages
-  std::filesystem::path target_;     // the file replaced: a link is followed
-  std::filesystem::path temporary_;  // empty when writing straight into the target
-  std::optional<OutputFile> file_;
-  bool committed_ = false;
-};
-
 // Every LF of the text written as CR LF: the home platform's text files.
 std::string withCrLf(std::string_view text);
 
@@ -108,14 +86,5 @@ std::string readBinaryFile(const std::filesystem::path& path);
 // holds the file, and a long path is handed to the system in its extended
 // form. Throws FileOpenError ("cannot <action> '<path>': <reason>").
 FileStream openFile(const std::filesystem::path& path, FileAccess access);
-
-// Moves `from` over `to` in one step; on Windows it waits a few seconds for
-// another process that holds the target. Throws FileError whose text is the
-// platform's description of the cause alone, for the caller to name the file.
-void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
-
-// Deletes a file of our own making (a staged file) as far as the system
-// lets us, a read-only one included; never throws.
-void discardFile(const std::filesystem::path& path) noexcept;
 
 }  // namespace accbridge::platform
