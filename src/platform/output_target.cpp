@@ -49,6 +49,13 @@ OutputTarget::OutputTarget(const std::filesystem::path& path)
     mode_ = Mode::direct;
     return;
   }
+  if (std::filesystem::exists(existing)) {
+    try {
+      requireReplaceable(target_);
+    } catch (const FileError& refused) {
+      throw FileError("cannot write '" + shown + "': " + refused.what());
+    }
+  }
   removeLeftoverStagedFiles(target_.parent_path());
   try {
     reserved_ = std::make_unique<StagedFile>(target_.parent_path());

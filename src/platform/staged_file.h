@@ -56,6 +56,11 @@ NativeFile openScratchFile();
 // content stays until the caller truncates it. Throws FileOpenError.
 NativeFile openForRewriting(const std::filesystem::path& path);
 
+// Throws FileError (the system's words alone) when an existing file at
+// `target` could not be replaced by a staged file: on Windows a read-only
+// file refuses it, on POSIX the folder alone decides.
+void requireReplaceable(const std::filesystem::path& target);
+
 // Said of a folder that refuses new files, after "may not be writable":
 // what else may refuse them on this platform.
 std::string notWritableHint();

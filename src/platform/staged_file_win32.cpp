@@ -167,6 +167,13 @@ NativeFile openForRewriting(const std::filesystem::path& path) {
   return NativeFile(file, path);
 }
 
+void requireReplaceable(const std::filesystem::path& target) {
+  const DWORD attributes = GetFileAttributesW(systemPath(target).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    throw FileError(describeWindowsError(ERROR_ACCESS_DENIED) + " (the file is read-only)");
+  }
+}
+
 std::string notWritableHint() {
   return " or may be protected by Windows (Controlled Folder Access)";
 }
