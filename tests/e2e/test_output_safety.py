@@ -450,6 +450,20 @@ class WindowsStagedFileTest(OutputCase):
         self.inbox("other.csv")
         self.assertEqual(self.staged(), [])
 
+    def test_a_read_only_output_stops_the_run_before_its_request(self):
+        # Windows lets no file be renamed over a read-only one.
+        self.write("out.csv", OLD)
+        os.chmod(self.path("out.csv"), 0o444)
+        self.addCleanup(os.chmod, self.path("out.csv"), 0o644)
+        self.server.route("/apis/v2/queryinbox", Reply(200, inbox_answer(1)[0], JSON_TYPE))
+        result = self.run_bridge(ERACUN, "-method", "QueryInbox", "-o", "out.csv",
+                                 *ERACUN_CREDENTIALS)
+        self.assertGeneralFailure(result, ERACUN)
+        self.assertIn("cannot write 'out.csv'", result.stderr.decode())
+        self.assertEqual(self.server.received, [])
+        self.assertEqual(self.read("out.csv"), OLD)
+        self.assertEqual(self.staged(), [])
+
     def test_the_data_is_flushed_before_the_rename(self):
         log = self.path("calls.log")
         large, _ = inbox_answer(4000)
