@@ -33,4 +33,8 @@ class InterruptCleanup {
   int slot_;  // -1 when the registry was full
 };
 
+// Runs `work` with the interruptions held off until it ends, so that an
+// output rewritten in place is never left half written by them.
+void withoutInterruption(const std::function<void()>& work);
+
 }  // namespace accbridge::platform

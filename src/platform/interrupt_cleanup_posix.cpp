@@ -74,6 +74,22 @@ void forget(int slot) {
 
 }  // namespace
 
+void withoutInterruption(const std::function<void()>& work) {
+  sigset_t held;
+  sigset_t previous;
+  sigemptyset(&held);
+  for (const int signal : kSignals) sigaddset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, &previous);
+  try {
+    work();
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+  // A signal that came meanwhile is delivered now.
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
 InterruptCleanup::InterruptCleanup(const std::filesystem::path& path, NativeFile::Handle /*handle*/)
     : slot_(remember(path)) {}
 

@@ -66,6 +66,12 @@ int remember(HANDLE file) {
 
 }  // namespace
 
+void withoutInterruption(const std::function<void()>& work) {
+  // The console handler waits for the lock, and the process ends after it.
+  const Locked locked;
+  work();
+}
+
 InterruptCleanup::InterruptCleanup(const std::filesystem::path& /*path*/, NativeFile::Handle handle)
     : slot_(remember(handle)) {}
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/interrupt_cleanup.h"
 
 namespace accbridge::platform {
 
@@ -118,18 +119,21 @@ void OutputTarget::commitReplacing(std::unique_ptr<StagedBytes> staged, std::str
 }
 
 void OutputTarget::commitInPlace(std::unique_ptr<StagedBytes> staged, std::string_view tail) {
-  // Everything is in hand: only now does the old content go.
-  rewritten_.truncate();
-  if (staged) {
-    staged->scratch_.rewind();
-    std::string piece(std::size_t{1} << 16, '\0');
-    while (const std::size_t count = staged->scratch_.read(piece.data(), piece.size())) {
-      rewritten_.write(std::string_view(piece.data(), count));
+  // Everything is in hand: only now does the old content go, and no
+  // interruption stops the writing half-way.
+  withoutInterruption([&] {
+    rewritten_.truncate();
+    if (staged) {
+      staged->scratch_.rewind();
+      std::string piece(std::size_t{1} << 16, '\0');
+      while (const std::size_t count = staged->scratch_.read(piece.data(), piece.size())) {
+        rewritten_.write(std::string_view(piece.data(), count));
+      }
     }
-  }
-  rewritten_.write(tail);
-  rewritten_.flushToDisk();
-  rewritten_.close();
+    rewritten_.write(tail);
+    rewritten_.flushToDisk();
+    rewritten_.close();
+  });
 }
 
 void OutputTarget::commitDirect(std::string_view tail) {
