@@ -331,9 +331,13 @@ class DurableReplaceTest(OutputCase):
 
     def traced(self, *args):
         log = self.path("strace.log")
+        env = self.env()
+        # LeakSanitizer's check at exit stops the process with ptrace, which
+        # a process under strace cannot take.
+        env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("detect_leaks=1", "detect_leaks=0")
         completed = subprocess.run(["strace", "-f", "-y", "-qq", "-e", f"trace={self.CALLS}",
                                     "-o", log] + binary_command() + list(args),
-                                   env=self.env(), cwd=self.tmp, capture_output=True, timeout=120)
+                                   env=env, cwd=self.tmp, capture_output=True, timeout=120)
         if completed.returncode != 0 and b"ptrace" in completed.stderr:
             self.skipTest("ptrace is not permitted here")
         with open(log) as f:
