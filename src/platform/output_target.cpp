@@ -36,48 +36,48 @@ void StagedBytes::write(std::string_view bytes) {
 
 OutputTarget::OutputTarget(const std::filesystem::path& path)
     : shown_(path), target_(followLinks(path)) {
-  const std::string shown = pathToUtf8(shown_);
-  if (target_.filename().empty()) throw FileError("cannot write '" + shown + "': no file named");
+  if (target_.filename().empty()) throw failure("no file named");
   std::error_code error;
   const auto existing = std::filesystem::status(target_, error);
-  if (std::filesystem::is_directory(existing)) {
-    throw FileError("cannot write '" + shown + "': it is a folder");
-  }
+  if (std::filesystem::is_directory(existing)) throw failure("it is a folder");
   // Only a regular file may be replaced by renaming another one over it. A
   // device (a full disk's /dev/full) or a pipe is written like any output:
   // renaming over it would put a file in its place.
-  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
+  const bool exists = std::filesystem::exists(existing);
+  if (exists && !std::filesystem::is_regular_file(existing)) {
     mode_ = Mode::direct;
     return;
   }
-  if (std::filesystem::exists(existing)) {
-    try {
-      requireReplaceable(target_);
-    } catch (const FileError& refused) {
-      throw FileError("cannot write '" + shown + "': " + refused.what());
-    }
+  try {
+    if (exists) requireReplaceable(target_);
+  } catch (const FileError& refused) {
+    throw failure(refused.what());
   }
   removeLeftoverStagedFiles(target_.parent_path());
   try {
     reserved_ = std::make_unique<StagedFile>(target_.parent_path());
-    return;
   } catch (const FileOpenError& refused) {
-    const std::string hint =
-        "; the folder '" + folderShown(shown_) + "' may not be writable" + notWritableHint();
-    if (refused.cause() != FileOpenError::Cause::denied) {
-      throw FileError("cannot write '" + shown + "': " + refused.what());
-    }
-    if (!std::filesystem::exists(existing)) {
-      throw FileError("cannot write '" + shown + "': " + refused.what() + hint);
-    }
-    try {
-      rewritten_ = openForRewriting(target_);
-      mode_ = Mode::inPlace;
-    } catch (const FileOpenError& alsoRefused) {
-      throw FileError("cannot write '" + shown + "': " + refused.what() + ", and " +
-                      alsoRefused.what() + hint);
-    }
+    if (refused.cause() != FileOpenError::Cause::denied) throw failure(refused.what());
+    if (!exists) throw failure(refused.what() + folderHint());
+    prepareInPlace(refused);
   }
+}
+
+void OutputTarget::prepareInPlace(const FileOpenError& refusedBeside) {
+  try {
+    rewritten_ = openForRewriting(target_);
+    mode_ = Mode::inPlace;
+  } catch (const FileOpenError& refused) {
+    throw failure(std::string(refusedBeside.what()) + ", and " + refused.what() + folderHint());
+  }
+}
+
+FileError OutputTarget::failure(const std::string& cause) const {
+  return FileError("cannot write '" + pathToUtf8(shown_) + "': " + cause);
+}
+
+std::string OutputTarget::folderHint() const {
+  return "; the folder '" + folderShown(shown_) + "' may not be writable" + notWritableHint();
 }
 
 std::unique_ptr<StagedBytes> OutputTarget::stage() {

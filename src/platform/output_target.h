@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/files.h"
@@ -61,6 +62,9 @@ class OutputTarget {
   OutputFile openDirect() const { return OutputFile(target_); }
 
  private:
+  void prepareInPlace(const FileOpenError& refusedBeside);
+  FileError failure(const std::string& cause) const;
+  std::string folderHint() const;
   void commitReplacing(std::unique_ptr<StagedBytes> staged, std::string_view tail);
   void commitInPlace(std::unique_ptr<StagedBytes> staged, std::string_view tail);
   void commitDirect(std::string_view tail);
