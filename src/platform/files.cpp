@@ -25,15 +25,6 @@ std::string pathToUtf8(const std::filesystem::path& path) { return path.u8string
 OutputFile::OutputFile(const std::filesystem::path& path)
     : path_(path), file_(openFile(path, FileAccess::write)) {}
 
-std::optional<OutputFile> OutputFile::createNew(const std::filesystem::path& path) {
-  try {
-    return OutputFile(path, openFile(path, FileAccess::createNew));
-  } catch (const FileOpenError& error) {
-    if (error.cause() == FileOpenError::Cause::exists) return std::nullopt;
-    throw;
-  }
-}
-
 void OutputFile::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!file_) throw FileError("write to a closed file '" + pathToUtf8(path_) + "'");
@@ -86,13 +77,6 @@ void writeTextFile(const std::filesystem::path& path, std::string_view text) {
   for (std::size_t start = 0; start < text.size(); start += kPiece) {
     file.write(withCrLf(text.substr(start, kPiece)));
   }
-  file.close();
-}
-
-void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) {
-  OutputFile file(path);
-  file.unbuffered();
-  file.write(bytes);
   file.close();
 }
 

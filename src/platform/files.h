@@ -55,8 +55,6 @@ std::string joinUtf8Path(std::string_view folder, std::string_view name);
 class OutputFile {
  public:
   explicit OutputFile(const std::filesystem::path& path);
-  // A file that did not exist before; nothing when the path is taken.
-  static std::optional<OutputFile> createNew(const std::filesystem::path& path);
   void write(std::string_view bytes);
   void close();
   // For a file written in one or a few large pieces, before the first write:
@@ -64,8 +62,6 @@ class OutputFile {
   void unbuffered();
 
  private:
-  OutputFile(const std::filesystem::path& path, FileStream file)
-      : path_(path), file_(std::move(file)) {}
   std::filesystem::path path_;
   FileStream file_;
 };
@@ -75,8 +71,6 @@ std::string withCrLf(std::string_view text);
 
 // A text output file: UTF-8 as given, each LF written as CR LF.
 void writeTextFile(const std::filesystem::path& path, std::string_view text);
-// Bytes exactly as given.
-void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes);
 
 // The whole content of a file. Throws FileError.
 std::string readBinaryFile(const std::filesystem::path& path);
