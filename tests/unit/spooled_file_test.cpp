@@ -139,6 +139,30 @@ TEST_F(SpooledFileTest, ASpoolNeverCommittedLeavesTheTargetAsItWas) {
   }
 }
 
+// An answer's CSV and its response text share one output, of which one is
+// committed: whichever of them took the staged file made on preparing, the
+// other still gets a place of its own, and the one not committed leaves
+// nothing behind.
+TEST_F(SpooledFileTest, TwoSpoolsShareOneOutputAndOnlyTheCommittedOneLands) {
+  for (const bool firstCommitted : {true, false}) {
+    SCOPED_TRACE(firstCommitted ? "the spool that staged first is committed"
+                                : "the spool that staged later is committed");
+    leaveEarlierFile();
+    {
+      OutputTarget output(target());
+      SpooledFile first(output, 8);
+      SpooledFile second(output, 8);
+      const std::string firstBytes = writePieces(first, {20});
+      const std::string secondBytes = writePieces(second, {3, 30});
+      EXPECT_TRUE(first.staged() && second.staged());
+      EXPECT_EQ(stagedFiles(), 2U);
+      (firstCommitted ? first : second).commit();
+      EXPECT_EQ(content(), firstCommitted ? firstBytes : secondBytes);
+    }
+    EXPECT_EQ(stagedFiles(), 0U);
+  }
+}
+
 #ifndef _WIN32
 // A file size limit for this process, as a full disk or a quota would be:
 // the staged file cannot grow past it. SIGXFSZ is ignored meanwhile, so that
