@@ -84,8 +84,9 @@ class Stall:
 
 
 class OutputCase(E2ETestCase):
-    def start(self, *args, env=None, **popen):
-        process = subprocess.Popen(binary_command() + list(args), env=env or self.env(),
+    def start(self, *args, env=None, command=None, **popen):
+        process = subprocess.Popen((command or binary_command()) + list(args),
+                                   env=env or self.env(),
                                    cwd=self.tmp, stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE, **popen)
         self.addCleanup(self.finish, process)
@@ -120,6 +121,31 @@ class FolderThatRefusesFilesTest(OutputCase):
     """The output folder belongs to root (755): the run, as `nobody`, may not
     create a file in it, but may write the output file, which it owns."""
 
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.command = binary_command()
+        if not cls.starts_as_nobody(cls.command):
+            # A checkout the user cannot reach: a copy in a folder it can.
+            folder = tempfile.mkdtemp(prefix="accbridge-binary-")
+            os.chmod(folder, 0o755)
+            copy = shutil.copy(cls.command[-1], folder)
+            os.chmod(copy, 0o755)
+            cls.addClassCleanup(shutil.rmtree, folder, True)
+            cls.command = cls.command[:-1] + [copy]
+        if not cls.starts_as_nobody(cls.command):
+            cls.tearDownClass()
+            raise unittest.SkipTest("the unprivileged user cannot start the binary here")
+
+    @staticmethod
+    def starts_as_nobody(command):
+        try:
+            subprocess.run(command + ["--version"], capture_output=True, timeout=60,
+                           preexec_fn=as_nobody, check=True)
+            return True
+        except (OSError, subprocess.SubprocessError):
+            return False
+
     def setUp(self):
         super().setUp()
         # The unprivileged run must reach the folder and read the test CA.
@@ -134,7 +160,7 @@ class FolderThatRefusesFilesTest(OutputCase):
         os.chown(self.output, 65534, 65534)
 
     def run_nobody(self, *args):
-        completed = subprocess.run(binary_command() + list(args), env=self.env(), cwd=self.tmp,
+        completed = subprocess.run(self.command + list(args), env=self.env(), cwd=self.tmp,
                                    capture_output=True, timeout=120, preexec_fn=as_nobody)
         self.assertNoSanitizerReport(completed.stderr)
         return completed
@@ -193,7 +219,7 @@ class FolderThatRefusesFilesTest(OutputCase):
         self.server.route("/apis/v2/queryinbox", stall)
         self.own_output()
         process = self.start(ERACUN, "-method", "QueryInbox", "-o", self.output,
-                             *ERACUN_CREDENTIALS, preexec_fn=as_nobody)
+                             *ERACUN_CREDENTIALS, command=self.command, preexec_fn=as_nobody)
         stall.wait_reached(self)
         time.sleep(0.3)  # the first half is read and converted meanwhile
         with open(self.output, "rb") as f:
