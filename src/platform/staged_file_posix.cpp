@@ -91,7 +91,7 @@ void StagedFile::replace(const std::filesystem::path& target) {
   // The file that takes the old one's place keeps its permissions.
   struct stat existing {};
   if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-    ::fchmod(file_.handle(), existing.st_mode & 07777);
+    ::fchmod(file_.handle(), existing.st_mode & 0777);
   }
   // The data first: a rename that reaches the disk before the data would
   // leave an empty or partial file where a whole one was after a power loss.
