@@ -70,11 +70,14 @@ int main(int argc, char** argv) {
   accbridge::eracun::MethodQueryInbox method(http);
   const double start = cpuSeconds();
   // The method's own sink, given the answer in one piece, and its output.
-  auto sink = std::make_unique<accbridge::eracun::CsvAnswerSink>(method.tableShape(), argv[2]);
+  accbridge::Answer answer;
+  answer.target = std::make_unique<accbridge::platform::OutputTarget>(
+      accbridge::platform::pathFromUtf8(argv[2]));
+  auto sink =
+      std::make_unique<accbridge::eracun::CsvAnswerSink>(method.tableShape(), *answer.target);
   sink->start(response.status, response.contentType);
   sink->append(response.body);
   sink->finish();
-  accbridge::Answer answer;
   answer.response.status = response.status;
   answer.output = std::move(sink);
   method.handleOutput(answer, argv[2], {});

@@ -8,12 +8,15 @@ answer from a file. Prints min and median wall time of several runs of each,
 their ratio, and the peak resident memory of each; then, with --big, one run
 against an answer of about 1 GB (its peak memory against its size); with
 --bank, the same answer as bank data converted to XML (GetAccounts).
-The CSV of both must be identical. Not part of the test suite.
+The CSV of both must be identical. With --baseline OTHER_BINARY an earlier
+build runs in the same alternating runs (its CSV identical too), for
+before/after ratios on a busy machine. Not part of the test suite.
 
 With --gzip, the
 same answer gzip-compressed against it plain: accbridge's wall and CPU time.
 
 Usage: python3 bench/run_answer_bench.py [--build build] [--runs 5] [--big] [--bank] [--gzip]
+           [--baseline OTHER_BINARY]
 """
 
 import argparse
@@ -127,6 +130,7 @@ def main():
     parser.add_argument("--big", action="store_true", help="also one run of a 1 GB answer")
     parser.add_argument("--gzip", action="store_true",
                         help="also the same answer gzip-compressed against it plain")
+    parser.add_argument("--baseline", help="an earlier build, run alternately with this one")
     parser.add_argument("--bank", action="store_true",
                         help="also the same answer as bank data, converted to XML")
     options = parser.parse_args()
@@ -146,14 +150,20 @@ def main():
         reference = [sys.executable, os.path.join(ROOT, "bench", "inbox_to_csv.py"), answer,
                      os.path.join(work, "python.csv")]
 
-        ours, python = ([], []), ([], [])
-        for _ in range(options.runs):  # interleaved, so both meet the same machine
+        baseline_command = ([os.path.abspath(options.baseline), *command[1:-len(CREDENTIALS) - 1],
+                             "baseline.csv", *CREDENTIALS] if options.baseline else None)
+        ours, python, baseline = ([], []), ([], []), ([], [])
+        for _ in range(options.runs):  # interleaved, so all meet the same machine
             elapsed, peak, _, _ = measured(command, env=env, cwd=work)
             ours[0].append(elapsed)
             ours[1].append(peak)
             elapsed, peak, _, _ = measured(reference)
             python[0].append(elapsed)
             python[1].append(peak)
+            if baseline_command:
+                elapsed, peak, _, _ = measured(baseline_command, env=env, cwd=work)
+                baseline[0].append(elapsed)
+                baseline[1].append(peak)
         with open(os.path.join(work, "out.csv"), "rb") as a, \
                 open(os.path.join(work, "python.csv"), "rb") as b:
             if a.read() != b.read():
@@ -166,6 +176,15 @@ def main():
               f"median {statistics.median(python[0]) / statistics.median(ours[0]):.1f}x "
               f"(goal: at least 10x)")
         print(f"  accbridge peak memory / answer size: {max(ours[1]) / size:.2f} (goal: at most 1)")
+        if baseline_command:
+            with open(os.path.join(work, "out.csv"), "rb") as a, \
+                    open(os.path.join(work, "baseline.csv"), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit("the baseline's CSV differs")
+            summary("  baseline over loopback HTTPS", *baseline)
+            print(f"  accbridge / baseline wall time: min {min(ours[0]) / min(baseline[0]):.3f}, "
+                  f"median {statistics.median(ours[0]) / statistics.median(baseline[0]):.3f}; "
+                  f"peak memory {max(ours[1]) / max(baseline[1]):.3f}")
         leftovers = [name for name in os.listdir(work) if name.startswith("~accbridge-")]
         if leftovers:
             sys.exit(f"staged files left behind: {leftovers}")

@@ -30,6 +30,7 @@
 #include "api/request_base.h"
 #include "api/web_service.h"
 #include "json/json.h"
+#include "platform/files.h"
 #include "registry.h"
 #include "support/fuzz_support.h"
 #include "text/utf8.h"
@@ -65,6 +66,22 @@ std::optional<std::string> value(const Arguments& args, std::string_view flag) {
   const auto at = std::find(args.begin(), args.end(), flag);
   if (at == args.end() || at + 1 == args.end()) return std::nullopt;
   return *(at + 1);
+}
+
+// Whether a run can prepare its output in the scratch folder, whose only
+// folder is "folder.xml" (names hold no "/"): a file output needs a name that
+// is not a folder; the statements need a folder, or a name to create one by.
+bool outputPreparable(const std::string& service, const std::string& method,
+                      const std::string& output) {
+  if (service == "-api_velmora" && method == "ping") return true;  // writes no file
+  std::error_code error;
+  const auto status = std::filesystem::status(output, error);
+  if (service == "-api_eplati" && method == "GetBankStatements") {
+    constexpr std::size_t kLongestName = 255;
+    return !output.empty() && output.size() <= kLongestName &&
+           (!std::filesystem::exists(status) || std::filesystem::is_directory(status));
+  }
+  return !output.empty() && !std::filesystem::is_directory(status);
 }
 
 // The vector as the upload leaves it: the first -file pair moved to the end,
@@ -268,6 +285,19 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
     } catch (...) {
     }
     FUZZ_CHECK(refused && !request, "a body value that is not UTF-8 must stop the request");
+    return;
+  }
+  // The output is prepared once the names are collected and before the
+  // request goes out: one that cannot be written ends the run unsent.
+  if (!outputPreparable(api.identifier(), *methodName, *value(given, "-o"))) {
+    bool refused = false;
+    try {
+      std::rethrow_exception(error ? error : std::make_exception_ptr(Sent{}));
+    } catch (const platform::FileError&) {
+      refused = true;
+    } catch (...) {
+    }
+    FUZZ_CHECK(refused && !request, "an output that cannot be written must stop the request");
     return;
   }
   if (error) {

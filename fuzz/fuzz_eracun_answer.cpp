@@ -134,12 +134,13 @@ void checkFile(const platform::HttpResponse& response, Shape shape, const std::s
 // sink in pieces of `piece` bytes, as an exchange hands it over.
 Answer fedAnswer(eracun::CsvAnswerRequest& method, const platform::HttpResponse& response,
                  const std::string& file, std::size_t piece) {
-  auto sink = std::make_unique<eracun::CsvAnswerSink>(method.tableShape(), file);
+  Answer answer;
+  answer.target = std::make_unique<platform::OutputTarget>(platform::pathFromUtf8(file));
+  auto sink = std::make_unique<eracun::CsvAnswerSink>(method.tableShape(), *answer.target);
   sink->start(response.status, response.contentType);
   const std::string_view body = response.body;
   for (std::size_t at = 0; at < body.size(); at += piece) sink->append(body.substr(at, piece));
   sink->finish();
-  Answer answer;
   answer.response.status = response.status;
   answer.output = std::move(sink);
   return answer;
@@ -193,8 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* table = dynamic_cast<eracun::CsvAnswerRequest*>(choice.method);
   // A table method takes its answer through its sink, here in one piece; the
   // others hold it whole.
-  Answer answer = table != nullptr ? fedAnswer(*table, response, file, response.body.size() + 1)
-                                   : Answer{response, nullptr};
+  Answer answer =
+      table != nullptr
+          ? fedAnswer(*table, response, file, response.body.size() + 1)
+          : Answer{response, std::make_unique<platform::OutputTarget>(platform::pathFromUtf8(file)),
+                   nullptr};
   const Arguments args{"accbridge"};
   bool notJson = false;
   try {

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs everything accbridge needs to build and test on Debian 12: clang
 # and its runtime libraries serve the sanitizer and fuzz builds; nginx and
-# squid are the real servers some end-to-end suites start on ports of their own.
+# squid are the real servers some end-to-end suites start on ports of their own;
+# strace shows the end-to-end suites the order of a run's flushes and renames.
 # Usage: scripts/install-deps.sh   (as root, or with sudo available)
 set -eu
 SUDO=""
@@ -12,6 +13,6 @@ $SUDO apt-get install -y -q --no-install-recommends \
   ca-certificates cmake ninja-build g++ pkg-config \
   libcurl4-openssl-dev libexpat1-dev \
   googletest libgtest-dev \
-  python3 openssl time \
+  python3 openssl time strace \
   nginx squid \
   clang-14 libclang-rt-14-dev llvm-14

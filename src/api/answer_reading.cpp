@@ -48,7 +48,7 @@ void JsonBodyReader::parse(std::string_view text) {
 }
 
 ResponseTextSpool::ResponseTextSpool(const platform::HttpResponse& head,
-                                     const std::filesystem::path& target, bool wantedOnlyIfJson)
+                                     platform::OutputTarget& target, bool wantedOnlyIfJson)
     : repaired_(target, kSpoolMemoryLimit) {
   if (!head.declaresUtf8() || !wantedOnlyIfJson) repair_.emplace();
   if (head.declaresUtf8()) return;

@@ -6,7 +6,6 @@
 // throws while the body arrives: a transfer must never break off because of
 // what it carries, so failures are kept for the output to act on.
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,7 +50,7 @@ class ResponseTextSpool {
   // `wantedOnlyIfJson`: the text is of use only when the body is JSON, which
   // a UTF-8 body can only be when it is valid UTF-8; then it is the bytes as
   // they are, with no repair to make.
-  ResponseTextSpool(const platform::HttpResponse& head, const std::filesystem::path& target,
+  ResponseTextSpool(const platform::HttpResponse& head, platform::OutputTarget& target,
                     bool wantedOnlyIfJson);
   void feed(std::string_view bytes);
   void finish();

@@ -41,18 +41,23 @@ platform::HttpRequest REQUEST::prepare(const Arguments& args) const {
   return post(std::move(url), std::move(headers), body);
 }
 
-Answer REQUEST::run(Arguments& args, const std::string& /*outputPath*/) {
+Answer REQUEST::run(Arguments& args, const std::string& outputPath) {
+  // In this order: a missing name touches no file, and an output that
+  // cannot be written sends nothing.
+  const platform::HttpRequest request = prepare(args);
   Answer answer;
-  answer.response = http_.send(prepare(args));
+  prepareOutput(answer, outputPath);
+  answer.response = http_.send(request);
   return answer;
 }
 
-Answer REQUEST::streamInto(const platform::HttpRequest& request,
-                           std::unique_ptr<PendingOutput> output) const {
-  Answer answer;
-  answer.response.status = http_.stream(request, *output);
-  output->finish();
-  answer.output = std::move(output);
+void REQUEST::prepareOutput(Answer& answer, const std::string& outputPath) const {
+  answer.target = std::make_unique<platform::OutputTarget>(platform::pathFromUtf8(outputPath));
+}
+
+Answer REQUEST::streamInto(const platform::HttpRequest& request, Answer answer) const {
+  answer.response.status = http_.stream(request, *answer.output);
+  answer.output->finish();
   return answer;
 }
 
@@ -79,9 +84,9 @@ void REQUEST::setParameter(json::ObjectBuilder& body, const std::string& name,
   body.setString(name, std::move(value));
 }
 
-void REQUEST::handleOutput(Answer& answer, const std::string& outputPath,
+void REQUEST::handleOutput(Answer& answer, const std::string& /*outputPath*/,
                            const Arguments& /*args*/) {
-  platform::writeTextFile(platform::pathFromUtf8(outputPath), answer.response.text());
+  platform::commitText(*answer.target, answer.response.text());
 }
 
 json::Document responseJson(const HttpResponse& response) {

@@ -13,6 +13,8 @@
 #include "json/json.h"
 #include "json/json_object_builder.h"
 #include "platform/http_client.h"
+#include "platform/output_folder.h"
+#include "platform/output_target.h"
 
 namespace accbridge {
 
@@ -20,10 +22,16 @@ using platform::Headers;
 using platform::HttpResponse;
 
 // What an exchange gives a method's output: the response (its status and
-// content type, and its body when the method holds the answer in memory) and,
-// for a method that takes the answer while it arrives, what it made of it.
+// content type, and its body when the method holds the answer in memory), the
+// output prepared before the request went out, and, for a method that takes
+// the answer while it arrives, what it made of it.
 struct Answer {
   HttpResponse response;
+  // The output file; none for a method that writes none, or several.
+  std::unique_ptr<platform::OutputTarget> target;
+  // The output folder of a method that writes several files.
+  std::unique_ptr<platform::OutputFolder> folder;
+  // Refers to `target`, so it is declared after it and goes first.
   std::unique_ptr<PendingOutput> output;
 };
 
@@ -51,22 +59,26 @@ class REQUEST {
   // an argument into it.
   virtual std::string pathFor(const Arguments& /*args*/) const { return path; }
 
-  // Collects headers and parameters, then makes one exchange whose body is
-  // held in memory. Throws HeaderNotProvidedException /
-  // ParameterNotProvidedException before sending.
+  // Collects headers and parameters, prepares the output, then makes one
+  // exchange whose body is held in memory. Throws HeaderNotProvidedException /
+  // ParameterNotProvidedException, and platform::FileError for an output
+  // that cannot be written, before sending.
   virtual Answer run(Arguments& args, const std::string& outputPath);
   // Writes the body text as a text output file, whatever the status. A
   // method that made a pending output in run() commits it here instead.
   virtual void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args);
+  // Makes sure, before the request goes out, that the output can be written:
+  // by default the output file at `outputPath`, put in `answer.target`.
+  // Throws platform::FileError.
+  virtual void prepareOutput(Answer& answer, const std::string& outputPath) const;
 
  protected:
   // The collected call: its path, the headers and the parameters found in
   // `args`, as get() or post() makes it.
   platform::HttpRequest prepare(const Arguments& args) const;
-  // One exchange whose body goes into `output` as it arrives; the answer
-  // carries the status and the output, not yet committed.
-  Answer streamInto(const platform::HttpRequest& request,
-                    std::unique_ptr<PendingOutput> output) const;
+  // One exchange whose body goes into `answer.output` as it arrives; the
+  // answer gains the status, its output not yet committed.
+  Answer streamInto(const platform::HttpRequest& request, Answer answer) const;
   // The exchange of each verb; a service adds its own headers here.
   virtual platform::HttpRequest get(std::string url, Headers headers) const;
   virtual platform::HttpRequest post(std::string url, Headers headers,

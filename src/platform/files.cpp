@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 namespace accbridge::platform {
@@ -26,15 +25,6 @@ std::string pathToUtf8(const std::filesystem::path& path) { return path.u8string
 OutputFile::OutputFile(const std::filesystem::path& path)
     : path_(path), file_(openFile(path, FileAccess::write)) {}
 
-std::optional<OutputFile> OutputFile::createNew(const std::filesystem::path& path) {
-  try {
-    return OutputFile(path, openFile(path, FileAccess::createNew));
-  } catch (const FileOpenError& error) {
-    if (error.cause() == FileOpenError::Cause::exists) return std::nullopt;
-    throw;
-  }
-}
-
 void OutputFile::write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (!file_) throw FileError("write to a closed file '" + pathToUtf8(path_) + "'");
@@ -53,78 +43,6 @@ void OutputFile::close() {
   errno = 0;
   const int result = std::fclose(file_.release());
   if (result != 0) throw failure("close", path_, errno != 0 ? errno : EIO);
-}
-
-namespace {
-
-// A link at the output path is followed, as opening the path for writing
-// would: the file it names is replaced, and the link stays a link.
-std::filesystem::path followLinks(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path : resolved;
-}
-
-}  // namespace
-
-StagedFile::StagedFile(const std::filesystem::path& target)
-    : shown_(target), target_(followLinks(target)) {
-  // Only a regular file may be replaced by renaming another one over it. A
-  // device (a full disk's /dev/full), a pipe or a folder is opened and written
-  // like any output: renaming over it would put a file in its place.
-  std::error_code error;
-  const auto existing = std::filesystem::status(target_, error);
-  if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing)) {
-    file_.emplace(target_);
-    return;
-  }
-  // The temporary file sits in the target's folder, so that committing is a
-  // rename within one file system. Its name is random and created
-  // exclusively, so two runs never share one.
-  std::random_device random;
-  std::uniform_int_distribution<unsigned long long> draw;
-  for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-    char name[48];
-    std::snprintf(name, sizeof name, "~accbridge-%016llx.part", draw(random));
-    temporary_ = target_.parent_path() / name;
-    try {
-      file_ = OutputFile::createNew(temporary_);
-    } catch (const FileError& error) {
-      throw FileError("cannot write '" + pathToUtf8(target) + "': " + error.what());
-    }
-  }
-  if (!file_) {
-    throw FileError("cannot find a free temporary name beside '" + pathToUtf8(target) + "'");
-  }
-}
-
-StagedFile::~StagedFile() {
-  if (committed_ || !file_ || temporary_.empty()) return;
-  file_.reset();  // closed before it is deleted, which Windows requires
-  discardFile(temporary_);
-}
-
-void StagedFile::write(std::string_view bytes) { file_->write(bytes); }
-
-void StagedFile::commit() {
-  file_->close();
-  if (temporary_.empty()) {
-    committed_ = true;
-    return;
-  }
-  std::error_code error;
-  // The file that takes the old one's place keeps its permissions.
-  const auto existing = std::filesystem::status(target_, error);
-  if (!error && std::filesystem::is_regular_file(existing)) {
-    std::filesystem::permissions(temporary_, existing.permissions(), error);
-  }
-  try {
-    replaceFile(temporary_, target_);
-  } catch (const FileError& cause) {
-    throw FileError("cannot replace '" + pathToUtf8(shown_) + "': " + cause.what());
-  }
-  committed_ = true;
 }
 
 std::string withCrLf(std::string_view text) {
@@ -159,13 +77,6 @@ void writeTextFile(const std::filesystem::path& path, std::string_view text) {
   for (std::size_t start = 0; start < text.size(); start += kPiece) {
     file.write(withCrLf(text.substr(start, kPiece)));
   }
-  file.close();
-}
-
-void writeBinaryFile(const std::filesystem::path& path, std::string_view bytes) {
-  OutputFile file(path);
-  file.unbuffered();
-  file.write(bytes);
   file.close();
 }
 

@@ -48,12 +48,4 @@ FileStream openFile(const std::filesystem::path& path, FileAccess access) {
   return file;
 }
 
-void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    throw FileError(std::strerror(errno));
-  }
-}
-
-void discardFile(const std::filesystem::path& path) noexcept { std::remove(path.c_str()); }
-
 }  // namespace accbridge::platform

@@ -145,35 +145,4 @@ FileStream openFile(const std::filesystem::path& path, FileAccess access) {
   return file;
 }
 
-void replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  const std::wstring source = systemPath(from);
-  const std::wstring target = systemPath(to);
-  // MOVEFILE_WRITE_THROUGH: the move is on disk before the run reports it.
-  const DWORD error = retryWhileHeld(
-      [&] {
-        return MoveFileExW(source.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-      },
-      [&](DWORD error) { return isHeldByAnother(error, target, DELETE); });
-  if (error != ERROR_SUCCESS) throw FileError(writeRefusal(error, target, DELETE));
-}
-
-void discardFile(const std::filesystem::path& path) noexcept {
-  try {
-    const std::wstring name = systemPath(path);
-    // A scanner may still hold the file we just closed; a read-only file
-    // refuses deletion until it is made writable.
-    retryWhileHeld(
-        [&] {
-          if (DeleteFileW(name.c_str())) return true;
-          if (GetLastError() != ERROR_ACCESS_DENIED) return false;
-          SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-          return DeleteFileW(name.c_str()) != FALSE;
-        },
-        [&](DWORD error) { return isHeldByAnother(error, name, DELETE); });
-  } catch (...) {
-    // Nothing more can be done for a file that cannot be deleted.
-  }
-}
-
 }  // namespace accbridge::platform

@@ -4,21 +4,8 @@
 
 namespace accbridge::platform {
 
-namespace {
-
-// A regular file (or none) is replaced by renaming the staged one over it;
-// anything else is opened and written in place, which is done only once the
-// bytes are wanted.
-bool replacedByRenaming(const std::filesystem::path& target) {
-  std::error_code error;
-  const auto existing = std::filesystem::status(target, error);
-  return !std::filesystem::exists(existing) || std::filesystem::is_regular_file(existing);
-}
-
-}  // namespace
-
-SpooledFile::SpooledFile(std::filesystem::path target, std::size_t memoryLimit)
-    : target_(std::move(target)), memoryLimit_(memoryLimit) {}
+SpooledFile::SpooledFile(OutputTarget& target, std::size_t memoryLimit)
+    : target_(target), memoryLimit_(memoryLimit) {}
 
 void SpooledFile::write(std::string_view bytes) {
   if (failure_ || bytes.empty()) return;
@@ -55,27 +42,23 @@ void SpooledFile::keep(std::string_view bytes) {
     }
     return;
   }
-  if (memory_.size() + bytes.size() > memoryLimit_ && !renamable_) {
-    renamable_ = replacedByRenaming(target_);
-  }
-  if (memory_.size() + bytes.size() <= memoryLimit_ || !*renamable_) {
+  if (memory_.size() + bytes.size() <= memoryLimit_ || memoryOnly_) {
     memory_.append(bytes);
     return;
   }
-  staged_ = std::make_unique<StagedFile>(target_);
+  staged_ = target_.stage();
+  if (!staged_) {
+    memoryOnly_ = true;
+    memory_.append(bytes);
+    return;
+  }
   staged_->write(memory_);
   memory_.assign(bytes);
 }
 
 void SpooledFile::commit() {
   if (failure_) throw FileError(*failure_);
-  try {
-    if (!staged_) staged_ = std::make_unique<StagedFile>(target_);
-    staged_->write(memory_);
-    staged_->commit();
-  } catch (const std::system_error& error) {  // a path the file system cannot take
-    throw FileError(error.what());
-  }
+  target_.commit(std::move(staged_), memory_);
 }
 
 }  // namespace accbridge::platform

@@ -252,12 +252,13 @@ class StatusAndOutcomeTest(EplatiTestCase):
         self.assertEqual(root.find("naziv").text, "Štedni račun")
 
     def test_output_that_cannot_be_written(self):
+        # Known before the request: nothing is sent, and the run fails.
         self.server.route("/api/v1/getaccounts", json_reply({"a": 1}))
         os.mkdir(self.path("folder"))
         for out in (self.path("missing", "out.xml"), self.path("folder")):
             with self.subTest(out=out):
-                self.assertRunning(self.eplati("GetAccounts", out=out),
-                                   "Response could not be written to output file")
+                self.assertGeneralFailure(self.eplati("GetAccounts", out=out), EPLATI)
+                self.assertEqual(self.server.received, [])
 
     def test_unreachable_service_takes_the_general_failure_path(self):
         from harness import unused_port

@@ -275,13 +275,16 @@ class DownloadTest(VelmoraTestCase):
                     self.assertNoStrayFiles("update.zip")
 
     def test_an_output_folder_that_does_not_exist(self):
+        # Known before the request, whatever the answer would have been:
+        # nothing is sent, and the run fails.
         target = os.path.join("missing", "update.zip")
-        self.route_download(Reply(404, b"no"))
-        self.assertOutcome(self.velmora("downloadVersion", output=target),
-                           RUNNING, "Request failed with status: 404")
-        self.route_download(Reply(200, b"content"))
-        self.assertGeneralFailure(self.velmora("downloadVersion", output=target), VELMORA)
-        self.assertNoStrayFiles()
+        for reply in (Reply(404, b"no"), Reply(200, b"content")):
+            with self.subTest(status=reply.status):
+                self.route_download(reply)
+                self.assertGeneralFailure(self.velmora("downloadVersion", output=target),
+                                          VELMORA)
+                self.assertEqual(self.server.received, [])
+                self.assertNoStrayFiles()
 
     def test_the_output_path_is_a_folder(self):
         os.mkdir(self.path("update.zip"))

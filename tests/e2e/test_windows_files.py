@@ -66,7 +66,8 @@ class HeldOutputTest(HoldingCase):
     # (output, its run, what it writes when it succeeds)
     CASES = [
         ("the parser's result file, written in place", parse, f"Running {PARSER} \r\n", b"OK"),
-        ("an answer written in place", receive, f"Running {ERACUN} \r\n", b"new answer"),
+        ("the default output: the response text, staged and moved over it", receive,
+         f"Running {ERACUN} \r\n", b"new answer"),
         ("an answer staged beside the output and moved over it", query_inbox,
          f"Running {ERACUN} \r\n", b'{"Message": "none"}'),
     ]

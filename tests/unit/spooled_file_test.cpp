@@ -96,9 +96,13 @@ TEST_F(SpooledFileTest, CommitWritesEveryByteInOrderFromMemoryOrFromTheStagedFil
       SCOPED_TRACE(std::string(c.what) + (earlier ? ", over an earlier file" : ", no file yet"));
       std::filesystem::remove(target());
       if (earlier) leaveEarlierFile();
-      SpooledFile spool(target(), c.limit);
+      OutputTarget output(target());
+      // The output, prepared, has its staged file from the start.
+      EXPECT_EQ(stagedFiles(), 1U);
+      SpooledFile spool(output, c.limit);
       const std::string written = writePieces(spool, c.writes);
-      EXPECT_EQ(stagedFiles(), c.staged ? 1U : 0U);
+      EXPECT_EQ(spool.staged(), c.staged);
+      EXPECT_EQ(stagedFiles(), 1U);
       // Until the commit the target keeps what it held.
       EXPECT_EQ(content(), earlier ? std::optional<std::string>(kEarlier) : std::nullopt);
       ASSERT_FALSE(spool.failed());
@@ -110,7 +114,8 @@ TEST_F(SpooledFileTest, CommitWritesEveryByteInOrderFromMemoryOrFromTheStagedFil
 }
 
 TEST_F(SpooledFileTest, TextIsWrittenWithCrLfOnEitherSideOfTheLimit) {
-  SpooledFile spool(target(), 8);
+  OutputTarget output(target());
+  SpooledFile spool(output, 8);
   spool.writeText("one\ntwo\n");  // the LF that crosses the limit at its end
   spool.writeText("\nthree\n\nfour");
   spool.commit();
@@ -124,12 +129,37 @@ TEST_F(SpooledFileTest, ASpoolNeverCommittedLeavesTheTargetAsItWas) {
       std::filesystem::remove(target());
       if (earlier) leaveEarlierFile();
       {
-        SpooledFile spool(target(), c.limit);
+        OutputTarget output(target());
+        SpooledFile spool(output, c.limit);
         writePieces(spool, c.writes);
       }
       EXPECT_EQ(content(), earlier ? std::optional<std::string>(kEarlier) : std::nullopt);
       EXPECT_EQ(stagedFiles(), 0U);
     }
+  }
+}
+
+// An answer's CSV and its response text share one output, of which one is
+// committed: whichever of them took the staged file made on preparing, the
+// other still gets a place of its own, and the one not committed leaves
+// nothing behind.
+TEST_F(SpooledFileTest, TwoSpoolsShareOneOutputAndOnlyTheCommittedOneLands) {
+  for (const bool firstCommitted : {true, false}) {
+    SCOPED_TRACE(firstCommitted ? "the spool that staged first is committed"
+                                : "the spool that staged later is committed");
+    leaveEarlierFile();
+    {
+      OutputTarget output(target());
+      SpooledFile first(output, 8);
+      SpooledFile second(output, 8);
+      const std::string firstBytes = writePieces(first, {20});
+      const std::string secondBytes = writePieces(second, {3, 30});
+      EXPECT_TRUE(first.staged() && second.staged());
+      EXPECT_EQ(stagedFiles(), 2U);
+      (firstCommitted ? first : second).commit();
+      EXPECT_EQ(content(), firstCommitted ? firstBytes : secondBytes);
+    }
+    EXPECT_EQ(stagedFiles(), 0U);
   }
 }
 
@@ -175,7 +205,8 @@ TEST_F(SpooledFileTest, AFailedWriteFailsTheCommitAndLeavesTheTargetWhole) {
     SCOPED_TRACE(c.what);
     leaveEarlierFile();
     {
-      SpooledFile spool(target(), c.limit);
+      OutputTarget output(target());
+      SpooledFile spool(output, c.limit);
       {
         const FileSizeLimit full(c.fileSize);
         EXPECT_NO_THROW(writePieces(spool, c.writes));

@@ -36,8 +36,11 @@ void EPLATI_REQUEST::setParameter(json::ObjectBuilder& body, const std::string& 
 }
 
 Answer EPLATI_REQUEST::run(Arguments& args, const std::string& outputPath) {
-  return streamInto(prepare(args),
-                    std::make_unique<XmlAnswerSink>(path, platform::pathFromUtf8(outputPath)));
+  const platform::HttpRequest request = prepare(args);
+  Answer answer;
+  prepareOutput(answer, outputPath);
+  answer.output = std::make_unique<XmlAnswerSink>(path, *answer.target);
+  return streamInto(request, std::move(answer));
 }
 
 void EPLATI_REQUEST::handleOutput(Answer& answer, const std::string& /*outputPath*/,

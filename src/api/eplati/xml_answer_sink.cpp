@@ -6,8 +6,8 @@
 
 namespace accbridge::eplati {
 
-XmlAnswerSink::XmlAnswerSink(std::string rootName, std::filesystem::path target)
-    : rootName_(std::move(rootName)), target_(std::move(target)) {}
+XmlAnswerSink::XmlAnswerSink(std::string rootName, platform::OutputTarget& target)
+    : rootName_(std::move(rootName)), target_(target) {}
 
 void XmlAnswerSink::start(int status, std::string_view contentType) {
   head_.status = status;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +17,7 @@ namespace accbridge::eplati {
 // JSON that has a document and can become XML.
 class XmlAnswerSink : public PendingOutput {
  public:
-  XmlAnswerSink(std::string rootName, std::filesystem::path target);
+  XmlAnswerSink(std::string rootName, platform::OutputTarget& target);
 
   void start(int status, std::string_view contentType) override;
   void append(std::string_view bytes) override;
@@ -31,7 +30,7 @@ class XmlAnswerSink : public PendingOutput {
 
  private:
   std::string rootName_;
-  std::filesystem::path target_;
+  platform::OutputTarget& target_;
   platform::HttpResponse head_;  // status and content type; the body is never kept
   std::optional<platform::SpooledFile> xml_;
   std::optional<json::XmlEventWriter> writer_;

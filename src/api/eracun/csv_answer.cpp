@@ -6,8 +6,11 @@
 namespace accbridge::eracun {
 
 Answer CsvAnswerRequest::run(Arguments& args, const std::string& outputPath) {
-  return streamInto(prepare(args), std::make_unique<CsvAnswerSink>(
-                                       tableShape(), platform::pathFromUtf8(outputPath)));
+  const platform::HttpRequest request = prepare(args);
+  Answer answer;
+  prepareOutput(answer, outputPath);
+  answer.output = std::make_unique<CsvAnswerSink>(tableShape(), *answer.target);
+  return streamInto(request, std::move(answer));
 }
 
 void CsvAnswerRequest::handleOutput(Answer& answer, const std::string& /*outputPath*/,

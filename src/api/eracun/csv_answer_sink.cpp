@@ -4,8 +4,8 @@
 
 namespace accbridge::eracun {
 
-CsvAnswerSink::CsvAnswerSink(TableShape shape, std::filesystem::path target)
-    : shape_(std::move(shape)), target_(std::move(target)) {}
+CsvAnswerSink::CsvAnswerSink(TableShape shape, platform::OutputTarget& target)
+    : shape_(std::move(shape)), target_(target) {}
 
 void CsvAnswerSink::start(int status, std::string_view contentType) {
   head_.status = status;

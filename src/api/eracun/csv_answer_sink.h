@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,7 @@ namespace accbridge::eracun {
 // in case the CSV is not wanted. Nothing replaces the output before commit().
 class CsvAnswerSink : public PendingOutput {
  public:
-  CsvAnswerSink(TableShape shape, std::filesystem::path target);
+  CsvAnswerSink(TableShape shape, platform::OutputTarget& target);
 
   void start(int status, std::string_view contentType) override;
   void append(std::string_view bytes) override;
@@ -32,7 +31,7 @@ class CsvAnswerSink : public PendingOutput {
  private:
   platform::HttpResponse head_;  // status and content type; the body is never kept
   TableShape shape_;
-  std::filesystem::path target_;
+  platform::OutputTarget& target_;
   std::optional<platform::SpooledFile> csv_;
   std::optional<CsvTableStream> table_;
   std::optional<JsonBodyReader> json_;

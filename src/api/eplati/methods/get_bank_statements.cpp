@@ -5,7 +5,6 @@
 #include "api/exception/exceptions.h"
 #include "api/request_base.h"
 #include "platform/files.h"
-#include "platform/folders.h"
 
 namespace accbridge::eplati {
 
@@ -39,12 +38,6 @@ class StatementError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Only the last level is created: a missing parent is the caller's mistake,
-// and making a whole tree from a mistyped path would hide it.
-void prepareDirectory(const std::string& outputPath) {
-  platform::createFolder(platform::pathFromUtf8(outputPath));
-}
-
 }  // namespace
 
 std::string MethodGetBankStatements::statementFileName(std::size_t number,
@@ -57,7 +50,11 @@ std::string MethodGetBankStatements::statementFileName(std::size_t number,
   return "IZVOD_" + digits + extension;
 }
 
-void MethodGetBankStatements::handleOutput(Answer& answer, const std::string& outputPath,
+void MethodGetBankStatements::prepareOutput(Answer& answer, const std::string& outputPath) const {
+  answer.folder = std::make_unique<platform::OutputFolder>(platform::pathFromUtf8(outputPath));
+}
+
+void MethodGetBankStatements::handleOutput(Answer& answer, const std::string& /*outputPath*/,
                                            const Arguments& /*args*/) {
   json::Document listing;
   try {
@@ -65,7 +62,7 @@ void MethodGetBankStatements::handleOutput(Answer& answer, const std::string& ou
   } catch (const json::ParseError&) {
     throw ResponseCouldNotBeParsedToJSON();
   }
-  prepareDirectory(outputPath);
+  answer.folder->keep();
 
   const json::Value& statements = listing.root();
   switch (statements.kind()) {
@@ -87,7 +84,7 @@ void MethodGetBankStatements::handleOutput(Answer& answer, const std::string& ou
   std::size_t number = 1;
   for (const json::Value& statement : statements.children()) {
     try {
-      saveStatement(statement, outputPath, number);
+      saveStatement(statement, *answer.folder, number);
     } catch (const std::exception&) {
       throw DownloadFailed(static_cast<int>(number));
     }
@@ -96,11 +93,11 @@ void MethodGetBankStatements::handleOutput(Answer& answer, const std::string& ou
 }
 
 void MethodGetBankStatements::saveStatement(const json::Value& statement,
-                                            const std::string& outputPath, std::size_t number) {
+                                            platform::OutputFolder& folder, std::size_t number) {
   if (!statement.isObject()) throw StatementError("a statement is not an object");
   const json::Value* format = statement.find("format");
   if (format == nullptr) throw StatementError("a statement has no format");
-  const std::string filePath = outputPath + "/" + statementFileName(number, *format);
+  const std::string fileName = statementFileName(number, *format);
 
   const json::Value* link = statement.find("downloadLink");
   if (link == nullptr || !link->isString()) throw StatementError("a statement has no link");
@@ -123,7 +120,7 @@ void MethodGetBankStatements::saveStatement(const json::Value& statement,
     throw StatementError("a statement link answered with status " +
                          std::to_string(response.status));
   }
-  platform::writeBinaryFile(platform::pathFromUtf8(filePath), response.body);
+  folder.writeFile(platform::pathFromUtf8(fileName), response.body);
 }
 
 }  // namespace accbridge::eplati

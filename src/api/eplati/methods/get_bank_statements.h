@@ -22,7 +22,10 @@ class MethodGetBankStatements : public EPLATI_REQUEST {
   Answer run(Arguments& args, const std::string& outputPath) override {
     return REQUEST::run(args, outputPath);
   }
-  // Throws ResponseCouldNotBeParsedToJSON before anything is created, and
+  // The -o folder, created when missing and known to take files.
+  void prepareOutput(Answer& answer, const std::string& outputPath) const override;
+  // Throws ResponseCouldNotBeParsedToJSON (a folder the run created is
+  // removed again), and
   // DownloadFailed with the 1-based number of the first statement that could
   // not be saved (a link whose final answer is not a 2xx status included);
   // the statements before it stay saved.
@@ -33,7 +36,7 @@ class MethodGetBankStatements : public EPLATI_REQUEST {
   static std::string statementFileName(std::size_t number, const json::Value& format);
 
  private:
-  void saveStatement(const json::Value& statement, const std::string& outputPath,
+  void saveStatement(const json::Value& statement, platform::OutputFolder& folder,
                      std::size_t number);
 };
 

@@ -1,20 +1,16 @@
 #include "api/eracun/methods/check_identifier.h"
 
-#include "platform/files.h"
+#include "platform/output_target.h"
 
 namespace accbridge::eracun {
 
 void MethodCheckIdentifier::handleOutput(Answer& answer, const std::string& outputPath,
                                          const Arguments& args) {
   if (answer.response.status == 200) {
-    handleOutputSuccess(outputPath);
+    platform::commitText(*answer.target, "200 OK");
   } else {
     ERACUN_REQUEST::handleOutput(answer, outputPath, args);
   }
-}
-
-void MethodCheckIdentifier::handleOutputSuccess(const std::string& outputPath) {
-  platform::writeTextFile(platform::pathFromUtf8(outputPath), "200 OK");
 }
 
 }  // namespace accbridge::eracun

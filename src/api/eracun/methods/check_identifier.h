@@ -14,7 +14,6 @@ class MethodCheckIdentifier : public ERACUN_REQUEST {
   }
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
   void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
-  void handleOutputSuccess(const std::string& outputPath);
 };
 
 }  // namespace accbridge::eracun

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "api/pending_output.h"
@@ -12,32 +13,44 @@ namespace accbridge::velmora {
 
 namespace {
 
-// Keeps the body of a successful answer in a staged file beside the target.
-// The body of any other answer is read and dropped: nobody writes it, and not
-// creating anything for it keeps a rejected answer from touching the disk.
+// Keeps the body of a successful answer in the place the prepared output
+// gives: the staged file made beside it, or a scratch file for an output
+// rewritten in place; a device or a pipe takes the body as it arrives. The
+// body of any other answer is read and dropped: nobody writes it, so a
+// rejected answer leaves the output as it was.
 class StagedDownload : public PendingOutput {
  public:
-  explicit StagedDownload(std::filesystem::path target) : target_(std::move(target)) {}
+  explicit StagedDownload(platform::OutputTarget& target) : target_(target) {}
 
   void start(int status, std::string_view /*contentType*/) override {
-    if (isSuccess(status)) staged_ = std::make_unique<platform::StagedFile>(target_);
+    if (!isSuccess(status)) return;
+    staged_ = target_.stage();
+    if (!staged_) direct_.emplace(target_.openDirect());
   }
   void append(std::string_view bytes) override {
     if (staged_) staged_->write(bytes);
+    if (direct_) direct_->write(bytes);
   }
-  // Only a successful answer is committed, and it always has its file.
-  void commit() override { staged_->commit(); }
+  // Only a successful answer is committed.
+  void commit() override {
+    if (direct_) return direct_->close();
+    target_.commit(std::move(staged_), {});
+  }
 
  private:
-  std::filesystem::path target_;
-  std::unique_ptr<platform::StagedFile> staged_;
+  platform::OutputTarget& target_;
+  std::unique_ptr<platform::StagedBytes> staged_;
+  std::optional<platform::OutputFile> direct_;
 };
 
 }  // namespace
 
 Answer MethodDownload::run(Arguments& args, const std::string& outputPath) {
-  return streamInto(prepare(args),
-                    std::make_unique<StagedDownload>(platform::pathFromUtf8(outputPath)));
+  const platform::HttpRequest request = prepare(args);
+  Answer answer;
+  prepareOutput(answer, outputPath);
+  answer.output = std::make_unique<StagedDownload>(*answer.target);
+  return streamInto(request, std::move(answer));
 }
 
 void MethodDownload::handleOutput(Answer& answer, const std::string& /*outputPath*/,

@@ -21,7 +21,7 @@ const json::Value& member(const json::Value& answer, const char* name) {
 
 }  // namespace
 
-void MethodInformation::handleOutput(Answer& answer, const std::string& outputPath,
+void MethodInformation::handleOutput(Answer& answer, const std::string& /*outputPath*/,
                                      const Arguments& /*args*/) {
   requireSuccess(answer.response.status);
   const json::Document document = responseJson(answer.response);
@@ -35,12 +35,16 @@ void MethodInformation::handleOutput(Answer& answer, const std::string& outputPa
   const std::string text = "TYPE:" + jsonValueText(type) + "\nNUMBER:" + jsonValueText(number) +
                            "\nFILE:" + jsonValueText(fileName);
 
-  // The file is created, or emptied, before the text is encoded: a character
-  // that the code page lacks leaves it empty rather than leaving an older
-  // version's information in place.
-  platform::OutputFile file(platform::pathFromUtf8(outputPath));
-  file.write(platform::encodeAnsi(platform::withCrLf(text)));
-  file.close();
+  // A character that the code page lacks leaves the file empty rather than
+  // leaving an older version's information in place.
+  std::string encoded;
+  try {
+    encoded = platform::encodeAnsi(platform::withCrLf(text));
+  } catch (const platform::CharsetError&) {
+    answer.target->commit(nullptr, {});
+    throw;
+  }
+  answer.target->commit(nullptr, encoded);
 }
 
 }  // namespace accbridge::velmora

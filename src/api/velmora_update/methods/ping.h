@@ -16,6 +16,8 @@ class MethodPing : public VELMORA_REQUEST {
                     const Arguments& /*args*/) override {
     platform::printLine(std::to_string(answer.response.status));
   }
+  // Writes no file, so there is nothing to prepare.
+  void prepareOutput(Answer& /*answer*/, const std::string& /*outputPath*/) const override {}
 };
 
 }  // namespace accbridge::velmora
