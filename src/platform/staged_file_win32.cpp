@@ -103,8 +103,9 @@ void StagedFile::replace(const std::filesystem::path& target) {
   file_.flushToDisk();
   const std::wstring name = systemPath(target);
   cleanup_->placing([&] {
-    const DWORD error = retryWhileHeld([&] { return renameOpenFile(file_.handle(), name); },
-                                       [&](DWORD error) { return isHeldByAnother(error, name, DELETE); });
+    const DWORD error =
+        retryWhileHeld([&] { return renameOpenFile(file_.handle(), name); },
+                       [&](DWORD error) { return isHeldByAnother(error, name, DELETE); });
     if (error != ERROR_SUCCESS) throw FileError(describeWindowsError(error));
   });
   placed_ = true;
