@@ -21,10 +21,9 @@ class FileError : public std::runtime_error {
 };
 
 enum class FileAccess {
-  read,       // an existing file, from its start
-  write,      // created, or emptied when it exists
-  createNew,  // created; fails with Cause::exists when the name is taken
-  append,     // created when missing; every write goes to the end
+  read,    // an existing file, from its start
+  write,   // created, or emptied when it exists
+  append,  // created when missing; every write goes to the end
 };
 
 // A file that could not be opened, in the platform's own words, with what

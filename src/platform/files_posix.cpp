@@ -9,7 +9,7 @@ namespace accbridge::platform {
 namespace {
 
 struct AccessForm {
-  const char* mode;    // "x" (C11): fail when the file exists instead of emptying it
+  const char* mode;
   const char* action;  // for the message
 };
 
@@ -19,8 +19,6 @@ AccessForm formOf(FileAccess access) {
       return {"rb", "open"};
     case FileAccess::write:
       return {"wb", "open for writing"};
-    case FileAccess::createNew:
-      return {"wbx", "create"};
     case FileAccess::append:
       return {"ab", "open for appending"};
   }

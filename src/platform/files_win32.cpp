@@ -14,10 +14,10 @@ namespace accbridge::platform {
 namespace {
 
 // How each kind of access is asked of the system. The file is opened by
-// CreateFile, which has a flag for each need (CREATE_NEW for a file that must
-// not exist yet); the stream is made over the handle with a mode of plain
-// "r", "w", "a" and "b". msvcrt.dll, the C runtime the program links, refuses
-// the newer letters ("x", "e", "ccs=") that later runtimes and Wine accept.
+// CreateFile, which has a flag for each need; the stream is made over the
+// handle with a mode of plain "r", "w", "a" and "b". msvcrt.dll, the C
+// runtime the program links, refuses the newer letters ("x", "e", "ccs=")
+// that later runtimes and Wine accept.
 struct AccessForm {
   DWORD rights;
   DWORD disposition;
@@ -32,9 +32,6 @@ AccessForm formOf(FileAccess access) {
       return {GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "open", false};
     case FileAccess::write:
       return {GENERIC_WRITE, CREATE_ALWAYS, _O_BINARY, "open for writing", true};
-    case FileAccess::createNew:
-      // A fresh random name: nobody else can hold it.
-      return {GENERIC_WRITE, CREATE_NEW, _O_BINARY, "create", false};
     case FileAccess::append:
       return {GENERIC_WRITE, OPEN_ALWAYS, _O_APPEND | _O_BINARY, "open for appending", true};
   }
@@ -48,8 +45,6 @@ std::FILE* streamOver(int descriptor, FileAccess access) {
     case FileAccess::read:
       return _fdopen(descriptor, "rb");
     case FileAccess::write:
-      return _fdopen(descriptor, "wb");
-    case FileAccess::createNew:
       return _fdopen(descriptor, "wb");
     case FileAccess::append:
       return _fdopen(descriptor, "ab");
