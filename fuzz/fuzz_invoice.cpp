@@ -4,15 +4,21 @@
 // Input: the bytes of an invoice file. Checks: a file that is not a
 // well-formed document is reported as bad input (InputFileException) and
 // nothing else ever fails (no other exception, no sanitizer report, no
-// runaway memory), except that a document of which nothing is read is refused
-// (ProcessingException) without touching a CSV file; each CSV file holds the
-// column labels of the document kind's map and then exactly the extracted
-// rows, each label's value in each of its columns; and
+// runaway memory), except that a document that is not an invoice and one of
+// which nothing is read are refused (ProcessingException) without touching a
+// CSV file; the element read from is the document element or an envelope's
+// first document, found here by a walk of its own; each CSV file holds the
+// column labels of the document kind's map and then exactly the rows
+// extracted below that element, each label's value in each of its columns;
+// and
 // a reader that read another document before gives the same rows as a fresh
 // one, from the file as from the bytes.
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/parser/exceptions/exceptions.h"
@@ -56,16 +62,76 @@ fuzz::Records expectedRecords(const parser::FieldMap& map, const parser::Extract
   return records;
 }
 
+// What an element is, by its names: nothing for no document; else the kind
+// of invoice, or nothing for another document.
+std::optional<std::optional<parser::DocumentKind>> documentOf(const xml::Element& element) {
+  using parser::DocumentKind;
+  const std::string space(element.namespaceName());
+  const std::string name(element.localName());
+  if (space == "urn:oasis:names:specification:ubl:schema:xsd:" + name + "-2" && !name.empty()) {
+    if (name == "Invoice" || name == "FreightInvoice" || name == "SelfBilledInvoice")
+      return std::optional(DocumentKind::invoice);
+    if (name == "CreditNote" || name == "SelfBilledCreditNote")
+      return std::optional(DocumentKind::creditNote);
+    if (name == "DebitNote") return std::optional(DocumentKind::debitNote);
+    return std::optional<DocumentKind>();
+  }
+  const std::string cefact = "urn:un:unece:uncefact:data:standard:";
+  if (space.rfind(cefact, 0) == 0 && name.rfind("CrossIndustry", 0) == 0) {
+    if (name == "CrossIndustryInvoice") return std::optional(DocumentKind::crossIndustryInvoice);
+    return std::optional<DocumentKind>();
+  }
+  return std::nullopt;
+}
+
+bool isExtensionBlock(const xml::Element& element) {
+  return element.localName() == "UBLExtensions" &&
+         element.namespaceName() ==
+             "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2";
+}
+
+// The element an invoice is read from and its kind (nothing: not an invoice):
+// the document element when it is a document, else the first document met
+// going depth first through children, extension blocks not entered; else the
+// document element, as an invoice.
+std::pair<xml::Element, std::optional<parser::DocumentKind>> readFrom(
+    const xml::Document& document) {
+  const xml::Element top = document.root();
+  if (auto kind = documentOf(top)) return {top, *kind};
+  std::vector<xml::Element> pending;  // in reverse document order
+  const auto pushChildren = [&](const xml::Element& parent) {
+    const std::size_t start = pending.size();
+    for (const xml::Element child : parent.children()) pending.push_back(child);
+    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(start), pending.end());
+  };
+  pushChildren(top);
+  while (!pending.empty()) {
+    const xml::Element element = pending.back();
+    pending.pop_back();
+    if (isExtensionBlock(element)) continue;
+    if (auto kind = documentOf(element)) return {element, *kind};
+    pushChildren(element);
+  }
+  return {top, parser::DocumentKind::invoice};
+}
+
 // Nothing read: every header value empty and no line, with the maps of the
-// document's own kind.
-bool nothingRead(const xml::Document& document) {
-  const parser::DocumentKind kind = parser::documentKind(document);
-  if (!parser::extractRows(parser::bodyFieldMap(kind), document).rows.empty()) return false;
-  const parser::ExtractedRows header = parser::extractRows(parser::headerFieldMap(kind), document);
+// element's own kind.
+bool nothingRead(const xml::Document& document, const xml::Element& top,
+                 parser::DocumentKind kind) {
+  if (!parser::extractRows(parser::bodyFieldMap(kind), document, top).rows.empty()) return false;
+  const parser::ExtractedRows header =
+      parser::extractRows(parser::headerFieldMap(kind), document, top);
   for (const auto& value : header.rows.at(0)) {
     if (value && !value->empty()) return false;
   }
   return true;
+}
+
+// Refused as no invoice, or as a document of which nothing is read.
+bool refused(const xml::Document& document) {
+  const auto [top, kind] = readFrom(document);
+  return !kind || nothingRead(document, top, *kind);
 }
 
 bool sameRows(const parser::ExtractedRows& a, const parser::ExtractedRows& b) {
@@ -103,25 +169,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "a refused document touched a CSV file");
     return 0;
   } catch (const parser::ProcessingException& error) {
-    // A document of which nothing is read is refused, and only such a one.
-    FUZZ_CHECK(fresh && nothingRead(*fresh), "a document with fields was refused");
+    // Only a document that is no invoice or of which nothing is read.
+    FUZZ_CHECK(fresh && refused(*fresh), "an invoice with fields was refused");
     FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
                    fuzz::readFile(dir / "body.csv") == kEarlier,
-               "a document with nothing read touched a CSV file");
+               "a refused document touched a CSV file");
     return 0;
   } catch (const std::exception& error) {
     fail("the extraction failed other than with bad input", error.what());
   }
   if (!fresh) fail("a malformed document was extracted from its file", fuzz::printable(input));
-  FUZZ_CHECK(!nothingRead(*fresh), "a document with nothing read was converted");
+  FUZZ_CHECK(!refused(*fresh), "a document that is no invoice or gives nothing was converted");
 
+  const auto [top, readAs] = readFrom(*fresh);
+  const parser::DocumentKind kind = *readAs;
+  const parser::DecidingElement deciding = parser::decidingElement(*fresh);
+  FUZZ_CHECK(deciding.element.index() == top.index() && deciding.kind == readAs,
+             "the invoice is read from another element than the walk finds");
   (void)sharedReader.parseText(kOtherDocument);
-  const parser::DocumentKind kind = parser::documentKind(*fresh);
   for (const char* type : {"header", "body"}) {
     const parser::FieldMap map =
         std::string(type) == "header" ? parser::headerFieldMap(kind) : parser::bodyFieldMap(kind);
-    const parser::ExtractedRows rows = parser::extractRows(map, *fresh);
-    const parser::ExtractedRows again = parser::extractRows(map, sharedReader.parseText(input));
+    const parser::ExtractedRows rows = parser::extractRows(map, *fresh, top);
+    const xml::Document& reread = sharedReader.parseText(input);
+    const parser::ExtractedRows again =
+        parser::extractRows(map, reread, xml::Element(reread, top.index()));
     FUZZ_CHECK(sameRows(rows, again), "a reused reader gives other rows than a fresh one");
 
     const std::string written = fuzz::readFile(dir / (std::string(type) + ".csv"));

@@ -127,6 +127,19 @@ INVOICES = [
     "\u0161\u0111</cbc:ID></Invoice>",
     f"<CreditNote {UBL}><cbc:ID>CN-1</cbc:ID></CreditNote>",
     "<a><b/></a>",
+    # Documents that are no invoice, and envelopes whose own fields and second
+    # invoice must not be read.
+    f"<Order {UBL.replace('Invoice-2', 'Order-2')}><cbc:ID>N-1</cbc:ID><cac:OrderLine>"
+    "<cac:LineItem><cbc:ID>1</cbc:ID></cac:LineItem></cac:OrderLine></Order>",
+    "<rsm:CrossIndustryOrder "
+    "xmlns:rsm='urn:un:unece:uncefact:data:standard:CrossIndustryOrder:100'/>",
+    f"<e:Envelope xmlns:e='urn:example:envelope' {UBL}><cbc:ID>E-1</cbc:ID>"
+    "<Invoice><cbc:ID>A</cbc:ID><cac:InvoiceLine><cbc:ID>1</cbc:ID></cac:InvoiceLine></Invoice>"
+    "<Invoice><cbc:ID>B</cbc:ID><cac:InvoiceLine><cbc:ID>2</cbc:ID></cac:InvoiceLine></Invoice>"
+    "</e:Envelope>",
+    f"<SelfBilledCreditNote {UBL.replace('Invoice-2', 'SelfBilledCreditNote-2')}>"
+    "<cbc:ID>S-1</cbc:ID><cac:CreditNoteLine><cbc:ID>1</cbc:ID></cac:CreditNoteLine>"
+    "</SelfBilledCreditNote>",
 ]
 
 

@@ -194,8 +194,7 @@ CASES = {
         document("DebitNote", SCHEMA + "DebitNote-2",
                  "<cbc:ID>DN-1</cbc:ID>" + note_lines("DebitNote", "DebitedQuantity")),
         header("DN-1", line_extension="20.00"), NOTE_BODY),
-    # A credit note in an envelope gives its lines as an unwrapped one does;
-    # the header is still searched from the envelope's own element.
+    # A credit note in an envelope gives its lines as an unwrapped one does.
     "wrapped-credit-note.xml": (
         document("Envelope", "urn:example:envelope",
                  "<Header><cbc:Note>envelope</cbc:Note></Header>"
@@ -242,7 +241,89 @@ CASES = {
                  "<cac:Item><cbc:Name>Najam</cbc:Name></cac:Item></cac:InvoiceLine>"),
         header("15-1-1", "10000.00"),
         BODY_RECORD + "1;;;;;;;;;Najam;;;;;;\r\n".encode("utf-8")),
+    # Freight and self-billed invoices are invoices; a self-billed credit
+    # note has a credit note's lines.
+    "freight-invoice.xml": (
+        document("FreightInvoice", SCHEMA + "FreightInvoice-2",
+                 "<cbc:ID>FI-1</cbc:ID>" + note_lines("Invoice", "InvoicedQuantity")),
+        header("FI-1", line_extension="20.00"), NOTE_BODY),
+    "self-billed-invoice.xml": (
+        document("SelfBilledInvoice", SCHEMA + "SelfBilledInvoice-2",
+                 "<cbc:ID>SB-1</cbc:ID>" + note_lines("Invoice", "InvoicedQuantity")),
+        header("SB-1", line_extension="20.00"), NOTE_BODY),
+    "self-billed-credit-note.xml": (
+        document("SelfBilledCreditNote", SCHEMA + "SelfBilledCreditNote-2",
+                 "<cbc:ID>SBC-1</cbc:ID>" + note_lines("CreditNote", "CreditedQuantity")),
+        header("SBC-1", line_extension="20.00"), NOTE_BODY),
+    # The envelope's own number, date and OIB stand before the invoice and
+    # name the same elements; none of them is the invoice's.
+    "envelope-with-own-fields.xml": (
+        document("Envelope", "urn:example:envelope",
+                 "<cbc:ID>ENV-1</cbc:ID><cbc:IssueDate>2020-01-01</cbc:IssueDate>"
+                 + party("Supplier", '<cbc:EndpointID schemeID="9934">99999999999</cbc:EndpointID>')
+                 + f'<Invoice xmlns="{SCHEMA}Invoice-2"><cbc:ID>INV-1</cbc:ID>'
+                 + note_lines("Invoice", "InvoicedQuantity") + "</Invoice>"),
+        header("INV-1", line_extension="20.00"), NOTE_BODY),
+    # Of two invoices in one envelope, the first is read, lines included.
+    "envelope-with-two-invoices.xml": (
+        document("Envelope", "urn:example:envelope",
+                 f'<Invoice xmlns="{SCHEMA}Invoice-2"><cbc:ID>INV-A</cbc:ID>'
+                 + note_lines("Invoice", "InvoicedQuantity") + "</Invoice>"
+                 + f'<Invoice xmlns="{SCHEMA}Invoice-2"><cbc:ID>INV-B</cbc:ID>'
+                 + "<cac:InvoiceLine><cbc:ID>3</cbc:ID></cac:InvoiceLine></Invoice>"),
+        header("INV-A", line_extension="20.00"), NOTE_BODY),
 }
+
+
+def order_content(number):
+    return (f"<cbc:ID>{number}</cbc:ID><cbc:IssueDate>2024-03-01</cbc:IssueDate>"
+            "<cac:AnticipatedMonetaryTotal><cbc:PayableAmount currencyID=\"EUR\">1250.00"
+            "</cbc:PayableAmount></cac:AnticipatedMonetaryTotal>"
+            "<cac:OrderLine><cac:LineItem><cbc:ID>1</cbc:ID>"
+            '<cbc:Quantity unitCode="H87">5</cbc:Quantity>'
+            '<cbc:LineExtensionAmount currencyID="EUR">1250.00</cbc:LineExtensionAmount>'
+            "</cac:LineItem></cac:OrderLine>")
+
+
+CROSS_INDUSTRY_ORDER_NS = "urn:un:unece:uncefact:data:standard:CrossIndustryOrder:100"
+
+# Documents of either syntax that are no invoice, although the invoice maps
+# would read their number and amounts, and the element and namespace that
+# the refusal names.
+OTHER_DOCUMENTS = {
+    "order.xml": (document("Order", SCHEMA + "Order-2", order_content("NARUDZBA-77")),
+                  f"Order in {SCHEMA}Order-2"),
+    "application-response.xml": (
+        document("ApplicationResponse", SCHEMA + "ApplicationResponse-2",
+                 "<cbc:ID>AR-1</cbc:ID><cbc:IssueDate>2024-03-02</cbc:IssueDate>"
+                 "<cac:DocumentResponse><cac:Response><cbc:ResponseCode>AP</cbc:ResponseCode>"
+                 "</cac:Response><cac:DocumentReference><cbc:ID>INV-1</cbc:ID>"
+                 "</cac:DocumentReference></cac:DocumentResponse>"),
+        f"ApplicationResponse in {SCHEMA}ApplicationResponse-2"),
+    "ubl-catalogue.xml": (
+        document("Catalogue", SCHEMA + "Catalogue-2",
+                 "<cbc:ID>CAT-1</cbc:ID><cac:CatalogueLine><cbc:ID>1</cbc:ID>"
+                 "<cac:Item><cbc:Name>Vijak</cbc:Name></cac:Item></cac:CatalogueLine>"),
+        f"Catalogue in {SCHEMA}Catalogue-2"),
+    "cross-industry-order.xml": (
+        f'<rsm:CrossIndustryOrder xmlns:rsm="{CROSS_INDUSTRY_ORDER_NS}" xmlns:ram="{RAM}">'
+        "<rsm:ExchangedDocument><ram:ID>NARUDZBA-78</ram:ID></rsm:ExchangedDocument>"
+        "<rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>"
+        "<ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+        "<ram:GrandTotalAmount>1250.00</ram:GrandTotalAmount><ram:DuePayableAmount>1250.00"
+        "</ram:DuePayableAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+        "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
+        "</rsm:CrossIndustryOrder>",
+        f"CrossIndustryOrder in {CROSS_INDUSTRY_ORDER_NS}"),
+    # The first document in the envelope decides, though an invoice follows.
+    "wrapped-order.xml": (
+        document("Envelope", "urn:example:envelope",
+                 "<cbc:ID>ENV-2</cbc:ID>"
+                 + f'<Order xmlns="{SCHEMA}Order-2">' + order_content("NARUDZBA-79") + "</Order>"
+                 + f'<Invoice xmlns="{SCHEMA}Invoice-2"><cbc:ID>INV-2</cbc:ID></Invoice>'),
+        f"Order in {SCHEMA}Order-2"),
+}
+NOT_AN_INVOICE = "Error processing XML fields: the document {} is not an invoice"
 
 
 # Files with nothing an invoice map reads, and the document element their
@@ -300,6 +381,33 @@ class DocumentKindsTest(ParserTestCase):
         self.assertResult(result_error(
             300, "Processing error - Error processing file catalogue.xml: " + NOTHING_READ + element))
         self.assertEqual(self.listing("out"), [])
+
+    def test_a_document_that_is_no_invoice_is_refused_and_writes_no_file(self):
+        for name, (xml, element) in OTHER_DOCUMENTS.items():
+            with self.subTest(name):
+                self.write(os.path.join("in", name), xml)
+                self.write(os.path.join(name + ".out", "header.csv"), "earlier header")
+                result = self.run_parser("ParseEracun", "-i", os.path.join("in", name),
+                                         "-dir", name + ".out", result=name + ".result")
+                self.assertRan(result)
+                self.assertResult(
+                    result_error(300, "Processing error - " + NOT_AN_INVOICE.format(element)),
+                    name=name + ".result")
+                self.assertEqual(sorted(self.listing(name + ".out")), ["header.csv"])
+                self.assertEqual(self.read(name + ".out", "header.csv"), b"earlier header")
+
+    def test_a_document_that_is_no_invoice_fails_a_folder_run(self):
+        for name, (xml, element) in OTHER_DOCUMENTS.items():
+            with self.subTest(name):
+                folder = "in-" + os.path.splitext(name)[0]
+                self.write(os.path.join(folder, name), xml)
+                result = self.run_parser("ParseFolder", "-i", folder, "-dir", folder + ".out",
+                                         result=name + ".result")
+                self.assertRan(result)
+                self.assertResult(result_error(
+                    300, f"Processing error - Error processing file {name}: "
+                    + NOT_AN_INVOICE.format(element)), name=name + ".result")
+                self.assertEqual(self.listing(folder + ".out"), [])
 
 
 if __name__ == "__main__":

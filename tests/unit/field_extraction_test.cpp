@@ -289,7 +289,45 @@ TEST(DocumentKinds, OnlyTheDocumentElementInItsOwnNamespaceCounts) {
   EXPECT_EQ(documentKind("", "CreditNote"), std::nullopt);
   EXPECT_EQ(documentKind(schema + "CreditNote-2", "creditnote"), std::nullopt);
   EXPECT_EQ(documentKind(schema + "Order-2", "Order"), std::nullopt);
-  EXPECT_EQ(documentKind(cii + ":x", "CrossIndustryInvoice"), std::nullopt);
+  // Freight and self-billed invoices are invoices; a self-billed credit note
+  // has a credit note's lines.
+  EXPECT_EQ(documentKind(schema + "FreightInvoice-2", "FreightInvoice"), DocumentKind::invoice);
+  EXPECT_EQ(documentKind(schema + "SelfBilledInvoice-2", "SelfBilledInvoice"),
+            DocumentKind::invoice);
+  EXPECT_EQ(documentKind(schema + "SelfBilledCreditNote-2", "SelfBilledCreditNote"),
+            DocumentKind::creditNote);
+  EXPECT_EQ(documentKind(schema + "Invoice-2", "FreightInvoice"), std::nullopt);
+  // Any version of the cross-industry invoice is read with its maps.
+  EXPECT_EQ(documentKind(cii + ":x", "CrossIndustryInvoice"), DocumentKind::crossIndustryInvoice);
+  EXPECT_EQ(documentKind("urn:example:" + cii, "CrossIndustryInvoice"), std::nullopt);
+}
+
+TEST(DocumentKinds, EveryUblOrCrossIndustryDocumentIsADocumentOnlyInvoicesHaveAKind) {
+  const std::string schema = "urn:oasis:names:specification:ubl:schema:xsd:";
+  const std::string cefact = "urn:un:unece:uncefact:data:standard:";
+  struct Case {
+    std::string namespaceName;
+    std::string localName;
+    bool document;
+  };
+  const Case others[] = {
+      {schema + "Order-2", "Order", true},
+      {schema + "ApplicationResponse-2", "ApplicationResponse", true},
+      {schema + "Catalogue-2", "Catalogue", true},
+      {cefact + "CrossIndustryOrder:100", "CrossIndustryOrder", true},
+      {cefact + "X", "CrossIndustryDespatchAdvice", true},
+      {schema + "Order-2", "Orders", false},
+      {schema + "Order-2x", "Order", false},
+      {schema + "CommonBasicComponents-2", "ID", false},
+      {cefact + "CrossIndustryInvoice:100", "ExchangedDocument", false},
+      {"urn:example:order", "Order", false},
+      {"", "CrossIndustryOrder", false},
+  };
+  for (const Case& c : others) {
+    const auto element = documentElement(c.namespaceName, c.localName);
+    EXPECT_EQ(element.has_value(), c.document) << c.localName << " in " << c.namespaceName;
+    if (element) EXPECT_EQ(element->kind, std::nullopt) << c.localName;
+  }
 
   const FieldMap credit = bodyFieldMap(DocumentKind::creditNote);
   const FieldMap debit = bodyFieldMap(DocumentKind::debitNote);

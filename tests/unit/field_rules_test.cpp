@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,42 +51,54 @@ std::vector<std::map<std::string, std::string>> rowsOf(const FieldMap& map,
   return rows;
 }
 
-TEST(DocumentKindOfADocument, TheDocumentElementOrTheFirstKnownOneBelowIt) {
+TEST(DecidingElementOfADocument, TheDocumentElementOrTheFirstDocumentBelowIt) {
   const std::string extensions =
       "urn:oasis:names:specification:ubl:schema:xsd:"
       "CommonExtensionComponents-2";
   const std::string note = "<CreditNote xmlns='" + kUbl + "CreditNote-2'/>";
   const std::string debit = "<DebitNote xmlns='" + kUbl + "DebitNote-2'/>";
+  const std::string order = "<Order xmlns='" + kUbl + "Order-2'/>";
   const std::string crossIndustry =
       "<CrossIndustryInvoice xmlns='" + kCii + "CrossIndustryInvoice:100'/>";
   struct Case {
     const char* what;
     std::string xml;
-    DocumentKind kind;
+    std::optional<DocumentKind> kind;  // nothing: refused as no invoice
+    std::string element;               // the deciding element's local name
   };
   const Case cases[] = {
-      {"an invoice", ubl("Invoice", ""), DocumentKind::invoice},
-      {"a cross-industry invoice", cii(""), DocumentKind::crossIndustryInvoice},
+      {"an invoice", ubl("Invoice", ""), DocumentKind::invoice, "Invoice"},
+      {"a cross-industry invoice", cii(""), DocumentKind::crossIndustryInvoice,
+       "CrossIndustryInvoice"},
       {"the document element decides over what it holds", ubl("Invoice", note),
-       DocumentKind::invoice},
+       DocumentKind::invoice, "Invoice"},
       {"a credit note in an envelope",
        "<sbd:Envelope xmlns:sbd='urn:envelope'><sbd:Header><sbd:ID>1</sbd:ID></sbd:Header>" + note +
            "</sbd:Envelope>",
-       DocumentKind::creditNote},
+       DocumentKind::creditNote, "CreditNote"},
       {"the first known element of several, at any depth",
        "<e><a><b>" + crossIndustry + "</b></a>" + debit + "</e>",
-       DocumentKind::crossIndustryInvoice},
+       DocumentKind::crossIndustryInvoice, "CrossIndustryInvoice"},
       {"nothing inside an extension block counts",
-       "<e><x:UBLExtensions xmlns:x='" + extensions + "'>" + note + "</x:UBLExtensions>" + debit +
-           "</e>",
-       DocumentKind::debitNote},
+       "<e><x:UBLExtensions xmlns:x='" + extensions + "'>" + order + note + "</x:UBLExtensions>" +
+           debit + "</e>",
+       DocumentKind::debitNote, "DebitNote"},
       {"a known name in another namespace does not count",
-       "<e><CreditNote xmlns='" + kUbl + "Invoice-2'/></e>", DocumentKind::invoice},
-      {"none at all: read as an invoice", "<Order xmlns='" + kUbl + "Order-2'/>",
-       DocumentKind::invoice},
+       "<e><CreditNote xmlns='" + kUbl + "Invoice-2'/></e>", DocumentKind::invoice, "e"},
+      {"none at all: read from the document element as an invoice",
+       "<Order xmlns='urn:example:order'/>", DocumentKind::invoice, "Order"},
+      {"an order", order, std::nullopt, "Order"},
+      {"an order before an invoice in an envelope", "<e>" + order + ubl("Invoice", "") + "</e>",
+       std::nullopt, "Order"},
+      {"an invoice holding an order", ubl("Invoice", order), DocumentKind::invoice, "Invoice"},
+      {"a self-billed credit note", ubl("SelfBilledCreditNote", ""), DocumentKind::creditNote,
+       "SelfBilledCreditNote"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(documentKind(xml::parseText(c.xml)), c.kind) << c.what;
+    const xml::Document document = xml::parseText(c.xml);
+    const DecidingElement deciding = decidingElement(document);
+    EXPECT_EQ(deciding.kind, c.kind) << c.what;
+    EXPECT_EQ(deciding.element.localName(), c.element) << c.what;
   }
 }
 

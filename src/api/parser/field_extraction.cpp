@@ -576,15 +576,19 @@ void FieldExtractor::Resolved::bodyRows(const Element& top, ExtractedRows& extra
   });
 }
 
-// Fields in map order, so that a later field with a shared label wins.
 ExtractedRows FieldExtractor::extract(const xml::Document& document) const {
+  return extract(document, document.root());
+}
+
+// Fields in map order, so that a later field with a shared label wins.
+ExtractedRows FieldExtractor::extract(const xml::Document& document, const Element& top) const {
   const Resolved resolved(*plan_, document);
   ExtractedRows extracted;
   extracted.labels = plan_->labels;
   if (plan_->root) {
-    resolved.bodyRows(document.root(), extracted);
+    resolved.bodyRows(top, extracted);
   } else {
-    extracted.rows.push_back(resolved.headerRow(document.root(), extracted));
+    extracted.rows.push_back(resolved.headerRow(top, extracted));
   }
   return extracted;
 }
@@ -593,20 +597,31 @@ ExtractedRows extractRows(const FieldMap& map, const xml::Document& document) {
   return FieldExtractor(map).extract(document);
 }
 
-DocumentKind documentKind(const xml::Document& document) {
+ExtractedRows extractRows(const FieldMap& map, const xml::Document& document, const Element& top) {
+  return FieldExtractor(map).extract(document, top);
+}
+
+// Most files are the invoice itself and need no search; an envelope is
+// searched only up to its first document, which usually stands near its
+// start.
+DecidingElement decidingElement(const xml::Document& document) {
   const Element top = document.root();
-  if (const auto kind = documentKind(top.namespaceName(), top.localName())) return *kind;
+  if (const auto found = documentElement(top.namespaceName(), top.localName())) {
+    return {top, found->kind};
+  }
   const auto namespaceId = document.findName(namespaceOf(kExtensionsPrefix));
   const auto localNameId = document.findName(kExtensions);
-  std::optional<DocumentKind> found;
+  std::optional<DecidingElement> deciding;
   Search(document, namespaceId && localNameId
                        ? std::optional<Step>(Step{*namespaceId, *localNameId})
                        : std::nullopt)
       .visitDescendants(top, [&](const Element& element) {
-        found = documentKind(element.namespaceName(), element.localName());
-        return found.has_value();
+        if (const auto found = documentElement(element.namespaceName(), element.localName())) {
+          deciding = DecidingElement{element, found->kind};
+        }
+        return deciding.has_value();
       });
-  return found.value_or(DocumentKind::invoice);
+  return deciding.value_or(DecidingElement{top, DocumentKind::invoice});
 }
 
 std::vector<std::string> columnLabels(const FieldMap& map) {

@@ -55,6 +55,9 @@ class FieldExtractor {
   // empty text when nothing matches; a field's test and fallback and its form
   // as the map gives them.
   ExtractedRows extract(const xml::Document& document) const;
+  // The same with everything looked for below `top`, an element of the
+  // document, rather than below the document element.
+  ExtractedRows extract(const xml::Document& document, const xml::Element& top) const;
 
  private:
   struct Plan;
@@ -64,11 +67,20 @@ class FieldExtractor {
 
 // The same for one document: FieldExtractor(map).extract(document).
 ExtractedRows extractRows(const FieldMap& map, const xml::Document& document);
+ExtractedRows extractRows(const FieldMap& map, const xml::Document& document,
+                          const xml::Element& top);
 
-// What the document is: its document element's kind, or else, for an
-// envelope around the document, the kind of the first known document element
-// below it (extension blocks left out); an invoice when there is none.
-DocumentKind documentKind(const xml::Document& document);
+// The element an invoice is read from and what it is.
+struct DecidingElement {
+  xml::Element element;
+  std::optional<DocumentKind> kind;  // nothing: a document that is not an invoice
+};
+
+// The document element when it is a document of either syntax; else, for an
+// envelope, the first such document below it in document order, extension
+// blocks left out. A file without one is read from its document element as an
+// invoice.
+DecidingElement decidingElement(const xml::Document& document);
 
 // The column list: the labels of the fields in map order, repeats included.
 std::vector<std::string> columnLabels(const FieldMap& map);

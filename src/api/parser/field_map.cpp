@@ -164,25 +164,22 @@ FieldMap crossIndustryBody() {
           }};
 }
 
-// Every kind of document the parser reads: the document element that names
-// it and its two maps. A further syntax is one more row.
+// Every kind of document the parser reads and its two maps. A further syntax
+// is one more row.
 struct DocumentType {
   DocumentKind kind;
-  std::string_view namespaceName;
-  std::string_view localName;
   FieldMap (*header)();
   FieldMap (*body)();
 };
 
 const DocumentType kDocumentTypes[] = {
-    {DocumentKind::invoice, "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2", "Invoice",
-     ublHeader, [] { return ublBody("cac:InvoiceLine", "cbc:InvoicedQuantity"); }},
-    {DocumentKind::creditNote, "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2",
-     "CreditNote", ublHeader, [] { return ublBody("cac:CreditNoteLine", "cbc:CreditedQuantity"); }},
-    {DocumentKind::debitNote, "urn:oasis:names:specification:ubl:schema:xsd:DebitNote-2",
-     "DebitNote", ublHeader, [] { return ublBody("cac:DebitNoteLine", "cbc:DebitedQuantity"); }},
-    {DocumentKind::crossIndustryInvoice, kCrossIndustryInvoice, "CrossIndustryInvoice",
-     crossIndustryHeader, crossIndustryBody},
+    {DocumentKind::invoice, ublHeader,
+     [] { return ublBody("cac:InvoiceLine", "cbc:InvoicedQuantity"); }},
+    {DocumentKind::creditNote, ublHeader,
+     [] { return ublBody("cac:CreditNoteLine", "cbc:CreditedQuantity"); }},
+    {DocumentKind::debitNote, ublHeader,
+     [] { return ublBody("cac:DebitNoteLine", "cbc:DebitedQuantity"); }},
+    {DocumentKind::crossIndustryInvoice, crossIndustryHeader, crossIndustryBody},
 };
 static_assert(std::size(kDocumentTypes) == kDocumentKinds, "one row per document kind");
 
@@ -191,6 +188,53 @@ const DocumentType& typeOf(DocumentKind kind) {
     if (type.kind == kind) return type;
   }
   return kDocumentTypes[0];
+}
+
+constexpr std::string_view kUblDocumentSpace = "urn:oasis:names:specification:ubl:schema:xsd:";
+constexpr std::string_view kUblDocumentSpaceEnd = "-2";
+constexpr std::string_view kCefactSpace = "urn:un:unece:uncefact:data:standard:";
+constexpr std::string_view kCrossIndustryName = "CrossIndustry";
+
+// The invoices among the documents, by local name. Freight and self-billed
+// invoices have an invoice's lines, a self-billed credit note a credit
+// note's.
+struct InvoiceName {
+  std::string_view localName;
+  DocumentKind kind;
+};
+
+constexpr InvoiceName kUblInvoices[] = {
+    {"Invoice", DocumentKind::invoice},
+    {"FreightInvoice", DocumentKind::invoice},
+    {"SelfBilledInvoice", DocumentKind::invoice},
+    {"CreditNote", DocumentKind::creditNote},
+    {"SelfBilledCreditNote", DocumentKind::creditNote},
+    {"DebitNote", DocumentKind::debitNote},
+};
+
+constexpr InvoiceName kCrossIndustryInvoices[] = {
+    {"CrossIndustryInvoice", DocumentKind::crossIndustryInvoice},
+};
+
+bool startsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+// "urn:oasis:names:specification:ubl:schema:xsd:<localName>-2"
+bool isUblDocumentSpace(std::string_view namespaceName, std::string_view localName) {
+  return namespaceName.size() ==
+             kUblDocumentSpace.size() + localName.size() + kUblDocumentSpaceEnd.size() &&
+         startsWith(namespaceName, kUblDocumentSpace) &&
+         namespaceName.substr(kUblDocumentSpace.size(), localName.size()) == localName &&
+         namespaceName.substr(kUblDocumentSpace.size() + localName.size()) == kUblDocumentSpaceEnd;
+}
+
+template <std::size_t N>
+DocumentElement documentOf(const InvoiceName (&invoices)[N], std::string_view localName) {
+  for (const InvoiceName& invoice : invoices) {
+    if (invoice.localName == localName) return {invoice.kind};
+  }
+  return {std::nullopt};
 }
 
 }  // namespace
@@ -213,12 +257,21 @@ namespacePrefixes() {
   return prefixes;
 }
 
-std::optional<DocumentKind> documentKind(std::string_view namespaceName,
-                                         std::string_view localName) {
-  for (const DocumentType& type : kDocumentTypes) {
-    if (type.localName == localName && type.namespaceName == namespaceName) return type.kind;
+std::optional<DocumentElement> documentElement(std::string_view namespaceName,
+                                               std::string_view localName) {
+  if (!localName.empty() && isUblDocumentSpace(namespaceName, localName)) {
+    return documentOf(kUblInvoices, localName);
+  }
+  if (startsWith(localName, kCrossIndustryName) && startsWith(namespaceName, kCefactSpace)) {
+    return documentOf(kCrossIndustryInvoices, localName);
   }
   return std::nullopt;
+}
+
+std::optional<DocumentKind> documentKind(std::string_view namespaceName,
+                                         std::string_view localName) {
+  const auto element = documentElement(namespaceName, localName);
+  return element ? element->kind : std::nullopt;
 }
 
 FieldMap headerFieldMap(DocumentKind kind) { return typeOf(kind).header(); }

@@ -87,8 +87,22 @@ namespacePrefixes();
 enum class DocumentKind { invoice, creditNote, debitNote, crossIndustryInvoice };
 constexpr int kDocumentKinds = 4;
 
-// The kind that a document element of this namespace name and local name
-// stands for, or nothing for any other element.
+// An element that is a document of either syntax: a UBL 2 document (local
+// name <Name> in the namespace of the same name) or a cross-industry one
+// (local name CrossIndustry... in a UN/CEFACT standard namespace). An invoice
+// has the kind it is read as; any other document (an order, a catalogue, an
+// application response) has none.
+struct DocumentElement {
+  std::optional<DocumentKind> kind;
+};
+
+// What an element of this namespace name and local name is, or nothing for an
+// element that is no document.
+std::optional<DocumentElement> documentElement(std::string_view namespaceName,
+                                               std::string_view localName);
+
+// The kind of invoice that an element of this namespace name and local name
+// is, or nothing for any other element.
 std::optional<DocumentKind> documentKind(std::string_view namespaceName,
                                          std::string_view localName);
 

@@ -45,8 +45,9 @@ ExtractedRows buildRows(const FieldMap& map, const xml::Document& document) {
   return buildRows([&] { return extractRows(map, document); });
 }
 
-ExtractedRows buildRows(const FieldExtractor& extractor, const xml::Document& document) {
-  return buildRows([&] { return extractor.extract(document); });
+ExtractedRows buildRows(const FieldExtractor& extractor, const xml::Document& document,
+                        const xml::Element& top) {
+  return buildRows([&] { return extractor.extract(document, top); });
 }
 
 // A file that fails part-way keeps what was written before the failure.
@@ -58,9 +59,9 @@ void writeCsv(const PreparedCsv& csv, const std::string& csv_path) {
   }
 }
 
-// A document of which neither map reads anything is not an invoice of any
-// kind the parser knows (an order, a catalogue, a stray file): converting it
-// to two empty tables would report a failure as a success.
+// A file of which neither map reads anything is no invoice the parser knows
+// (a stray file, a document of an unknown syntax): converting it to two empty
+// tables would report a failure as a success.
 bool nothingRead(const ExtractedRows& header, const ExtractedRows& body) {
   if (!body.rows.empty()) return false;
   for (const RowValues& row : header.rows) {
@@ -78,6 +79,15 @@ ProcessingException nothingReadFailure(const xml::Element& top) {
                   "document element is ") +
       std::string(top.localName()) +
       (space.empty() ? std::string(" in no namespace") : " in " + std::string(space)));
+}
+
+// An order, a catalogue or an application response has fields an invoice
+// map would read (a number, an amount payable): converting it would book it
+// as a payable invoice.
+ProcessingException notAnInvoiceFailure(const xml::Element& document) {
+  return ProcessingException(std::string("Error processing XML fields: the document ") +
+                             std::string(document.localName()) + " in " +
+                             std::string(document.namespaceName()) + " is not an invoice");
 }
 
 }  // namespace
@@ -140,11 +150,13 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path,
   ConvertedInvoice converted;
   try {
     const xml::Document& document = readInvoice(xml_path, reader);
-    const auto kind = static_cast<int>(documentKind(document));
-    const ExtractedRows header = buildRows(maps_.header[kind], document);
+    const DecidingElement deciding = decidingElement(document);
+    if (!deciding.kind) throw notAnInvoiceFailure(deciding.element);
+    const auto kind = static_cast<int>(*deciding.kind);
+    const ExtractedRows header = buildRows(maps_.header[kind], document, deciding.element);
     std::optional<ExtractedRows> body;
     try {
-      body = buildRows(maps_.body[kind], document);
+      body = buildRows(maps_.body[kind], document, deciding.element);
     } catch (...) {
       converted.header = prepareCsv(maps_.headerColumns, header);
       throw;
