@@ -10,6 +10,7 @@ Files are named by the SHA-1 of their content, as libFuzzer names its own.
 Usage: fuzz/make-seeds.py   (run from anywhere; rewrites the corpus folders)
 """
 
+import base64
 import gzip
 import hashlib
 import json
@@ -171,6 +172,7 @@ def main():
     invoices.append(INVOICES[0].encode("utf-16"))
     write("invoice", invoices)
     write("inflate", inflate_seeds(INBOX.encode()))
+    write("base64", base64_seeds())
 
 
 def inflate_seeds(content):
@@ -185,6 +187,26 @@ def inflate_seeds(content):
     seeds += [bytes([4 | wrapping | (k << 3), 97 * k % 256]) + content[:200 * k]
               for k, wrapping in enumerate((0, 1, 2, 0, 1))]
     return seeds
+
+
+def base64_seeds():
+    """Embedded files: the limit byte, the name budget byte and the position
+    byte, then a body that is read both as base64 text and as a name hint,
+    a declared type and a content separated by NUL bytes."""
+    content = bytes(range(256))
+    text = base64.b64encode(content)
+    lines = b"\r\n".join(text[k:k + 76] for k in range(0, len(text), 76)) + b"\r\n"
+    bodies = [(255, 239, 0, lines), (255, 0, 1, b" QQ= =\n"), (8, 0, 0, base64.b64encode(b"x" * 9)),
+              (255, 0, 0, b"ab=c"), (255, 0, 0, b"QR=="), (255, 0, 0, b"\t\r\n")]
+    hostile = [b"invoice.pdf\0application/pdf\0%PDF-1.7\n",
+               b"../../CON .pdf\0text/javascript\0alert(1)",
+               b"C:\\x.pdf.exe\0APPLICATION/PDF; name=x\0MZ\x90\0",
+               "COM¹.jpeg\0image/jpeg\0".encode() + b"\xff\xd8\xff\xe0",
+               "račun ".encode() * 40 + b".\0text/csv; charset=utf-8\0a;b\r\n",
+               "😀".encode() * 130 + b"\0\0\x89PNG\r\n\x1a\n",
+               b"a\x01b\xff\xfe:c.\0application/vnd.oasis.opendocument.spreadsheet\0PK\x03\x04"]
+    bodies += [(255, 16 * k, k, body) for k, body in enumerate(hostile)]
+    return [bytes([limit, units, position]) + body for limit, units, position, body in bodies]
 
 
 if __name__ == "__main__":
