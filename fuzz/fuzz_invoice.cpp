@@ -12,11 +12,18 @@
 // extracted below that element, each label's value in each of its columns;
 // and
 // a reader that read another document before gives the same rows as a fresh
-// one, from the file as from the bytes.
+// one, from the file as from the bytes. The run asks for both extras:
+// vat.csv holds one record per breakdown that a walk of its own finds, and
+// the output folder holds nothing but the tables and the folder
+// `attachments`, which holds exactly the files that attachments.csv names,
+// each a plain file of the listed size under a name that is safe on Windows.
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -134,6 +141,123 @@ bool refused(const xml::Document& document) {
   return !kind || nothingRead(document, top, *kind);
 }
 
+bool named(const xml::Element& element, std::string_view space, std::string_view local) {
+  return element.localName() == local && element.namespaceName() == space;
+}
+
+constexpr std::string_view kCac =
+    "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+constexpr std::string_view kRsm = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
+constexpr std::string_view kRam =
+    "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100";
+
+// UBL: the subtotals of the invoice's own totals; CII: the taxes of the first
+// header settlement of the first transaction.
+std::size_t breakdowns(const xml::Element& top, parser::DocumentKind kind) {
+  std::size_t count = 0;
+  if (kind != parser::DocumentKind::crossIndustryInvoice) {
+    for (const xml::Element total : top.children()) {
+      if (!named(total, kCac, "TaxTotal")) continue;
+      for (const xml::Element sub : total.children()) count += named(sub, kCac, "TaxSubtotal");
+    }
+    return count;
+  }
+  for (const xml::Element transaction : top.children()) {
+    if (!named(transaction, kRsm, "SupplyChainTradeTransaction")) continue;
+    for (const xml::Element settlement : transaction.children()) {
+      if (!named(settlement, kRam, "ApplicableHeaderTradeSettlement")) continue;
+      for (const xml::Element tax : settlement.children()) {
+        count += named(tax, kRam, "ApplicableTradeTax");
+      }
+      return count;
+    }
+    return count;
+  }
+  return count;
+}
+
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Not a name Windows would refuse, run, or take for a device or a stream.
+bool safeOnWindows(const std::string& name) {
+  if (name.empty() || name.size() > 255 * 3 || name.back() == '.' || name.back() == ' ') {
+    return false;
+  }
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 ||
+        std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  const std::string lower = lowerCase(name);
+  for (const char* runnable : {".exe", ".js", ".lnk", ".hta", ".bat", ".cmd", ".scr", ".vbs",
+                               ".ps1", ".msi", ".jar", ".url", ".com", ".pif", ".wsf", ".reg"}) {
+    const std::string_view tail(runnable);
+    if (lower.size() >= tail.size() &&
+        lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0) {
+      return false;
+    }
+  }
+  std::string stem = lower.substr(0, lower.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  static const std::set<std::string> devices = [] {
+    std::set<std::string> names = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    for (char digit = '0'; digit <= '9'; ++digit) {
+      names.insert(std::string("com") + digit);
+      names.insert(std::string("lpt") + digit);
+    }
+    return names;
+  }();
+  return devices.count(stem) == 0;
+}
+
+fuzz::Records readTable(const std::filesystem::path& path, std::size_t columns) {
+  const std::string written = fuzz::readFile(path);
+  std::string error;
+  const auto records = fuzz::readCsv(written, error);
+  if (!records) fail(("an extra table is malformed: " + error).c_str(), fuzz::printable(written));
+  for (const auto& record : *records) {
+    if (record.size() != columns) fail("an extra table has a record of another width", written);
+  }
+  return *records;
+}
+
+void checkExtras(const std::filesystem::path& dir, const xml::Element& top,
+                 parser::DocumentKind kind) {
+  const std::set<std::string> allowed = {"invoice.xml", "header.csv",      "body.csv",
+                                         "vat.csv",     "attachments.csv", "attachments"};
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (allowed.count(entry.path().filename().string()) == 0) {
+      fail("the run wrote outside its tables and attachments", entry.path().string());
+    }
+  }
+  const fuzz::Records vat = readTable(dir / "vat.csv", 7);
+  FUZZ_CHECK(vat.size() == 1 + breakdowns(top, kind), "vat.csv misses or adds a breakdown");
+  const fuzz::Records listed = readTable(dir / "attachments.csv", 9);
+  std::set<std::string> saved;
+  for (std::size_t row = 1; row < listed.size(); ++row) {
+    const std::string& name = listed[row][5];
+    FUZZ_CHECK(listed[row][0] == std::to_string(row), "attachments are not numbered in order");
+    if (name.empty()) continue;
+    FUZZ_CHECK(safeOnWindows(name), "an attachment got a name unsafe on Windows");
+    FUZZ_CHECK(saved.insert(name).second, "two attachments got one name");
+    const std::filesystem::path file = dir / "attachments" / name;
+    FUZZ_CHECK(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)) &&
+                   std::to_string(std::filesystem::file_size(file)) == listed[row][6],
+               "a listed attachment is not the file of its size");
+  }
+  std::set<std::string> found;
+  if (std::filesystem::exists(dir / "attachments")) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "attachments")) {
+      found.insert(entry.path().filename().string());
+    }
+  }
+  FUZZ_CHECK(found == saved, "the attachments folder holds other files than the list names");
+}
+
 bool sameRows(const parser::ExtractedRows& a, const parser::ExtractedRows& b) {
   return a.labels == b.labels && a.rows == b.rows;
 }
@@ -150,6 +274,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr std::string_view kEarlier = "left by an earlier run";
   fuzz::writeFile(dir / "header.csv", kEarlier);
   fuzz::writeFile(dir / "body.csv", kEarlier);
+  std::filesystem::remove_all(dir / "attachments");
+  std::filesystem::remove(dir / "vat.csv");
+  std::filesystem::remove(dir / "attachments.csv");
 
   std::optional<xml::Document> fresh;
   try {
@@ -161,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The parser's own run: the file read once, header.csv, then body.csv.
   try {
-    method.run({"-i", invoicePath, "-dir", dir.string()});
+    method.run({"-i", invoicePath, "-dir", dir.string(), "-extra", "vat,attachments"});
   } catch (const parser::InputFileException& error) {
     FUZZ_CHECK(!fresh, "a document read from bytes was refused from its file");
     FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
@@ -174,6 +301,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
                    fuzz::readFile(dir / "body.csv") == kEarlier,
                "a refused document touched a CSV file");
+    FUZZ_CHECK(!std::filesystem::exists(dir / "vat.csv") &&
+                   !std::filesystem::exists(dir / "attachments.csv") &&
+                   !std::filesystem::exists(dir / "attachments"),
+               "a refused document got extra tables");
     return 0;
   } catch (const std::exception& error) {
     fail("the extraction failed other than with bad input", error.what());
@@ -186,6 +317,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const parser::DecidingElement deciding = parser::decidingElement(*fresh);
   FUZZ_CHECK(deciding.element.index() == top.index() && deciding.kind == readAs,
              "the invoice is read from another element than the walk finds");
+  checkExtras(dir, top, kind);
   (void)sharedReader.parseText(kOtherDocument);
   for (const char* type : {"header", "body"}) {
     const parser::FieldMap map =

@@ -35,6 +35,10 @@ class StagedFile {
   // holds the target. Throws FileError with the system's words alone.
   void replace(const std::filesystem::path& target);
 
+  // The same, except that an existing file at `target` is never replaced:
+  // gives false and keeps the staged file for another name.
+  bool placeAsNew(const std::filesystem::path& target);
+
   const std::filesystem::path& path() const { return file_.path(); }
 
  private:

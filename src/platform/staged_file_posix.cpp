@@ -53,6 +53,21 @@ void flushFolder(const std::filesystem::path& folder) noexcept {
   ::close(descriptor);
 }
 
+// Thrown through InterruptCleanup::placing when the target's name is taken,
+// so that the staged file stays registered for removal.
+struct NameTaken {};
+
+// Moves `from` to `to` unless `to` exists. A file system that cannot rename
+// so (EINVAL) gets a hard link and an unlink, which refuse an existing name
+// just as well; one without hard links keeps the error.
+bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
 }  // namespace
 
 StagedFile::StagedFile(const std::filesystem::path& folder) {
@@ -104,6 +119,23 @@ void StagedFile::replace(const std::filesystem::path& target) {
   placed_ = true;
   file_.close();
   flushFolder(target.parent_path());
+}
+
+bool StagedFile::placeAsNew(const std::filesystem::path& target) {
+  file_.flushToDisk();
+  try {
+    cleanup_->placing([&] {
+      if (renameWithoutReplacing(file_.path(), target)) return;
+      if (errno == EEXIST) throw NameTaken{};
+      throw FileError(std::strerror(errno));
+    });
+  } catch (const NameTaken&) {
+    return false;
+  }
+  placed_ = true;
+  file_.close();
+  flushFolder(target.parent_path());
+  return true;
 }
 
 void removeLeftoverStagedFiles(const std::filesystem::path& folder) noexcept {

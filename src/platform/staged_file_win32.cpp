@@ -41,17 +41,21 @@ FileOpenError openFailure(const char* action, const std::filesystem::path& path,
 
 // Renames the open file over `target` through its handle, so that it is
 // never closed and unrenamed: a sweep by another run could delete it then.
-bool renameOpenFile(HANDLE file, const std::wstring& target) {
+bool renameOpenFile(HANDLE file, const std::wstring& target, bool replace = true) {
   const std::size_t nameBytes = target.size() * sizeof(wchar_t);
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes, 0);
   auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
+  rename->ReplaceIfExists = replace ? TRUE : FALSE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(nameBytes);
   std::memcpy(rename->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
   return SetFileInformationByHandle(file, FileRenameInfo, rename,
                                     static_cast<DWORD>(buffer.size())) != FALSE;
 }
+
+// Thrown through InterruptCleanup::placing when the target's name is taken,
+// so that the staged file stays registered for removal.
+struct NameTaken {};
 
 // Marks the open file for deletion when its last handle is closed.
 bool deleteOnClose(HANDLE file) {
@@ -110,6 +114,24 @@ void StagedFile::replace(const std::filesystem::path& target) {
   });
   placed_ = true;
   file_.close();
+}
+
+bool StagedFile::placeAsNew(const std::filesystem::path& target) {
+  file_.flushToDisk();
+  const std::wstring name = systemPath(target);
+  try {
+    cleanup_->placing([&] {
+      if (renameOpenFile(file_.handle(), name, false)) return;
+      const DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) throw NameTaken{};
+      throw FileError(describeWindowsError(error));
+    });
+  } catch (const NameTaken&) {
+    return false;
+  }
+  placed_ = true;
+  file_.close();
+  return true;
 }
 
 void removeLeftoverStagedFiles(const std::filesystem::path& folder) noexcept {

@@ -5,7 +5,9 @@ well-formed CSV files that carry the document's own number and one record per
 line, byte for byte as the reference reading in bench/parse_folder.py, written
 independently with Python's ElementTree, gives them."""
 
+import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -52,6 +54,30 @@ def own_number_and_lines(path):
     number = root.find(f"{{{CBC}}}ID").text
     line = LINES.get(root.tag, "InvoiceLine")
     return number, sum(1 for _ in root.iter(f"{{{CAC}}}{line}")), True
+
+
+def breakdowns_and_files(path):
+    """How many VAT breakdowns the invoice gives itself, and per reference with
+    a file or a link, the file's content (None for a link alone), as an
+    independent reader finds them."""
+    root = ElementTree.parse(path).getroot()
+    if root.tag == RSM + "CrossIndustryInvoice":
+        transaction = root.find(RSM + "SupplyChainTradeTransaction")
+        settlement = transaction.find(RAM + "ApplicableHeaderTradeSettlement")
+        agreement = transaction.find(RAM + "ApplicableHeaderTradeAgreement")
+        taxes = len(settlement.findall(RAM + "ApplicableTradeTax"))
+        references = [(r.find(RAM + "AttachmentBinaryObject"), r.find(RAM + "URIID"))
+                      for r in agreement.findall(RAM + "AdditionalReferencedDocument")]
+    else:
+        taxes = len(root.findall(f"{{{CAC}}}TaxTotal/{{{CAC}}}TaxSubtotal"))
+        references = [
+            (r.find(f"{{{CAC}}}Attachment/{{{CBC}}}EmbeddedDocumentBinaryObject"),
+             r.find(f"{{{CAC}}}Attachment/{{{CAC}}}ExternalReference/{{{CBC}}}URI"))
+            for r in root.findall(f"{{{CAC}}}AdditionalDocumentReference")]
+    files = [None if embedded is None else
+             base64.b64decode(re.sub(r"[ \t\r\n]", "", embedded.text or ""), validate=True)
+             for embedded, link in references if embedded is not None or link is not None]
+    return taxes, files
 
 
 class BundledExampleTest(ParserTestCase):
@@ -122,6 +148,32 @@ class SampleInvoicesTest(ParserTestCase):
                 with self.subTest(name, file=csv_name):
                     self.assertEqual(self.read("out", folder, csv_name),
                                      self.read("reference", folder, csv_name))
+
+    def test_the_samples_with_both_extras(self):
+        os.mkdir(self.path("in"))
+        for path in sample_paths():
+            shutil.copyfile(path, self.path("in", os.path.basename(path)))
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "plain"))
+        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "extra",
+                                       "-extra", "vat,attachments", result="extra.txt"))
+        self.assertResult(b"OK", name="extra.txt")
+        for path in sample_paths():
+            name = os.path.basename(path)
+            folder = os.path.splitext(name)[0]
+            with self.subTest(name):
+                for csv_name in ("header.csv", "body.csv"):
+                    self.assertEqual(self.read("extra", folder, csv_name),
+                                     self.read("plain", folder, csv_name))
+                taxes, files = breakdowns_and_files(path)
+                vat = self.assertWellFormedCsv(self.read("extra", folder, "vat.csv"), 7)
+                self.assertEqual(len(vat) - 1, taxes)
+                listed = self.assertWellFormedCsv(self.read("extra", folder, "attachments.csv"), 9)
+                self.assertEqual(len(listed) - 1, len(files))
+                for row, content in zip(listed[1:], files):
+                    if content is None or not content:
+                        self.assertEqual(row[5], "")
+                        continue
+                    self.assertEqual(self.read("extra", folder, "attachments", row[5]), content)
 
 
 if __name__ == "__main__":

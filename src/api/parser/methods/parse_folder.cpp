@@ -77,13 +77,14 @@ void MethodParseFolder::run(const Arguments& args) const {
   if (!platform::pathExists(platform::pathFromUtf8(*input_folder))) {
     throw InputFileException("Input folder '" + *input_folder + "' does not exist.");
   }
+  const Extras extras = extrasOf(args);
   ensure_output_apart_from_input(*input_folder, *output_dir);
   prepare_output_dir(*output_dir);
   const std::vector<std::string> files = get_files_in_folder(*input_folder);
   const std::vector<std::string> xml_files = filter_xml_files(files, *input_folder);
   refuseSpecialFiles(xml_files, *input_folder);
   const std::vector<std::string> converted =
-      process_xml_files(xml_files, *input_folder, *output_dir);
+      process_xml_files(xml_files, *input_folder, *output_dir, extras);
   write_input_file_list(converted, *output_dir);
 }
 
@@ -152,7 +153,7 @@ std::vector<std::string> MethodParseFolder::filter_xml_files(
 
 std::vector<std::string> MethodParseFolder::process_xml_files(
     const std::vector<std::string>& xml_files, const std::string& input_folder,
-    const std::string& output_dir) const {
+    const std::string& output_dir, const Extras& extras) const {
   std::vector<std::string> converted;
   converted.reserve(xml_files.size());
   // Resolved once: each listed name is one step below it.
@@ -163,12 +164,12 @@ std::vector<std::string> MethodParseFolder::process_xml_files(
   convertInOrder<ConvertedInvoice>(
       xml_files.size(), parserThreads(),
       [&] {
-        return [this, &xml_files, &input_folder,
+        return [this, &xml_files, &input_folder, &extras,
                 reader = std::make_unique<xml::Reader>()](std::size_t index) {
-          return convert(platform::joinUtf8Path(input_folder, xml_files[index]), *reader);
+          return convert(platform::joinUtf8Path(input_folder, xml_files[index]), *reader, extras);
         };
       },
-      [&](std::size_t index, const ConvertedInvoice& invoice) {
+      [&](std::size_t index, ConvertedInvoice& invoice) {
         const std::string& name = xml_files[index];
         const std::string subfolder = platform::joinUtf8Path(output_dir, subfolderName(name));
         try {

@@ -28,10 +28,12 @@ class MethodParseFolder : public MethodParseEracunBase {
   // naming the others.
   std::vector<std::string> filter_xml_files(const std::vector<std::string>& files,
                                             const std::string& input_folder) const;
-  // Converts each file in order; gives their absolute, normalised paths.
+  // Converts each file in order, with the extras asked for; gives their
+  // absolute, normalised paths.
   std::vector<std::string> process_xml_files(const std::vector<std::string>& xml_files,
                                              const std::string& input_folder,
-                                             const std::string& output_dir) const;
+                                             const std::string& output_dir,
+                                             const Extras& extras = {}) const;
   void write_input_file_list(const std::vector<std::string>& successful_xml_paths,
                              const std::string& output_dir) const;
 };

@@ -7,6 +7,7 @@
 
 #include "api/parser/exceptions/exceptions.h"
 #include "api/parser/field_extraction.h"
+#include "api/parser/vat_breakdown.h"
 #include "api/utils/csv_table_writer.h"
 #include "platform/files.h"
 #include "platform/folders.h"
@@ -140,13 +141,15 @@ void MethodParseEracunBase::run(const Arguments& args) const {
   const auto xml_path = get_arg_value(args, ARGS_INPUT);
   const auto output_dir = get_arg_value(args, ARGS_DIR);
   if (!xml_path || !output_dir) throw std::invalid_argument("-i and -dir must have values");
+  const Extras extras = extrasOf(args);
   platform::createFolders(platform::pathFromUtf8(*output_dir));
   xml::Reader reader;
-  commit(convert(*xml_path, reader), *output_dir);
+  ConvertedInvoice converted = convert(*xml_path, reader, extras);
+  commit(converted, *output_dir);
 }
 
-ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path,
-                                                xml::Reader& reader) const {
+ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path, xml::Reader& reader,
+                                                const Extras& extras) const {
   ConvertedInvoice converted;
   try {
     const xml::Document& document = readInvoice(xml_path, reader);
@@ -164,17 +167,34 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path,
     if (nothingRead(header, *body)) throw nothingReadFailure(document.root());
     converted.header = prepareCsv(maps_.headerColumns, header);
     converted.body = prepareCsv(maps_.bodyColumns, *body);
+    if (extras.vat) {
+      converted.vat = prepareCsv(
+          vatColumns(), buildRows([&] { return vatRows(deciding.element, *deciding.kind); }));
+    }
+    if (extras.attachments) {
+      converted.attachments = prepareAttachments(deciding.element, *deciding.kind);
+    }
   } catch (...) {
     converted.failure = std::current_exception();
   }
   return converted;
 }
 
-void MethodParseEracunBase::commit(const ConvertedInvoice& converted,
+void MethodParseEracunBase::commit(ConvertedInvoice& converted,
                                    const std::string& output_dir) const {
   if (converted.header)
     writeCsv(*converted.header, platform::joinUtf8Path(output_dir, "header.csv"));
   if (converted.body) writeCsv(*converted.body, platform::joinUtf8Path(output_dir, "body.csv"));
+  if (converted.vat) writeCsv(*converted.vat, platform::joinUtf8Path(output_dir, "vat.csv"));
+  if (converted.attachments) {
+    PreparedCsv list;
+    try {
+      list = saveAttachments(*converted.attachments, platform::pathFromUtf8(output_dir));
+    } catch (const std::exception& error) {
+      throw OutputFileException(std::string("Error writing attachment: ") + error.what());
+    }
+    writeCsv(list, platform::joinUtf8Path(output_dir, "attachments.csv"));
+  }
   if (converted.failure) std::rethrow_exception(converted.failure);
 }
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "api/arguments.h"
+#include "api/parser/attachments.h"
+#include "api/parser/extras.h"
 #include "api/parser/field_extraction.h"
 #include "api/parser/field_map.h"
 #include "api/parser/prepared_csv.h"
@@ -23,7 +25,10 @@ namespace accbridge::parser {
 struct ConvertedInvoice {
   std::optional<PreparedCsv> header;
   std::optional<PreparedCsv> body;  // only after a header
-  std::exception_ptr failure;       // reading the document or building rows
+  // Asked for with -extra, and made only for an invoice whose tables are made.
+  std::optional<PreparedCsv> vat;
+  std::optional<PreparedAttachments> attachments;
+  std::exception_ptr failure;  // reading the document or building rows
 };
 
 // Whether the path (a link followed) names a pipe, a device or a socket: no
@@ -56,18 +61,21 @@ class MethodParseEracunBase {
                          const std::string& csv_path) const;
 
   // The invoice after -i into header.csv and body.csv in the folder after -dir,
-  // which is created when missing and otherwise used as it is. The callers make
-  // sure that both values are present and not empty.
+  // which is created when missing and otherwise used as it is, with the extras
+  // after -extra. The callers make sure that both values are present and not
+  // empty.
   virtual void run(const Arguments& args) const;
 
  protected:
   // Reads the invoice and prepares both files. Never throws: a failure is
   // kept in the result. Safe to call from several threads, each with its own
   // reader.
-  ConvertedInvoice convert(const std::string& xml_path, xml::Reader& reader) const;
+  ConvertedInvoice convert(const std::string& xml_path, xml::Reader& reader,
+                           const Extras& extras) const;
   // Writes what `convert` prepared into `output_dir`, header.csv first, then
-  // rethrows the failure that stopped the conversion.
-  void commit(const ConvertedInvoice& converted, const std::string& output_dir) const;
+  // body.csv, vat.csv, the attachments and attachments.csv, then rethrows the
+  // failure that stopped the conversion.
+  void commit(ConvertedInvoice& converted, const std::string& output_dir) const;
 
  private:
   // Built once per run, not once per document. Every kind's maps have the
