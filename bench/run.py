@@ -8,7 +8,8 @@
     ElementTree (its output is checked to be byte-identical first);
   * accbridge -api_parser -method ParseFolder over the same folder, into an
     output folder that does not exist yet, and again into the previous
-    output (which the run must empty first);
+    output (which the run must empty first), and fresh with both extra
+    tables (-extra vat,attachments);
 
 in alternating runs, and reports the minimum and median of each and their
 ratios.
@@ -121,6 +122,9 @@ def main():
         python = [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                "parse_folder.py"), invoices, reference]
         fresh = lambda: shutil.rmtree(out, ignore_errors=True)  # noqa: E731
+        extras_out = os.path.join(work, "extras-out")
+        extras = [accbridge, "-api_parser", "-method", "ParseFolder", "-o", "extras.txt",
+                  "-i", invoices, "-dir", extras_out, "-extra", "vat,attachments"]
         subprocess.run(folder, cwd=work, check=True, stdout=subprocess.DEVNULL)
         subprocess.run(python, cwd=work, check=True)
         if subprocess.run(["diff", "-r", "-q", out, reference]).returncode != 0:
@@ -129,6 +133,8 @@ def main():
         commands = [("floor (expat only)", [floor, invoices], work, None),
                     ("ParseFolder, fresh", folder, work, fresh),
                     ("ParseFolder, rerun", folder, work, None),
+                    ("ParseFolder, extras", extras, work,
+                     lambda: shutil.rmtree(extras_out, ignore_errors=True)),
                     ("Python ElementTree", python,  work,
                      lambda: shutil.rmtree(reference, ignore_errors=True))]
         if args.baseline:
@@ -148,7 +154,8 @@ def main():
         for name, (runs, peak) in times.items():
             print(f"{name:22s}  min {runs[0]:6.3f} s  median {median(runs):6.3f} s"
                   f"   peak {megabytes(peak)}")
-        for name in ("ParseFolder, fresh", "ParseFolder, rerun", "ParseFolder, baseline"):
+        for name in ("ParseFolder, fresh", "ParseFolder, rerun", "ParseFolder, extras",
+                     "ParseFolder, baseline"):
             if name not in times:
                 continue
             mine = times[name][0]
