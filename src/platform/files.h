@@ -4,7 +4,6 @@
 // gives them) and become std::filesystem paths only here, so that a Windows
 // build opens them with their wide names.
 
-#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -71,11 +70,6 @@ std::string withCrLf(std::string_view text);
 
 // A text output file: UTF-8 as given, each LF written as CR LF.
 void writeTextFile(const std::filesystem::path& path, std::string_view text);
-
-// How many UTF-16 code units a file name of any letters may have here:
-// Windows counts names in them (at most 255), POSIX in bytes (at most 255,
-// up to 3 of them for one such unit).
-std::size_t mostFileNameUnits();
 
 // The whole content of a file. Throws FileError.
 std::string readBinaryFile(const std::filesystem::path& path);

@@ -140,6 +140,4 @@ FileStream openFile(const std::filesystem::path& path, FileAccess access) {
   return file;
 }
 
-std::size_t mostFileNameUnits() { return 255; }
-
 }  // namespace accbridge::platform

@@ -21,6 +21,9 @@ namespace {
 // that open a saved file without long-path support still reach it.
 constexpr std::size_t kMostPathUnits = 259;
 constexpr std::size_t kFewestNameUnits = 16;
+// Windows allows 255 UTF-16 units in a name, but a share served from a POSIX
+// file system allows 255 bytes, and a unit takes up to 3 of them in UTF-8.
+constexpr std::size_t kMostNameUnits = 255 / 3;
 // "name-2.pdf" ... "name-1000.pdf": a folder holding all of them is no folder
 // a run should add to.
 constexpr unsigned kMostVariants = 1000;
@@ -73,7 +76,7 @@ class AttachmentFolder {
     const std::size_t folderUnits =
         utf16Units(platform::pathToUtf8(platform::absoluteNormal(folder_))) + 1;
     const std::size_t room = folderUnits < kMostPathUnits ? kMostPathUnits - folderUnits : 0;
-    nameUnits_ = std::clamp(room, kFewestNameUnits, platform::mostFileNameUnits());
+    nameUnits_ = std::clamp(room, kFewestNameUnits, kMostNameUnits);
   }
 
   std::filesystem::path folder_;
