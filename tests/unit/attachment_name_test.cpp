@@ -50,6 +50,7 @@ TEST(AttachmentName, TheHintBecomesANameWindowsKeepsAsGiven) {
       // Devices, with any extension and spaces before it.
       {"CON.pdf", ".pdf", "_CON.pdf"},
       {"con .pdf", ".pdf", "_con.pdf"},
+      {"con .tar.pdf", ".pdf", "_con .tar.pdf"},
       {"nul", ".txt", "_nul.txt"},
       {"Aux.tar.pdf", ".pdf", "_Aux.tar.pdf"},
       {"prn.exe", ".bin", "_prn.bin"},
