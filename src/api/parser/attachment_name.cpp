@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "api/parser/attachment_type.h"
 #include "text/utf8.h"
