@@ -1,7 +1,8 @@
 // The pieces that save an invoice's embedded files: the base64 decoder, the
 // type a file is saved as and the name it is saved under.
 //
-// Input: a byte choosing the size limit, a byte choosing the name budget
+// Input: a byte choosing the size limit (and, in its high bit, a body mapped
+// onto the characters of base64 for the decoder), a byte choosing the name budget
 // (16 to 255 UTF-16 units), a byte choosing the attachment's position, then
 // the body. The body is decoded as base64 and must give what a plain decoder
 // written here gives, or fail alike; encoded here and wrapped, it must decode
@@ -195,16 +196,29 @@ void checkNames(std::string_view body, std::size_t maxUnits, std::size_t positio
   if (parser::nameKey(key) != key || parser::nameKey(upper) != key) fail("key", name);
 }
 
+// The body with every byte mapped onto base64's own characters and white
+// space, so that most inputs get past the alphabet to the rules of padding,
+// length and unused bits.
+std::string inAlphabet(std::string_view body) {
+  static constexpr std::string_view kCharacters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \r\n\t";
+  std::string text;
+  for (const char c : body) text += kCharacters[static_cast<unsigned char>(c) % kCharacters.size()];
+  return text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const std::uint8_t limitChoice = data[0];
+  const bool mapped = (data[0] & 0x80) != 0;
+  const std::size_t limitChoice = data[0] & 0x7F;
   const std::size_t maxUnits = 16 + data[1] % 240;
   const std::size_t position = 1 + data[2];
   const std::string_view body = fuzz::asText(data + 3, size - 3);
   // Small limits, to reach the refusal of files over them; else no limit.
-  checkDecoding(body, limitChoice < 64 ? limitChoice : std::size_t{1} << 20);
+  const std::size_t limit = limitChoice < 64 ? limitChoice : std::size_t{1} << 20;
+  checkDecoding(mapped ? inAlphabet(body) : std::string(body), limit);
   checkRoundTrip(body, data[1]);
   checkNames(body, maxUnits, position);
   return 0;

@@ -17,6 +17,7 @@ import json
 import pathlib
 import re
 import shutil
+import string
 import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -190,14 +191,18 @@ def inflate_seeds(content):
 
 
 def base64_seeds():
-    """Embedded files: the limit byte, the name budget byte and the position
-    byte, then a body that is read both as base64 text and as a name hint,
-    a declared type and a content separated by NUL bytes."""
+    """Embedded files: the limit byte (its high bit maps the body onto the
+    characters of base64), the name budget byte and the position byte, then a
+    body that is read both as base64 text and as a name hint, a declared type
+    and a content separated by NUL bytes."""
+    characters = string.ascii_uppercase + string.ascii_lowercase + string.digits + "+/= \r\n\t"
     content = bytes(range(256))
     text = base64.b64encode(content)
     lines = b"\r\n".join(text[k:k + 76] for k in range(0, len(text), 76)) + b"\r\n"
-    bodies = [(255, 239, 0, lines), (255, 0, 1, b" QQ= =\n"), (8, 0, 0, base64.b64encode(b"x" * 9)),
-              (255, 0, 0, b"ab=c"), (255, 0, 0, b"QR=="), (255, 0, 0, b"\t\r\n")]
+    texts = [(127, 239, 0, lines), (127, 0, 1, b" QQ= =\n"), (8, 0, 0, base64.b64encode(b"x" * 9)),
+             (127, 0, 0, b"ab=c"), (127, 0, 0, b"QR=="), (127, 0, 0, b"QUI="), (127, 0, 0, b"\t\r\n")]
+    mapped = [(128 | limit, units, position, bytes(characters.index(chr(c)) for c in body))
+              for limit, units, position, body in texts]
     hostile = [b"invoice.pdf\0application/pdf\0%PDF-1.7\n",
                b"../../CON .pdf\0text/javascript\0alert(1)",
                b"C:\\x.pdf.exe\0APPLICATION/PDF; name=x\0MZ\x90\0",
@@ -205,9 +210,9 @@ def base64_seeds():
                "račun ".encode() * 40 + b".\0text/csv; charset=utf-8\0a;b\r\n",
                "😀".encode() * 130 + b"\0\0\x89PNG\r\n\x1a\n",
                b"a\x01b\xff\xfe:c.\0application/vnd.oasis.opendocument.spreadsheet\0PK\x03\x04"]
-    bodies += [(255, 16 * k, k, body) for k, body in enumerate(hostile)]
-    return [bytes([limit, units, position]) + body for limit, units, position, body in bodies]
-
+    names = [(127, 16 * k, k, body) for k, body in enumerate(hostile)]
+    return [bytes([limit, units, position]) + body
+            for limit, units, position, body in texts + mapped + names]
 
 if __name__ == "__main__":
     main()

@@ -81,57 +81,55 @@ std::string sizeText(std::size_t bytes) {
   return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
-// Decodes a text that countDigits accepted: every byte is a digit, padding
-// or white space. Groups without white space in them, nearly all of a
-// line-wrapped text, take the direct road.
-void decodeChecked(std::string_view text, std::size_t digits, std::string& out) {
-  out.resize(digits / 4 * 3 + (digits % 4 == 0 ? 0 : digits % 4 - 1));
-  char* write = out.data();
-  const char* read = text.data();
-  const char* const end = read + text.size();
-  std::size_t fullGroups = digits / 4;
-  while (fullGroups != 0) {
-    if (end - read >= 4) {
-      const std::uint32_t a = classOf(read[0]), b = classOf(read[1]), c = classOf(read[2]),
-                          d = classOf(read[3]);
-      if ((a | b | c | d) < 64) {
-        const std::uint32_t group = a << 18 | b << 12 | c << 6 | d;
-        write[0] = static_cast<char>(group >> 16);
-        write[1] = static_cast<char>(group >> 8);
-        write[2] = static_cast<char>(group);
-        write += 3;
-        read += 4;
-        --fullGroups;
-        continue;
-      }
-    }
-    // White space inside the next group: gather its four digits one by one.
-    std::uint32_t group = 0;
-    for (int taken = 0; taken < 4; ++read) {
-      const std::uint8_t value = classOf(*read);
-      if (value < 64) {
-        group = group << 6 | value;
-        ++taken;
-      }
-    }
-    write[0] = static_cast<char>(group >> 16);
-    write[1] = static_cast<char>(group >> 8);
-    write[2] = static_cast<char>(group);
-    write += 3;
-    --fullGroups;
-  }
-  // The last group's two or three digits before its padding.
+// The next `count` digits from `read` on, white space skipped, as one
+// number of 6 * count bits; `read` ends after the last of them.
+std::uint32_t gatherDigits(const char*& read, int count) {
   std::uint32_t group = 0;
-  int taken = 0;
-  for (; read != end; ++read) {
+  for (int taken = 0; taken < count; ++read) {
     const std::uint8_t value = classOf(*read);
     if (value < 64) {
       group = group << 6 | value;
       ++taken;
     }
   }
-  if (taken >= 2) *write++ = static_cast<char>(group >> (6 * taken - 8));
-  if (taken == 3) *write++ = static_cast<char>(group >> 2);
+  return group;
+}
+
+void putGroup(std::uint32_t group, char*& write) {
+  write[0] = static_cast<char>(group >> 16);
+  write[1] = static_cast<char>(group >> 8);
+  write[2] = static_cast<char>(group);
+  write += 3;
+}
+
+// Decodes a text that countDigits accepted: every byte is a digit, padding
+// or white space. Groups without white space in them, nearly all of a
+// line-wrapped text, take the direct road.
+void decodeChecked(std::string_view text, std::size_t digits, std::string& out) {
+  const int lastDigits = static_cast<int>(digits % 4);
+  out.resize(digits / 4 * 3 + (lastDigits == 0 ? 0 : lastDigits - 1));
+  char* write = out.data();
+  const char* read = text.data();
+  const char* const end = read + text.size();
+  for (std::size_t group = 0; group < digits / 4; ++group) {
+    if (end - read >= 4) {
+      const std::uint32_t a = classOf(read[0]);
+      const std::uint32_t b = classOf(read[1]);
+      const std::uint32_t c = classOf(read[2]);
+      const std::uint32_t d = classOf(read[3]);
+      if ((a | b | c | d) < 64) {
+        putGroup(a << 18 | b << 12 | c << 6 | d, write);
+        read += 4;
+        continue;
+      }
+    }
+    putGroup(gatherDigits(read, 4), write);
+  }
+  // The last group's two or three digits before its padding.
+  if (lastDigits == 0) return;
+  const std::uint32_t last = gatherDigits(read, lastDigits);
+  write[0] = static_cast<char>(last >> (6 * lastDigits - 8));
+  if (lastDigits == 3) write[1] = static_cast<char>(last >> 2);
 }
 
 }  // namespace

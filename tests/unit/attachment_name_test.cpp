@@ -50,6 +50,7 @@ TEST(AttachmentName, TheHintBecomesANameWindowsKeepsAsGiven) {
       // Devices, with any extension and spaces before it.
       {"CON.pdf", ".pdf", "_CON.pdf"},
       {"con .pdf", ".pdf", "_con.pdf"},
+      {"con .tar.pdf", ".pdf", "_con .tar.pdf"},
       {"nul", ".txt", "_nul.txt"},
       {"Aux.tar.pdf", ".pdf", "_Aux.tar.pdf"},
       {"prn.exe", ".bin", "_prn.bin"},
@@ -148,13 +149,18 @@ TEST(AttachmentName, KeysJoinNamesThatWindowsTakesForOne) {
       {"\xCE\xA3\xCE\xA9", "\xCF\x83\xCF\x89"},  // Greek
       {"\xD0\x96\xD0\x81", "\xD0\xB6\xD1\x91"},  // Cyrillic, with Ё
       {"\xC5\xB8", "\xC3\xBF"},                  // Ÿ ÿ
+      {"\xCE\x86\xCE\x8F", "\xCE\xAC\xCF\x8E"},  // Greek with tonos
+      {"\xE1\xBA\xA0", "\xE1\xBA\xA1"},          // Vietnamese
+      {"\xD4\xB1", "\xD5\xA1"},                  // Armenian
+      {"\xEF\xBC\xA1.pdf", "\xEF\xBD\x81.pdf"},  // full-width
   };
   for (const auto& pair : same) EXPECT_EQ(nameKey(pair[0]), nameKey(pair[1])) << pair[0];
   const std::string_view different[][2] = {
-      {"a.pdf", "b.pdf"},       {"\xC3\x9F", "ss"},  // ß
-      {"\xC4\x8D", "c"},                             // č
-      {"\xC3\x97", "\xC3\xB7"},                      // × ÷
-      {"a\xFF", "a\xFE"},                            // bytes that are not UTF-8 stay as they are
+      {"a.pdf", "b.pdf"},        // other letters
+      {"\xC3\x9F", "ss"},        // ß
+      {"\xC4\x8D", "c"},         // č
+      {"\xC3\x97", "\xC3\xB7"},  // × ÷
+      {"a\xFF", "a\xFE"},        // bytes that are not UTF-8 stay as they are
   };
   for (const auto& pair : different) EXPECT_NE(nameKey(pair[0]), nameKey(pair[1])) << pair[0];
   EXPECT_EQ(nameKey("R\xC4\x8C-1.PDF"), "r\xC4\x8D-1.pdf");

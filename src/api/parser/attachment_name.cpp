@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "api/parser/attachment_type.h"
 #include "text/utf8.h"
@@ -146,25 +147,54 @@ std::string distinctFileName(std::string_view name, unsigned n, std::size_t maxU
 
 namespace {
 
-// The lower case of the letters whose case Windows folds one to one; letters
-// that fold only in one direction there (dotless i, long s, micro sign, final
-// sigma) fold here too: a key that joins more names only costs a longer name.
+// Letters whose case Windows folds one to one, by range: each is `shift`
+// above its capital, or, in alternating ranges, capital and small letter
+// take turns from the range's first code point on.
+struct CaseRange {
+  char32_t first;
+  char32_t last;
+  char32_t shift;
+  bool alternating;
+};
+
+constexpr CaseRange kCaseRanges[] = {
+    {0x41, 0x5A, 0x20, false},   {0xC0, 0xD6, 0x20, false},   {0xD8, 0xDE, 0x20, false},
+    {0x100, 0x12F, 1, true},     {0x132, 0x137, 1, true},     {0x139, 0x148, 1, true},
+    {0x14A, 0x177, 1, true},     {0x179, 0x17E, 1, true},     {0x386, 0x386, 0x26, false},
+    {0x388, 0x38A, 0x25, false}, {0x38C, 0x38C, 0x40, false}, {0x38E, 0x38F, 0x3F, false},
+    {0x391, 0x3A1, 0x20, false}, {0x3A3, 0x3AB, 0x20, false}, {0x400, 0x40F, 0x50, false},
+    {0x410, 0x42F, 0x20, false}, {0x460, 0x481, 1, true},     {0x48A, 0x4BF, 1, true},
+    {0x4C1, 0x4CE, 1, true},     {0x4D0, 0x52F, 1, true},     {0x531, 0x556, 0x30, false},
+    {0x1E00, 0x1E95, 1, true},   {0x1EA0, 0x1EFF, 1, true},   {0xFF21, 0xFF3A, 0x20, false},
+};
+
+// The small letter of a capital. Letters that fold only one way in Windows
+// (dotless i, long s, micro sign, final sigma) fold here too: a key that
+// joins more names only costs a longer name, one that joins fewer would let
+// one attachment take another's file.
 char32_t foldedCase(char32_t c) {
-  const auto between = [c](char32_t first, char32_t last) { return c >= first && c <= last; };
-  if (between('A', 'Z') || (between(0xC0, 0xDE) && c != 0xD7)) return c + 0x20;
-  if ((between(0x100, 0x12F) || between(0x132, 0x137) || between(0x14A, 0x177)) && c % 2 == 0) {
-    return c + 1;
+  for (const CaseRange& range : kCaseRanges) {
+    if (c < range.first || c > range.last) continue;
+    if (range.alternating && (c - range.first) % 2 != 0) return c;
+    return c + range.shift;
   }
-  if ((between(0x139, 0x148) || between(0x179, 0x17E)) && c % 2 == 1) return c + 1;
-  if (c == 0x130 || c == 0x131) return 'i';
-  if (c == 0x17F) return 's';
-  if (c == 0x178) return 0xFF;
-  if (c == 0xB5) return 0x3BC;
-  if (c == 0x3C2) return 0x3C3;
-  if (between(0x391, 0x3A9) && c != 0x3A2) return c + 0x20;
-  if (between(0x410, 0x42F)) return c + 0x20;
-  if (between(0x400, 0x40F)) return c + 0x50;
-  return c;
+  switch (c) {
+    case 0x130:
+    case 0x131:
+      return 'i';
+    case 0x17F:
+      return 's';
+    case 0x178:
+      return 0xFF;
+    case 0xB5:
+      return 0x3BC;
+    case 0x3C2:
+      return 0x3C3;
+    case 0x4C0:
+      return 0x4CF;
+    default:
+      return c;
+  }
 }
 
 void appendUtf8(char32_t c, std::string& out) {

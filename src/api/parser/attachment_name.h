@@ -23,8 +23,9 @@ std::string attachmentFileName(std::string_view filenameHint, std::string_view e
 // shortened in its stem to stay within maxUnits.
 std::string distinctFileName(std::string_view name, unsigned n, std::size_t maxUnits);
 
-// Folds the case of letters as Windows folders compare names (ASCII letters and
-// the Latin, Greek and Cyrillic letters that have a one-to-one upper case):
+// Folds the case of letters as Windows folders compare names (ASCII letters,
+// and the Latin, Greek, Cyrillic, Armenian and full-width letters that have a
+// one-to-one capital):
 // the caller keeps the names it has given in this form to avoid two names that
 // differ only in case.
 std::string nameKey(std::string_view name);
