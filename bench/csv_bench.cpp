@@ -15,7 +15,7 @@
 
 #include "api/eracun/csv_answer_sink.h"
 #include "api/eracun/methods/query_inbox.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 

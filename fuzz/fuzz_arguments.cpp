@@ -30,7 +30,7 @@
 #include "api/request_base.h"
 #include "api/web_service.h"
 #include "json/json.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "registry.h"
 #include "support/fuzz_support.h"
 #include "text/utf8.h"

@@ -22,7 +22,7 @@
 #include "api/eracun/methods/receive.h"
 #include "api/eracun/methods/send.h"
 #include "api/request_base.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/csv_oracle.h"
 #include "support/fuzz_support.h"
 #include "support/unused_http_client.h"

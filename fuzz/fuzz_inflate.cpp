@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/inflate_decoder.h"
+#include "platform/http/inflate_decoder.h"
 #include "support/fuzz_support.h"
 
 using namespace accbridge::platform;

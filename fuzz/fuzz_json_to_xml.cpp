@@ -19,7 +19,7 @@
 #include "json/json.h"
 #include "json/json_push_parser.h"
 #include "json/json_to_xml.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/fuzz_support.h"
 
 using namespace accbridge;

@@ -1,8 +1,9 @@
-#include "platform/console.h"
-#include "platform/environment.h"
-#include "platform/http_client_curl.h"
+#include "platform/http/http_client_curl.h"
+#include "platform/system/console.h"
+#include "platform/system/environment.h"
 #include "registry.h"
 #include "trace/run_trace.h"
+#include "usage_text.h"
 #include "version_info.h"
 
 namespace {
@@ -17,6 +18,12 @@ bool asksForVersion(const accbridge::Arguments& args, accbridge::platform::HttpC
   return true;
 }
 
+// "--help" or "-h" only as the one argument: any other run, even one with
+// either among its values, behaves as it always has.
+bool asksForHelp(const accbridge::Arguments& args) {
+  return args.size() == 2 && (args[1] == "--help" || args[1] == "-h");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,6 +31,12 @@ int main(int argc, char** argv) {
   const accbridge::Arguments args = accbridge::platform::commandLineArguments(argc, argv);
   accbridge::RunTrace trace(accbridge::platform::environmentValue("ACCBRIDGE_TRACE"));
   accbridge::platform::CurlHttpClient http(&trace);
+  if (asksForHelp(args)) {
+    for (const std::string& line : accbridge::usageLines(accbridge::makeSupportedApis(http))) {
+      accbridge::platform::printLine(line);
+    }
+    return 0;
+  }
   if (asksForVersion(args, http)) {
     for (const std::string& line : accbridge::versionLines()) accbridge::platform::printLine(line);
     return 0;

@@ -9,7 +9,7 @@
 #include "api/exception/exceptions.h"
 #include "api/parser/api_parser.h"
 #include "api/velmora_update/api_velmora.h"
-#include "platform/console.h"
+#include "platform/system/console.h"
 
 namespace accbridge {
 

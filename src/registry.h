@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/api_base.h"
-#include "platform/http_client.h"
+#include "platform/http/http_client.h"
 
 namespace accbridge {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "api/utils/json_text_form.h"
-#include "text/utf8.h"
 #include "support/fuzz_support.h"
+#include "text/utf8.h"
 
 namespace accbridge::fuzz {
 

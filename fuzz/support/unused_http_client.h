@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/http_client.h"
+#include "platform/http/http_client.h"
 #include "support/fuzz_support.h"
 
 namespace accbridge::fuzz {

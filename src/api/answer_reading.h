@@ -13,9 +13,9 @@
 
 #include "json/json_events.h"
 #include "json/json_push_parser.h"
-#include "platform/charset.h"
-#include "platform/http_response.h"
-#include "platform/spooled_file.h"
+#include "platform/files/spooled_file.h"
+#include "platform/http/http_response.h"
+#include "platform/system/charset.h"
 #include "text/utf8.h"
 
 namespace accbridge {

@@ -24,6 +24,8 @@ class API_BASE {
   API_BASE& operator=(const API_BASE&) = delete;
 
   const std::string& identifier() const { return identifier_; }
+  // The texts its -method takes, in its fixed order.
+  virtual std::vector<std::string> methodNames() = 0;
   // Selects the method and the output path, runs the method and writes its
   // result. Selection failures throw the outcome exceptions.
   virtual void handleRequest(Arguments& args) = 0;
@@ -48,6 +50,12 @@ class ServiceOf : public API_BASE {
 
   // The service's own method instances, in its fixed order.
   virtual std::vector<Method*> getSupportedMethods() = 0;
+
+  std::vector<std::string> methodNames() override {
+    std::vector<std::string> names;
+    for (const Method* method : getSupportedMethods()) names.push_back(method->name);
+    return names;
+  }
 
   // Throws MethodNotFoundException or MethodNotSupportedException.
   Method& getMethod(const Arguments& args) {

@@ -7,7 +7,7 @@
 // destroyed without commit() leaves the output as it was and nothing beside
 // it.
 
-#include "platform/http_client.h"
+#include "platform/http/http_client.h"
 
 namespace accbridge {
 

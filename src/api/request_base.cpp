@@ -1,9 +1,9 @@
 #include "api/request_base.h"
 
 #include "api/exception/exceptions.h"
-#include "platform/charset.h"
-#include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/system/charset.h"
+#include "platform/system/environment.h"
 
 namespace accbridge {
 

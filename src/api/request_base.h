@@ -12,9 +12,9 @@
 #include "api/pending_output.h"
 #include "json/json.h"
 #include "json/json_object_builder.h"
-#include "platform/http_client.h"
-#include "platform/output_folder.h"
-#include "platform/output_target.h"
+#include "platform/files/output_folder.h"
+#include "platform/files/output_target.h"
+#include "platform/http/http_client.h"
 
 namespace accbridge {
 

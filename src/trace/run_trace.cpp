@@ -4,7 +4,7 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge {
 

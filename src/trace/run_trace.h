@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/exchange_report.h"
+#include "platform/http/exchange_report.h"
 #include "registry.h"
 
 namespace accbridge {

@@ -16,8 +16,8 @@
 #include <random>
 #include <string>
 
-#include "platform/charset.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/system/charset.h"
 #include "text/utf8.h"
 #include "xml/name_cache.h"
 #include "xml/xml_reader.h"

@@ -114,5 +114,52 @@ class HttpsLibraryTest(E2ETestCase):
         self.assertEqual(self.read("r.txt"), b"OK")
 
 
+# The first lines of the usage text, and each service's line: its flag, then
+# its methods in their fixed order.
+USAGE_START = (b"Usage: accbridge <service> -method <method> -o <output file> "
+               b"[-<name> <value> ...]\r\n       accbridge --version\r\n"
+               b"       accbridge --help | -h\r\n\r\nServices and their methods:\r\n")
+SERVICE_LINES = [
+    "  -api_eplati         GetAccounts, GetBankStatements, GetTransactions, GetConsents, "
+    "GetConsentURL",
+    "  -api_eracun         Ping, QueryOutbox, QueryInbox, Send, Receive, NotifyImport, "
+    "CheckIdentifier, FiscalizationStatusSender",
+    "  -api_velmora        ping, status, downloadVersion, informationVersion",
+    "  -api_parser         ParseEracun, ParseFolder",
+]
+
+
+class HelpTest(E2ETestCase):
+    def test_help_alone_prints_the_usage_text(self):
+        for flag in ("--help", "-h"):
+            with self.subTest(flag):
+                result = self.run_bridge(flag)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stderr, b"")
+                self.assertTrue(result.stdout.startswith(USAGE_START), result.stdout)
+                lines = result.stdout.decode("ascii").split("\r\n")
+                self.assertEqual(lines[5:9], SERVICE_LINES)
+                self.assertEqual(lines[-1], "")
+                self.assertIn("  -extra vat,attachments", lines)
+                self.assertIn("README.md", lines[-2])
+                self.assertEqual(os.listdir(self.path()), [])
+
+    def test_help_anywhere_else_changes_nothing(self):
+        # Each run gives what it gave before --help existed: the flag is an
+        # ordinary value or argument there.
+        cases = [
+            ([ERACUN, "--help"], [f"Running {ERACUN} ", "Method argument missing"]),
+            ([ERACUN, "-h", "-method", "Ping"], [f"Running {ERACUN} ", "Output argument missing"]),
+            (["-api_parser", "-method", "ParseEracun", "-o", "r.txt", "-i", "--help", "-dir", "-h"],
+             ["Running -api_parser "]),
+            (["--help", "-h"], []),
+            (["-h", "x"], []),
+        ]
+        for args, lines in cases:
+            with self.subTest(args=args):
+                self.assertOutcome(self.run_bridge(*args), *lines)
+        self.assertTrue(self.read("r.txt").startswith(b"error_code: 100\r\n"))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/charset.h"
+#include "platform/system/charset.h"
 #include "text/utf8.h"
 
 namespace accbridge {

@@ -1,4 +1,4 @@
-#include "platform/inflate_decoder.h"
+#include "platform/http/inflate_decoder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/content_coding.h"
+#include "platform/http/content_coding.h"
 
 namespace accbridge::platform {
 namespace {

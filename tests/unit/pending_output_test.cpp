@@ -25,7 +25,7 @@
 #include "api/exception/exceptions.h"
 #include "api/velmora_update/api_velmora.h"
 #include "json/json_to_xml.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge {
 namespace {

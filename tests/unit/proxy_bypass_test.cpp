@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/proxy_bypass.h"
+#include "platform/proxy/proxy_bypass.h"
 
 namespace accbridge::platform {
 namespace {

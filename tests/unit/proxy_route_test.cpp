@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/proxy.h"
+#include "platform/proxy/proxy.h"
 
 namespace accbridge::platform {
 namespace {

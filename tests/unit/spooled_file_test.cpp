@@ -1,4 +1,4 @@
-#include "platform/spooled_file.h"
+#include "platform/files/spooled_file.h"
 
 #include <gtest/gtest.h>
 

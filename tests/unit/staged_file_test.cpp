@@ -4,7 +4,7 @@
 // named as a staged file stays. A staged file placed over a target carries
 // its bytes and keeps the target's permissions; one never placed goes.
 
-#include "platform/staged_file.h"
+#include "platform/files/staged_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/tls_failure.h"
+#include "platform/tls/tls_failure.h"
 
 #include <gtest/gtest.h>
 

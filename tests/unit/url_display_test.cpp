@@ -1,4 +1,4 @@
-#include "platform/url_display.h"
+#include "platform/http/url_display.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,7 @@ TEST(WithoutSecretsOf, LeavesNoPartOfTheUserInfoOrQueryInALibraryText) {
 }
 
 TEST(WithoutSecrets, ReplacesTheLongestFirstAndLeavesVeryShortOnes) {
-  EXPECT_EQ(withoutSecrets("user abcdefgh and abcd", {"abcd", "", "abcdefgh"}),
-            "user *** and ***");
+  EXPECT_EQ(withoutSecrets("user abcdefgh and abcd", {"abcd", "", "abcdefgh"}), "user *** and ***");
   EXPECT_EQ(withoutSecrets("aaaaaaaa", {"aaaa"}), "******");
   EXPECT_EQ(withoutSecrets("Couldn't connect", {"u", "on"}), "Couldn't connect");
 }

@@ -1,4 +1,4 @@
-#include "platform/windows_path_lexical.h"
+#include "platform/files/windows_path_lexical.h"
 
 #include <gtest/gtest.h>
 

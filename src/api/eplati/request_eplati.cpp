@@ -1,8 +1,8 @@
 #include "api/eplati/request_eplati.h"
 
 #include "api/eplati/xml_answer_sink.h"
-#include "platform/files.h"
-#include "platform/uuid.h"
+#include "platform/files/files.h"
+#include "platform/system/uuid.h"
 
 namespace accbridge::eplati {
 

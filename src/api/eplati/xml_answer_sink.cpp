@@ -2,7 +2,7 @@
 
 #include "api/eplati/status_rule.h"
 #include "api/exception/exceptions.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge::eplati {
 

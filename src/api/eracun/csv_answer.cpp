@@ -1,7 +1,7 @@
 #include "api/eracun/csv_answer.h"
 
 #include "api/eracun/csv_answer_sink.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge::eracun {
 

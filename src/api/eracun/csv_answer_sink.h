@@ -7,7 +7,7 @@
 #include "api/answer_reading.h"
 #include "api/pending_output.h"
 #include "api/utils/csv_table_stream.h"
-#include "platform/spooled_file.h"
+#include "platform/files/spooled_file.h"
 
 namespace accbridge::eracun {
 

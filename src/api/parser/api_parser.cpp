@@ -3,7 +3,7 @@
 #include <typeindex>
 
 #include "api/parser/exceptions/exceptions.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge::parser {
 

@@ -9,9 +9,9 @@
 
 #include "api/parser/attachment_name.h"
 #include "api/parser/attachments.h"
-#include "platform/files.h"
-#include "platform/folders.h"
-#include "platform/staged_file.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/files/staged_file.h"
 
 namespace accbridge::parser {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "api/utils/csv_table_writer.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/utf8.h"
 
 namespace accbridge::parser {

@@ -4,7 +4,7 @@
 
 #include "api/utils/json_to_csv_error.h"
 #include "json/json_events.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge {
 

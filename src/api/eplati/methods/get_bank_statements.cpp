@@ -4,7 +4,7 @@
 
 #include "api/exception/exceptions.h"
 #include "api/request_base.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge::eplati {
 

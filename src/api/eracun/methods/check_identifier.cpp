@@ -1,6 +1,6 @@
 #include "api/eracun/methods/check_identifier.h"
 
-#include "platform/output_target.h"
+#include "platform/files/output_target.h"
 
 namespace accbridge::eracun {
 

@@ -1,6 +1,6 @@
 #include "api/eracun/methods/send.h"
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "text/utf8.h"
 
 namespace accbridge::eracun {

@@ -9,9 +9,9 @@
 #include "api/parser/exceptions/exceptions.h"
 #include "api/parser/methods/parse_main.h"
 #include "api/parser/ordered_work.h"
-#include "platform/environment.h"
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
+#include "platform/system/environment.h"
 
 namespace accbridge::parser {
 

@@ -9,8 +9,8 @@
 #include "api/parser/field_extraction.h"
 #include "api/parser/vat_breakdown.h"
 #include "api/utils/csv_table_writer.h"
-#include "platform/files.h"
-#include "platform/folders.h"
+#include "platform/files/files.h"
+#include "platform/files/folders.h"
 
 namespace accbridge::parser {
 

@@ -7,7 +7,7 @@
 
 #include "api/pending_output.h"
 #include "api/velmora_update/status_rule.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace accbridge::velmora {
 

@@ -4,8 +4,8 @@
 
 #include "api/request_base.h"
 #include "api/utils/json_text_form.h"
-#include "platform/charset.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
+#include "platform/system/charset.h"
 
 namespace accbridge::velmora {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/velmora_update/request_velmora.h"
-#include "platform/console.h"
+#include "platform/system/console.h"
 
 namespace accbridge::velmora {
 

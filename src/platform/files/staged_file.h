@@ -1,0 +1,78 @@
+#pragma once
+
+// Files staged beside an output: `~accbridge-<hex>.part` in the output's
+// folder, which takes the output's place in one rename once it is complete.
+//
+// A staged file belongs to its run while the run lives (on POSIX the run
+// holds an exclusive flock() on it, on Windows it is open without
+// FILE_SHARE_DELETE), so a sweep by another run can tell a live run's staged
+// file from one that a killed run left behind, and removes only the latter.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files/interrupt_cleanup.h"
+#include "platform/files/native_file.h"
+
+namespace accbridge::platform {
+
+class StagedFile {
+ public:
+  // Creates a staged file in `folder`. Throws FileOpenError naming the file
+  // that could not be created (Cause::denied when the folder refuses it).
+  explicit StagedFile(const std::filesystem::path& folder);
+  // A staged file never placed is removed.
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  void write(std::string_view bytes);
+  // Flushes the bytes to the disk, then moves the file over `target` in one
+  // step (the move itself is made durable too), with the permissions the
+  // target had. On Windows it waits a few seconds for another process that
+  // holds the target. Throws FileError with the system's words alone.
+  void replace(const std::filesystem::path& target);
+
+  // The same, except that an existing file at `target` is never replaced:
+  // gives false and keeps the staged file for another name.
+  bool placeAsNew(const std::filesystem::path& target);
+
+  const std::filesystem::path& path() const { return file_.path(); }
+
+ private:
+  NativeFile file_;
+  std::optional<InterruptCleanup> cleanup_;
+  bool placed_ = false;
+};
+
+// Removes from `folder` the staged files of runs that have ended, and never
+// one of a live run. Never throws: what cannot be removed stays.
+void removeLeftoverStagedFiles(const std::filesystem::path& folder) noexcept;
+
+// An unnamed scratch file in the user's temporary folder, for bytes on their
+// way to an output rewritten in place; the system removes it when it is
+// closed or the run ends. Throws FileError.
+NativeFile openScratchFile();
+
+// The existing file at `path`, opened for writing without emptying it: its
+// content stays until the caller truncates it. Throws FileOpenError.
+NativeFile openForRewriting(const std::filesystem::path& path);
+
+// Throws FileError (the system's words alone) when an existing file at
+// `target` could not be replaced by a staged file: on Windows a read-only
+// file refuses it, on POSIX the folder alone decides.
+void requireReplaceable(const std::filesystem::path& target);
+
+// Said of a folder that refuses new files, after "may not be writable":
+// what else may refuse them on this platform.
+std::string notWritableHint();
+
+// Whether the name is one that StagedFile gives.
+bool isStagedFileName(std::string_view name);
+
+// A fresh staged file's name: "~accbridge-<16 hex digits>.part".
+std::string newStagedFileName();
+
+}  // namespace accbridge::platform

@@ -1,0 +1,437 @@
+#include "platform/http/http_client_curl.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/http/content_coding.h"
+#include "platform/http/url_display.h"
+#include "platform/proxy/proxy.h"
+#include "platform/proxy/proxy_login.h"
+#include "platform/system/environment.h"
+#include "platform/tls/tls_failure.h"
+#include "platform/tls/tls_trust.h"
+#include "platform/tls/tls_version.h"
+
+namespace accbridge::platform {
+
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 30;
+constexpr long kDefaultStallSeconds = 300;
+
+struct EasyCleanup {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListCleanup {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyCleanup>;
+using HeaderList = std::unique_ptr<curl_slist, ListCleanup>;
+
+long stallSeconds() {
+  if (auto value = environmentValue("ACCBRIDGE_STALL_TIMEOUT")) {
+    try {
+      const long seconds = std::stol(*value);
+      if (seconds > 0) return seconds;
+    } catch (const std::exception&) {
+      // An unusable value leaves the default in force.
+    }
+  }
+  return kDefaultStallSeconds;
+}
+
+bool hasHeader(const Headers& headers, const std::string& name) {
+  for (const auto& header : headers) {
+    if (header.first.size() == name.size() &&
+        std::equal(
+            name.begin(), name.end(), header.first.begin(),
+            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True when a header line is of the header `name` (given in lower case).
+bool namesHeader(std::string_view line, std::string_view name) {
+  return line.size() > name.size() && line[name.size()] == ':' &&
+         std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+std::string_view headerValue(std::string_view line) {
+  line.remove_prefix(line.find(':') + 1);
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// Statuses whose answers never carry a body, whatever their headers say.
+bool hasNoBody(long status) { return status < 200 || status == 204 || status == 304; }
+
+// Body bytes reach the sink, their content codings undone; the sink learns
+// the status first. libcurl's own decoding is off: it takes a compressed
+// stream that stops short of its end for a complete body.
+struct Transfer {
+  Transfer(CURL* easy, BodySink* receiver) : handle(easy), sink(receiver) {}
+
+  CURL* handle;
+  BodySink* sink;
+  bool started = false;
+  std::string sinkError;
+  std::string tlsVersion;       // of the connection the last answer came over
+  std::string contentEncoding;  // of the last answer's headers: the final one counts
+  std::vector<Compression> codings;
+  std::optional<BodyDecoding> decoding;
+  std::uint64_t decodedBytes = 0;
+
+  void startIfNeeded() {
+    if (started) return;
+    started = true;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    codings = contentCodings(contentEncoding);
+    const std::int64_t length = announcedLength();
+    // An announced length is the encoded body's: no hint for the content.
+    if (codings.empty() && length > 0) sink->expect(static_cast<std::uint64_t>(length));
+    if (!codings.empty()) {
+      decoding.emplace(codings, [this](std::string_view bytes) {
+        decodedBytes += bytes.size();
+        sink->append(bytes);
+      });
+    }
+    const char* type = nullptr;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type);
+    sink->start(static_cast<int>(status), type != nullptr ? type : "");
+  }
+
+  void deliver(std::string_view bytes) {
+    startIfNeeded();
+    if (decoding) {
+      decoding->feed(bytes);
+    } else {
+      sink->append(bytes);
+    }
+  }
+
+  // After the last byte: a compressed body must have reached its stream's
+  // end. One without any bytes is empty when its status or its length says
+  // so; otherwise nothing of its stream came, not even its start.
+  void finish() {
+    startIfNeeded();
+    if (!decoding) return;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    if (decoding->received() == 0 && (hasNoBody(status) || announcedLength() == 0)) return;
+    decoding->finish();
+  }
+
+  std::int64_t announcedLength() const {
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    return static_cast<std::int64_t>(length);
+  }
+
+  // The headers of each answer, interim ones and redirects included, come
+  // before its body; a new status line starts a new answer.
+  void header(std::string_view line) {
+    if (line.rfind("HTTP/", 0) == 0) {
+      tlsVersion = currentTlsVersion(handle);
+      contentEncoding.clear();
+    } else if (!started && namesHeader(line, "content-encoding")) {
+      if (!contentEncoding.empty()) contentEncoding += ',';
+      contentEncoding += headerValue(line);
+    }
+  }
+};
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  try {
+    transfer->deliver(std::string_view(data, bytes));
+  } catch (const std::exception& error) {
+    transfer->sinkError = error.what();
+    return 0;  // makes libcurl abort the transfer
+  }
+  return bytes;
+}
+
+// Each answer's status line is the moment its connection is certainly up,
+// so that its TLS session can be asked for its version.
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+  auto* transfer = static_cast<Transfer*>(context);
+  const std::size_t bytes = size * count;
+  transfer->header(std::string_view(data, bytes));
+  return bytes;
+}
+
+std::uint64_t byteCount(CURL* handle, CURLINFO which) {
+  curl_off_t bytes = 0;
+  curl_easy_getinfo(handle, which, &bytes);
+  return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
+ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
+                        const std::optional<ProxyRoute>& proxy, const Transfer& transfer) {
+  ExchangeReport report;
+  report.verb = request.verb;
+  report.url = displayUrl(request.url);
+  const char* finalUrl = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &finalUrl);
+  report.finalUrl = finalUrl != nullptr ? displayUrl(finalUrl) : report.url;
+  if (proxy) report.proxy = proxy->address + " from " + proxy->source;
+  report.tlsVersion = transfer.tlsVersion;
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  report.status = static_cast<int>(status);
+  report.bytesSent = byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+  // The body as it came over the network, before its codings were undone.
+  report.bytesReceived = byteCount(handle, CURLINFO_SIZE_DOWNLOAD_T);
+  report.contentCodings = codingList(transfer.codings);
+  report.bytesDecoded = transfer.decodedBytes;
+  curl_off_t microseconds = 0;
+  curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
+  report.seconds = static_cast<double>(microseconds) / 1e6;
+  curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &report.redirects);
+  return report;
+}
+
+void initialiseLibraryOnce(bool& initialised) {
+  if (initialised) return;
+  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+    throw TransferError("the HTTPS client could not be initialised");
+  }
+  initialised = true;
+}
+
+// Where the request goes, which schemes it may use and how far it may be
+// redirected. libcurl writes its own account of a failure into `errorBuffer`.
+void applyTarget(CURL* handle, const HttpRequest& request, char* errorBuffer) {
+  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request.allowPlainHttp ? "http,https" : "https");
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
+  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+}
+
+// Verification of the server and of an https:// proxy, always on. Tells
+// whether ACCBRIDGE_CA_BUNDLE is in force, which the advice on a failed
+// handshake depends on.
+bool applyTlsChecks(CURL* handle) {
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+  const std::optional<std::string> bundle = environmentValue("ACCBRIDGE_CA_BUNDLE");
+  if (bundle) {
+    curl_easy_setopt(handle, CURLOPT_CAINFO, bundle->c_str());
+    // An https:// proxy is a TLS server like any other, often with the same
+    // private CA as the office's other servers.
+    curl_easy_setopt(handle, CURLOPT_PROXY_CAINFO, bundle->c_str());
+  }
+  if (const long options = certificateCheckOptions(); options != 0) {
+    curl_easy_setopt(handle, CURLOPT_SSL_OPTIONS, options);
+    curl_easy_setopt(handle, CURLOPT_PROXY_SSL_OPTIONS, options);
+  }
+  return bundle.has_value();
+}
+
+// The proxy is chosen here, not by libcurl from the environment, so that a
+// malformed setting is refused before libcurl can quote it, and so that the
+// credentials reach libcurl apart from the address.
+std::optional<ProxyRoute> applyProxy(CURL* handle, ProxyResolver& proxies, const std::string& url) {
+  std::optional<ProxyRoute> proxy = proxies.proxyFor(url);
+  curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
+  if (proxy) {
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
+    applyProxyLogin(handle, *proxy);
+  }
+  return proxy;
+}
+
+void applyConnectionSettings(CURL* handle) {
+  // One request a run gains nothing from HTTP/2, and libcurl's HTTP/2 loses
+  // answers when a server ends a stream before reading the whole upload;
+  // HTTP/1.1 also keeps the Linux and Windows builds speaking alike.
+  curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+  curl_easy_setopt(handle, CURLOPT_USERAGENT, "accbridge/" ACCBRIDGE_VERSION);
+  // Codings are undone by BodyDecoding, which checks each stream's end.
+  curl_easy_setopt(handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds());
+}
+
+void appendHeader(HeaderList& headers, const std::string& line) {
+  curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
+  if (extended == nullptr) throw TransferError("out of memory while preparing a request");
+  headers.release();
+  headers.reset(extended);
+}
+
+// The caller's headers, and for a POST its body. libcurl keeps pointers to
+// both the list returned and the request's body: they must outlive the
+// transfer.
+HeaderList applyHeadersAndBody(CURL* handle, const HttpRequest& request) {
+  HeaderList headers;
+  appendHeader(headers, std::string("Accept-Encoding: ") + kAcceptedCodings);
+  for (const auto& [name, value] : request.headers) {
+    // "Name;" is libcurl's spelling of a header with an empty value.
+    appendHeader(headers, value.empty() ? name + ";" : name + ": " + value);
+  }
+  if (request.verb == "POST") {
+    if (!hasHeader(request.headers, "Content-Type")) {
+      appendHeader(headers, "Content-Type: application/json");
+    }
+    appendHeader(headers, "Expect:");  // send the body at once; no 100-continue round trip
+    curl_easy_setopt(handle, CURLOPT_POST, 1L);
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                     static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.c_str());
+  } else {
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+  }
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+  return headers;
+}
+
+void wireCallbacks(CURL* handle, Transfer& transfer) {
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+}
+
+// What went wrong as the sink or libcurl tells it: the sink's own failure
+// first, as libcurl only knows that the write callback refused the bytes.
+std::string libraryReason(CURLcode result, const char* errorBuffer, const Transfer& transfer) {
+  std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
+                       : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
+                                                   : curl_easy_strerror(result);
+  if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
+  return reason;
+}
+
+// A TLS failure in plain words first, for the user; the library's own, with
+// its code, after them for support. Any other reason is returned as it is.
+std::string withTlsExplanation(std::string reason, CURLcode result, const Transfer& transfer,
+                               const std::optional<ProxyRoute>& proxy, bool caBundle) {
+  const TlsFailure tls =
+      transfer.sinkError.empty() ? classifyTlsFailure(result, reason) : TlsFailure::kNone;
+  if (tls == TlsFailure::kNone) return reason;
+  const bool httpsProxy = proxy && proxy->address.rfind("https://", 0) == 0;
+  return explainTlsFailure(tls, {caBundle, systemTrustStore(), httpsProxy}) + " (curl error " +
+         std::to_string(static_cast<int>(result)) + ": " + reason + ")";
+}
+
+TransferError failureOf(const HttpRequest& request, CURLcode result, const char* errorBuffer,
+                        const Transfer& transfer, const std::optional<ProxyRoute>& proxy,
+                        bool caBundle) {
+  std::string reason = withTlsExplanation(libraryReason(result, errorBuffer, transfer), result,
+                                          transfer, proxy, caBundle);
+  // libcurl's texts may quote what it was given; none of it may show here.
+  reason = withoutSecretsOf(std::move(reason), request.url);
+  if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
+  const std::string through =
+      proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
+  return TransferError(request.verb + " " + displayUrl(request.url) + through +
+                       " failed: " + reason);
+}
+
+// The end of a body libcurl took whole: an empty body never reached the
+// write callback, and a compressed one must be complete. A stream that did
+// not end fails the transfer; a failure of the sink itself is handed back, to
+// be thrown as it is once the exchange has been reported, as before.
+std::exception_ptr finishBody(Transfer& transfer) {
+  try {
+    transfer.finish();
+  } catch (const DecodingError& error) {
+    transfer.sinkError = error.what();
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
+}
+
+int responseStatus(CURL* handle) {
+  long status = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  return static_cast<int>(status);
+}
+
+class MemorySink : public BodySink {
+ public:
+  explicit MemorySink(HttpResponse& response) : response_(response) {}
+  void start(int status, std::string_view contentType) override {
+    response_.status = status;
+    response_.contentType = std::string(contentType);
+  }
+  // Room for the announced body at once, so that a large body is not copied
+  // again and again as it grows; a length past the cap grows as it arrives.
+  void expect(std::uint64_t bytes) override {
+    constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 30;
+    if (bytes <= kMaxReserve) response_.body.reserve(static_cast<std::size_t>(bytes));
+  }
+  void append(std::string_view bytes) override { response_.body.append(bytes); }
+
+ private:
+  HttpResponse& response_;
+};
+
+}  // namespace
+
+CurlHttpClient::~CurlHttpClient() {
+  if (initialised_) curl_global_cleanup();
+}
+
+HttpResponse CurlHttpClient::send(const HttpRequest& request) {
+  HttpResponse response;
+  MemorySink sink(response);
+  response.status = stream(request, sink);
+  return response;
+}
+
+int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
+  initialiseLibraryOnce(initialised_);
+  EasyHandle easy(curl_easy_init());
+  if (!easy) throw TransferError("the HTTPS client could not be initialised");
+  CURL* handle = easy.get();
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  applyTarget(handle, request, errorBuffer);
+  const bool caBundle = applyTlsChecks(handle);
+  const std::optional<ProxyRoute> proxy = applyProxy(handle, proxies_, request.url);
+  applyConnectionSettings(handle);
+  const HeaderList headers = applyHeadersAndBody(handle, request);
+  Transfer transfer(handle, &sink);
+  wireCallbacks(handle, transfer);
+
+  const CURLcode result = curl_easy_perform(handle);
+  const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
+  ExchangeReport report = reportOf(handle, request, proxy, transfer);
+  if (result != CURLE_OK || !transfer.sinkError.empty()) {
+    const TransferError error = failureOf(request, result, errorBuffer, transfer, proxy, caBundle);
+    report.failure = error.what();
+    if (observer_ != nullptr) observer_->exchanged(report);
+    throw error;
+  }
+  if (observer_ != nullptr) observer_->exchanged(report);
+  if (sinkFailure) std::rethrow_exception(sinkFailure);
+  return responseStatus(handle);
+}
+
+}  // namespace accbridge::platform
