@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/http_client_curl.h"
+#include "platform/library_search.h"
 #include "registry.h"
 #include "trace/run_trace.h"
 #include "version_info.h"
@@ -20,6 +21,7 @@ bool asksForVersion(const accbridge::Arguments& args, accbridge::platform::HttpC
 }  // namespace
 
 int main(int argc, char** argv) {
+  accbridge::platform::restrictLibrarySearchToSystem();
   accbridge::platform::prepareStandardStreams();
   const accbridge::Arguments args = accbridge::platform::commandLineArguments(argc, argv);
   accbridge::RunTrace trace(accbridge::platform::environmentValue("ACCBRIDGE_TRACE"));
