@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -429,6 +430,30 @@ bool schemeAllowed(const std::string& url, const HttpRequest& request) {
   return scheme == "https" || (request.allowPlainHttp && scheme == "http");
 }
 
+// Performs the request, and each redirect it may follow as a hop of its
+// own, begun by `startHop` with the hop's URL; `hops` ends up describing the
+// last one. libcurl's result, or its own failure past the limit.
+CURLcode performHops(CURL* handle, const HttpRequest& request, const Transfer& transfer,
+                     char* errorBuffer, Hops& hops,
+                     const std::function<std::optional<ProxyRoute>(const std::string&)>& startHop) {
+  for (;;) {
+    hops.proxy = startHop(hops.url);
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) return result;
+    std::optional<std::string> next = redirectTarget(handle, transfer);
+    if (!next) return CURLE_OK;
+    if (hops.followed == request.maxRedirects) {
+      return tooManyRedirects(errorBuffer, request.maxRedirects);
+    }
+    hops.bytesSentBefore += byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+    curl_off_t microseconds = 0;
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
+    hops.microsecondsBefore += microseconds;
+    ++hops.followed;
+    hops.url = std::move(*next);
+  }
+}
+
 class MemorySink : public BodySink {
  public:
   explicit MemorySink(HttpResponse& response) : response_(response) {}
@@ -478,24 +503,9 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
 
   Hops hops;
   hops.url = request.url;
-  CURLcode result = CURLE_OK;
-  for (;;) {
-    hops.proxy = startHop(handle, request, hops.url);
-    result = curl_easy_perform(handle);
-    if (result != CURLE_OK) break;
-    std::optional<std::string> next = redirectTarget(handle, transfer);
-    if (!next) break;
-    if (hops.followed == request.maxRedirects) {
-      result = tooManyRedirects(errorBuffer, request.maxRedirects);
-      break;
-    }
-    hops.bytesSentBefore += byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
-    curl_off_t microseconds = 0;
-    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
-    hops.microsecondsBefore += microseconds;
-    ++hops.followed;
-    hops.url = std::move(*next);
-  }
+  const CURLcode result =
+      performHops(handle, request, transfer, errorBuffer, hops,
+                  [&](const std::string& url) { return startHop(handle, request, url); });
   const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
   ExchangeReport report = reportOf(handle, request, hops, transfer);
   if (result != CURLE_OK || !transfer.sinkError.empty()) {
