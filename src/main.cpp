@@ -1,6 +1,7 @@
 #include "platform/http/http_client_curl.h"
 #include "platform/system/console.h"
 #include "platform/system/environment.h"
+#include "platform/system/library_search.h"
 #include "registry.h"
 #include "trace/run_trace.h"
 #include "usage_text.h"
@@ -27,6 +28,7 @@ bool asksForHelp(const accbridge::Arguments& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  accbridge::platform::restrictLibrarySearchToSystem();
   accbridge::platform::prepareStandardStreams();
   const accbridge::Arguments args = accbridge::platform::commandLineArguments(argc, argv);
   accbridge::RunTrace trace(accbridge::platform::environmentValue("ACCBRIDGE_TRACE"));

@@ -94,6 +94,23 @@ std::string toValidUtf8(std::string_view bytes) {
   return result;
 }
 
+std::string toUtf8ReadingStrayBytesAsLatin1(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  std::string result;
+  result.reserve(bytes.size() * 2);
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (const auto sequence = decodeUtf8At(bytes, i)) {
+      result.append(bytes, i, sequence->length);
+      i += sequence->length;
+    } else {
+      const auto byte = static_cast<unsigned char>(bytes[i++]);
+      result += static_cast<char>(0xC0 | (byte >> 6));
+      result += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return result;
+}
+
 void Utf8Repair::feed(std::string_view bytes, std::string& out) {
   if (carry_.empty()) {
     repair(bytes, out);

@@ -28,6 +28,12 @@ bool isValidUtf8(std::string_view bytes);
 // always valid UTF-8.
 std::string toValidUtf8(std::string_view bytes);
 
+// Valid UTF-8 kept as it is; every byte outside a valid sequence read as the
+// Latin-1 character of its value. For a library's text that may hold UTF-16
+// narrowed byte by byte (what "C" locale conversions on Windows give), where
+// U+FFFD would lose letters that can be had back.
+std::string toUtf8ReadingStrayBytesAsLatin1(std::string_view bytes);
+
 // toValidUtf8 over bytes that arrive in pieces: the pieces' results joined
 // are exactly toValidUtf8 of the whole. A sequence cut by the end of a piece
 // waits for the next one.

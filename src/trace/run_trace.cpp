@@ -59,6 +59,11 @@ void RunTrace::exchanged(const platform::ExchangeReport& report) {
   if (!report.failure.empty()) lines_.push_back("request failed: " + report.failure);
 }
 
+void RunTrace::warned(const std::string& warning) {
+  if (!path_) return;
+  lines_.push_back("warning: " + warning);
+}
+
 void RunTrace::chose(const std::string& service, const Arguments& args) {
   if (!path_) return;
   const auto method = flagValue(args, "-method");
@@ -87,10 +92,8 @@ std::string RunTrace::block() const {
 void RunTrace::write() noexcept {
   if (!path_) return;
   try {
-    const platform::FileStream file =
-        platform::openFile(platform::pathFromUtf8(*path_), platform::FileAccess::append);
-    const std::string text = block();
-    std::fwrite(text.data(), 1, text.size(), file.get());
+    // One write: blocks of runs that end at the same moment stay apart.
+    platform::appendToFile(platform::pathFromUtf8(*path_), block());
   } catch (...) {
     // The trace serves support; a run never fails for its sake.
   }

@@ -22,6 +22,7 @@ class RunTrace : public platform::ExchangeObserver, public RunObserver {
   explicit RunTrace(std::optional<std::string> path);
 
   void exchanged(const platform::ExchangeReport& report) override;
+  void warned(const std::string& warning) override;
   void chose(const std::string& service, const Arguments& args) override;
   void ended(const std::optional<std::string>& outcomeLine) override;
   void failed(const std::string& diagnostic) override;

@@ -354,9 +354,13 @@ class E2ETestCase(unittest.TestCase):
         env.update(overrides)
         return env
 
-    def run_bridge(self, *args, env=None, cwd=None, timeout=120):
+    def run_bridge(self, *args, env=None, cwd=None, timeout=120, binary=None):
+        """`binary` runs another copy of the program (emulated as the suite's)."""
+        command = binary_command()
+        if binary:
+            command[-1] = binary
         for _ in range(3):
-            completed = subprocess.run(binary_command() + list(args), capture_output=True,
+            completed = subprocess.run(command + list(args), capture_output=True,
                                        env=env or self.env(), cwd=cwd or self.tmp,
                                        timeout=timeout)
             if not emulator_failed_to_start(completed):

@@ -4,9 +4,11 @@ reads of a run, and that no secret, value or body reaches it."""
 import json
 import os
 import re
+import subprocess
 import unittest
 
-from harness import E2ETestCase, HttpsServer, Reply, running_under_emulator, unused_port
+from harness import (E2ETestCase, HttpsServer, Reply, binary_command, running_under_emulator,
+                     unused_port)
 
 EPLATI = "-api_eplati"
 PASSWORD = "Pw-7f3Qz-TAJNA"
@@ -111,6 +113,30 @@ class TraceTest(E2ETestCase):
                 self.assertEqual(self.read("stm", "IZVOD_001.pdf"), b"statement")
         self.assertEqual(sorted(os.listdir(self.tmp)), ["a file", "a folder", "stm"])
         self.assertEqual(os.listdir(self.path("a folder")), [])
+
+    def test_runs_that_end_together_append_whole_blocks(self):
+        # Blocks of several kilobytes, more than one buffer of the C
+        # runtime's streams, from runs started at once: each lands whole, one
+        # after another, however the runs' ends overlap.
+        links = [f"{self.server.origin}/s/{i}" for i in range(30)]
+        for i in range(30):
+            self.server.route(f"/s/{i}", Reply(200, b"statement"))
+        self.server.route("/api/v1/getbankstatements", Reply(200, json.dumps(
+            [{"format": "pdf", "downloadLink": link} for link in links]).encode(),
+            {"Content-Type": "application/json"}))
+        trace = self.path("trace.txt")
+        runs = [subprocess.Popen(
+            binary_command() + [EPLATI, "-method", "GetBankStatements", "-o", f"stm{n}", *LOGIN],
+            cwd=self.tmp, env=self.env(ACCBRIDGE_TRACE=trace), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL) for n in range(6)]
+        self.assertEqual([run.wait(timeout=300) for run in runs], [0] * 6)
+        blocks = self.blocks(trace)
+        self.assertEqual(len(blocks), 6)
+        for block in blocks:
+            self.assertRegex(block[0], HEADER)
+            self.assertEqual(len(block), 34, block)
+            self.assertTrue(all(REQUEST.match(line) for line in block[2:33]), block)
+            self.assertEqual(block[33], "outcome: completed | exit status 0")
 
 
 class VersionTest(E2ETestCase):

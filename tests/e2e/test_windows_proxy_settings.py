@@ -203,6 +203,44 @@ class WindowsProxySettingsTest(E2ETestCase):
                 self.assertEqual([entry[0] for entry in through_squid],
                                  ["GET" if direct == "calls" else "CONNECT"])
 
+    def test_the_bypass_list_decides_for_each_hop_of_a_redirect(self):
+        # A statement link through squid moves to a host the list exempts,
+        # which is fetched directly, and from there back to one it does not.
+        squid = f"127.0.0.1:{self.squid.port}"
+        self.settings(connection_settings(DIRECT | FIXED_PROXY, proxy=squid, bypass="127.0.0.1"))
+        away = f"http://localhost:{self.plain.port}/r/away"
+        exempt = f"http://127.0.0.1:{self.plain.port}/r/exempt"
+        final = f"http://localhost:{self.plain.port}/r/final"
+        self.plain.route("/r/away", Reply(302, b"", {"Location": exempt}))
+        self.plain.route("/r/exempt", Reply(302, b"", {"Location": final}))
+        self.plain.route("/r/final", Reply(200, b"statement"))
+        self.server.json_route("/api/v1/getbankstatements", [
+            {"format": "pdf", "downloadLink": away}])
+        before = len(self.squid.requests())
+        trace = self.path("trace.txt")
+        result = self.run_bridge(EPLATI, "-method", "GetBankStatements", "-o", "stm",
+                                 "-username", "u", "-password", "p", "-companyId", "c",
+                                 "-softwareId", "s", "-merDateFrom", "1", "-merDateTo", "2",
+                                 env=self.env(WINEPREFIX=self.prefix, ACCBRIDGE_TRACE=trace))
+        self.assertOutcome(result, f"Running {EPLATI} ")
+        self.assertEqual(self.read("stm", "IZVOD_001.pdf"), b"statement")
+        through_squid = self.squid.requests(before, expected=3)
+        self.assertEqual([entry[:2] for entry in through_squid], [
+            ("CONNECT", f"localhost:{self.server.port}"), ("GET", away), ("GET", final)])
+        with open(trace) as text:
+            self.assertIn(f"| redirects: 2 to {final}", text.read())
+
+    def test_a_list_with_no_proxy_for_https_is_told_of(self):
+        self.settings(connection_settings(DIRECT | FIXED_PROXY, proxy="socks=127.0.0.1:1080"))
+        trace = self.path("trace.txt")
+        result = self.receive(ACCBRIDGE_TRACE=trace)
+        self.assertOutcome(result, f"Running {ERACUN} ")
+        warning = ("no proxy for https URLs that this program can use in the Windows proxy"
+                   " settings; connecting directly")
+        self.assertEqual(result.stderr.decode(), f"accbridge: warning: {warning}\n")
+        with open(trace) as text:
+            self.assertIn(f"warning: {warning}\n", text.read())
+
     def test_a_script_that_never_answers_holds_the_run_up_for_seconds_only(self):
         silent = socket.socket()
         self.addCleanup(silent.close)

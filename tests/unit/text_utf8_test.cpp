@@ -34,6 +34,35 @@ TEST(Utf8, ReplacesEachMaximalInvalidSubpart) {
   EXPECT_EQ(toValidUtf8("ok\xC4\x8D"), "ok\xC4\x8D");
 }
 
+// What libcurl gives of a Windows message text narrowed in the "C" locale:
+// letters beyond ASCII as their Latin-1 bytes, which must become UTF-8.
+TEST(Utf8, ReadsStrayBytesAsLatin1) {
+  const struct {
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"Verbindung verweigert", "Verbindung verweigert"},
+      {"Zeit\xFC"
+       "berschreitung",
+       "Zeit\xC3\xBC"
+       "berschreitung"},
+      {"d\xE9lai d\xE9pass\xE9", "d\xC3\xA9lai d\xC3\xA9pass\xC3\xA9"},
+      {"\x80\xFF", "\xC2\x80\xC3\xBF"},
+      // Valid UTF-8 stays as it is, beside stray bytes too.
+      {"ve\xC4\x8D"
+       "ana \xE9",
+       "ve\xC4\x8D"
+       "ana \xC3\xA9"},
+      {"\xC4", "\xC3\x84"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string converted = toUtf8ReadingStrayBytesAsLatin1(c.bytes);
+    EXPECT_EQ(converted, c.utf8);
+    EXPECT_TRUE(isValidUtf8(converted));
+  }
+}
+
 TEST(Utf8, DecodesCodePointsOfEachLength) {
   struct Case {
     std::string_view bytes;

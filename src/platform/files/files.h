@@ -80,4 +80,9 @@ std::string readBinaryFile(const std::filesystem::path& path);
 // form. Throws FileOpenError ("cannot <action> '<path>': <reason>").
 FileStream openFile(const std::filesystem::path& path, FileAccess access);
 
+// Appends `bytes` to the file (created when missing) in one write, so that
+// they land whole at its end even while another process appends to it.
+// Throws FileError.
+void appendToFile(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace accbridge::platform

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "platform/files/files.h"
 
 namespace accbridge::platform {
@@ -44,6 +46,22 @@ FileStream openFile(const std::filesystem::path& path, FileAccess access) {
                         causeOf(error));
   }
   return file;
+}
+
+// O_APPEND moves to the end and writes as one step, whatever other
+// processes append meanwhile; the stream's buffer is bypassed so that the
+// bytes go in one write().
+void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+  const FileStream file = openFile(path, FileAccess::append);
+  const int descriptor = fileno(file.get());
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      throw FileError("cannot append to '" + pathToUtf8(path) + "': " + std::strerror(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 }  // namespace accbridge::platform

@@ -33,7 +33,12 @@ AccessForm formOf(FileAccess access) {
     case FileAccess::write:
       return {GENERIC_WRITE, CREATE_ALWAYS, _O_BINARY, "open for writing", true};
     case FileAccess::append:
-      return {GENERIC_WRITE, OPEN_ALWAYS, _O_APPEND | _O_BINARY, "open for appending", true};
+      // Without the right to write anywhere, every write lands at the end
+      // of the file as it is then: appends of processes running at once
+      // cannot overwrite one another, as a move to the end and a write made
+      // as two steps can.
+      return {FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, _O_APPEND | _O_BINARY,
+              "open for appending", true};
   }
   return {GENERIC_READ, OPEN_EXISTING, _O_RDONLY | _O_BINARY, "open", false};
 }
@@ -77,7 +82,7 @@ std::string writeRefusal(DWORD error, const std::wstring& name, DWORD access) {
 }
 
 FileOpenError openFailure(const AccessForm& form, const std::filesystem::path& path, DWORD error) {
-  const std::string reason = (form.rights & GENERIC_WRITE) != 0
+  const std::string reason = form.rights != GENERIC_READ
                                  ? writeRefusal(error, systemPath(path), form.rights)
                                  : describeWindowsError(error);
   return FileOpenError(
@@ -138,6 +143,19 @@ FileStream openFile(const std::filesystem::path& path, FileAccess access) {
     throw openFailure(form, path, ERROR_NOT_ENOUGH_MEMORY);
   }
   return file;
+}
+
+// One WriteFile on the stream's own handle, before anything is buffered:
+// the append-only handle puts it at the end in one piece.
+void appendToFile(const std::filesystem::path& path, std::string_view bytes) {
+  const FileStream file = openFile(path, FileAccess::append);
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.get())));
+  DWORD written = 0;
+  if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+      written != bytes.size()) {
+    throw FileError("cannot append to '" + pathToUtf8(path) +
+                    "': " + describeWindowsError(GetLastError()));
+  }
 }
 
 }  // namespace accbridge::platform

@@ -29,6 +29,9 @@ class ExchangeObserver {
  public:
   virtual ~ExchangeObserver() = default;
   virtual void exchanged(const ExchangeReport& report) = 0;
+  // A setting the client could not use and did without (a proxy list with
+  // nothing for the URL), told before the exchange it concerns.
+  virtual void warned(const std::string& warning) = 0;
 };
 
 }  // namespace accbridge::platform

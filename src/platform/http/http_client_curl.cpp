@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -15,7 +17,9 @@
 #include "platform/http/url_display.h"
 #include "platform/proxy/proxy.h"
 #include "platform/proxy/proxy_login.h"
+#include "platform/system/console.h"
 #include "platform/system/environment.h"
+#include "platform/system/library_text.h"
 #include "platform/tls/tls_failure.h"
 #include "platform/tls/tls_trust.h"
 #include "platform/tls/tls_version.h"
@@ -83,10 +87,13 @@ bool hasNoBody(long status) { return status < 200 || status == 204 || status == 
 // the status first. libcurl's own decoding is off: it takes a compressed
 // stream that stops short of its end for a complete body.
 struct Transfer {
-  Transfer(CURL* easy, BodySink* receiver) : handle(easy), sink(receiver) {}
+  Transfer(CURL* easy, BodySink* receiver, bool follow)
+      : handle(easy), sink(receiver), followsRedirects(follow) {}
 
   CURL* handle;
   BodySink* sink;
+  bool followsRedirects;     // a redirect's body is then no answer to the sink
+  bool hasLocation = false;  // the current answer names where it moved
   bool started = false;
   std::string sinkError;
   std::string tlsVersion;       // of the connection the last answer came over
@@ -115,7 +122,16 @@ struct Transfer {
     sink->start(static_cast<int>(status), type != nullptr ? type : "");
   }
 
+  // A redirect the client follows: its body is passed over, as its headers
+  // are, and the next hop's answer is the one that counts.
+  bool redirected() const {
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    return followsRedirects && hasLocation && status >= 300 && status < 400;
+  }
+
   void deliver(std::string_view bytes) {
+    if (redirected()) return;
     startIfNeeded();
     if (decoding) {
       decoding->feed(bytes);
@@ -148,6 +164,9 @@ struct Transfer {
     if (line.rfind("HTTP/", 0) == 0) {
       tlsVersion = currentTlsVersion(handle);
       contentEncoding.clear();
+      hasLocation = false;
+    } else if (namesHeader(line, "location")) {
+      hasLocation = true;
     } else if (!started && namesHeader(line, "content-encoding")) {
       if (!contentEncoding.empty()) contentEncoding += ',';
       contentEncoding += headerValue(line);
@@ -182,8 +201,19 @@ std::uint64_t byteCount(CURL* handle, CURLINFO which) {
   return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
 }
 
-ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
-                        const std::optional<ProxyRoute>& proxy, const Transfer& transfer) {
+// A request's way to its final answer: each redirect is a hop of its own,
+// with the proxy chosen for its URL. The report adds up the hops.
+struct Hops {
+  std::string url;                    // of the hop under way
+  std::optional<ProxyRoute> proxy;    // chosen for it; nothing when direct
+  long followed = 0;                  // redirects followed so far
+  std::uint64_t bytesSentBefore = 0;  // by the hops before it
+  curl_off_t microsecondsBefore = 0;
+};
+
+ExchangeReport reportOf(CURL* handle, const HttpRequest& request, const Hops& hops,
+                        const Transfer& transfer) {
+  const std::optional<ProxyRoute>& proxy = hops.proxy;
   ExchangeReport report;
   report.verb = request.verb;
   report.url = displayUrl(request.url);
@@ -195,15 +225,15 @@ ExchangeReport reportOf(CURL* handle, const HttpRequest& request,
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   report.status = static_cast<int>(status);
-  report.bytesSent = byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+  report.bytesSent = hops.bytesSentBefore + byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
   // The body as it came over the network, before its codings were undone.
   report.bytesReceived = byteCount(handle, CURLINFO_SIZE_DOWNLOAD_T);
   report.contentCodings = codingList(transfer.codings);
   report.bytesDecoded = transfer.decodedBytes;
   curl_off_t microseconds = 0;
   curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
-  report.seconds = static_cast<double>(microseconds) / 1e6;
-  curl_easy_getinfo(handle, CURLINFO_REDIRECT_COUNT, &report.redirects);
+  report.seconds = static_cast<double>(hops.microsecondsBefore + microseconds) / 1e6;
+  report.redirects = hops.followed;
   return report;
 }
 
@@ -215,17 +245,15 @@ void initialiseLibraryOnce(bool& initialised) {
   initialised = true;
 }
 
-// Where the request goes, which schemes it may use and how far it may be
-// redirected. libcurl writes its own account of a failure into `errorBuffer`.
+// Which schemes the request may use, also where it is redirected to.
+// Redirects are followed hop by hop by the client itself (see stream), not
+// by libcurl, which would keep the first URL's proxy for every hop. libcurl
+// writes its own account of a failure into `errorBuffer`.
 void applyTarget(CURL* handle, const HttpRequest& request, char* errorBuffer) {
-  curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR,
-                   request.allowPlainHttp ? "http,https" : "https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
-  curl_easy_setopt(handle, CURLOPT_MAXREDIRS, static_cast<long>(request.maxRedirects));
+  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
 }
 
 // Verification of the server and of an https:// proxy, always on. Tells
@@ -251,11 +279,17 @@ bool applyTlsChecks(CURL* handle) {
 }
 
 // The proxy is chosen here, not by libcurl from the environment, so that a
-// malformed setting is refused before libcurl can quote it, and so that the
-// credentials reach libcurl apart from the address.
+// malformed setting is refused before libcurl can quote it, so that the
+// credentials reach libcurl apart from the address, and so that each hop of
+// a redirect gets the proxy its own URL calls for. A hop's login never
+// carries over to the next one's proxy.
 std::optional<ProxyRoute> applyProxy(CURL* handle, ProxyResolver& proxies, const std::string& url) {
   std::optional<ProxyRoute> proxy = proxies.proxyFor(url);
   curl_easy_setopt(handle, CURLOPT_PROXY, proxy ? proxy->address.c_str() : "");
+  curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, nullptr);
+  curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, nullptr);
+  curl_easy_setopt(handle, CURLOPT_PROXYUSERPWD, nullptr);
+  curl_easy_setopt(handle, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC));
   if (proxy) {
     curl_easy_setopt(handle, CURLOPT_NOPROXY, proxy->noProxy.c_str());
     applyProxyLogin(handle, *proxy);
@@ -320,7 +354,7 @@ void wireCallbacks(CURL* handle, Transfer& transfer) {
 // first, as libcurl only knows that the write callback refused the bytes.
 std::string libraryReason(CURLcode result, const char* errorBuffer, const Transfer& transfer) {
   std::string reason = !transfer.sinkError.empty() ? transfer.sinkError
-                       : errorBuffer[0] != '\0'    ? std::string(errorBuffer)
+                       : errorBuffer[0] != '\0'    ? readableLibraryText(errorBuffer)
                                                    : curl_easy_strerror(result);
   if (result == CURLE_OPERATION_TIMEDOUT) reason = "no answer in time (" + reason + ")";
   return reason;
@@ -339,12 +373,13 @@ std::string withTlsExplanation(std::string reason, CURLcode result, const Transf
 }
 
 TransferError failureOf(const HttpRequest& request, CURLcode result, const char* errorBuffer,
-                        const Transfer& transfer, const std::optional<ProxyRoute>& proxy,
-                        bool caBundle) {
+                        const Transfer& transfer, const Hops& hops, bool caBundle) {
+  const std::optional<ProxyRoute>& proxy = hops.proxy;
   std::string reason = withTlsExplanation(libraryReason(result, errorBuffer, transfer), result,
                                           transfer, proxy, caBundle);
   // libcurl's texts may quote what it was given; none of it may show here.
   reason = withoutSecretsOf(std::move(reason), request.url);
+  reason = withoutSecretsOf(std::move(reason), hops.url);
   if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
   const std::string through =
       proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
@@ -371,6 +406,52 @@ int responseStatus(CURL* handle) {
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
   return static_cast<int>(status);
+}
+
+// Where a redirect the client follows leads, as libcurl resolves its
+// Location against the hop's URL; nothing when the answer is the final one.
+std::optional<std::string> redirectTarget(CURL* handle, const Transfer& transfer) {
+  if (!transfer.redirected()) return std::nullopt;
+  const char* target = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &target);
+  if (target == nullptr) return std::nullopt;
+  return std::string(target);
+}
+
+// The failure libcurl itself reports when it follows redirects past its limit.
+CURLcode tooManyRedirects(char* errorBuffer, int limit) {
+  std::snprintf(errorBuffer, CURL_ERROR_SIZE, "Maximum (%d) redirects followed", limit);
+  return CURLE_TOO_MANY_REDIRECTS;
+}
+
+bool schemeAllowed(const std::string& url, const HttpRequest& request) {
+  std::string scheme = url.substr(0, url.find(':'));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme == "https" || (request.allowPlainHttp && scheme == "http");
+}
+
+// Performs the request, and each redirect it may follow as a hop of its
+// own, begun by `startHop` with the hop's URL; `hops` ends up describing the
+// last one. libcurl's result, or its own failure past the limit.
+CURLcode performHops(CURL* handle, const HttpRequest& request, const Transfer& transfer,
+                     char* errorBuffer, Hops& hops,
+                     const std::function<std::optional<ProxyRoute>(const std::string&)>& startHop) {
+  for (;;) {
+    hops.proxy = startHop(hops.url);
+    const CURLcode result = curl_easy_perform(handle);
+    if (result != CURLE_OK) return result;
+    std::optional<std::string> next = redirectTarget(handle, transfer);
+    if (!next) return CURLE_OK;
+    if (hops.followed == request.maxRedirects) {
+      return tooManyRedirects(errorBuffer, request.maxRedirects);
+    }
+    hops.bytesSentBefore += byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
+    curl_off_t microseconds = 0;
+    curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
+    hops.microsecondsBefore += microseconds;
+    ++hops.followed;
+    hops.url = std::move(*next);
+  }
 }
 
 class MemorySink : public BodySink {
@@ -406,6 +487,7 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
 }
 
 int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
+  if (!libraries_) libraries_ = std::make_unique<NetworkLibraries>();
   initialiseLibraryOnce(initialised_);
   EasyHandle easy(curl_easy_init());
   if (!easy) throw TransferError("the HTTPS client could not be initialised");
@@ -414,17 +496,20 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
 
   applyTarget(handle, request, errorBuffer);
   const bool caBundle = applyTlsChecks(handle);
-  const std::optional<ProxyRoute> proxy = applyProxy(handle, proxies_, request.url);
   applyConnectionSettings(handle);
   const HeaderList headers = applyHeadersAndBody(handle, request);
-  Transfer transfer(handle, &sink);
+  Transfer transfer(handle, &sink, request.maxRedirects > 0);
   wireCallbacks(handle, transfer);
 
-  const CURLcode result = curl_easy_perform(handle);
+  Hops hops;
+  hops.url = request.url;
+  const CURLcode result =
+      performHops(handle, request, transfer, errorBuffer, hops,
+                  [&](const std::string& url) { return startHop(handle, request, url); });
   const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
-  ExchangeReport report = reportOf(handle, request, proxy, transfer);
+  ExchangeReport report = reportOf(handle, request, hops, transfer);
   if (result != CURLE_OK || !transfer.sinkError.empty()) {
-    const TransferError error = failureOf(request, result, errorBuffer, transfer, proxy, caBundle);
+    const TransferError error = failureOf(request, result, errorBuffer, transfer, hops, caBundle);
     report.failure = error.what();
     if (observer_ != nullptr) observer_->exchanged(report);
     throw error;
@@ -432,6 +517,25 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   if (observer_ != nullptr) observer_->exchanged(report);
   if (sinkFailure) std::rethrow_exception(sinkFailure);
   return responseStatus(handle);
+}
+
+// Points the handle at one hop's URL with the proxy chosen for it. A proxy
+// setting found unusable for it is told of first, on stderr and in the
+// trace, as the hop then goes direct. A URL of a scheme the request may not
+// use asks for no proxy: libcurl refuses it.
+std::optional<ProxyRoute> CurlHttpClient::startHop(CURL* handle, const HttpRequest& request,
+                                                   const std::string& url) {
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  if (!schemeAllowed(url, request)) {
+    curl_easy_setopt(handle, CURLOPT_PROXY, "");
+    return std::nullopt;
+  }
+  std::optional<ProxyRoute> proxy = applyProxy(handle, proxies_, url);
+  if (const std::optional<std::string> warning = proxies_.takeWarning()) {
+    printDiagnostic("accbridge: warning: " + *warning);
+    if (observer_ != nullptr) observer_->warned(*warning);
+  }
+  return proxy;
 }
 
 }  // namespace accbridge::platform

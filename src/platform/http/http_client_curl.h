@@ -1,8 +1,15 @@
 #pragma once
 
+#include <curl/curl.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "platform/http/exchange_report.h"
 #include "platform/http/http_client.h"
 #include "platform/proxy/proxy.h"
+#include "platform/system/library_search.h"
 
 namespace accbridge::platform {
 
@@ -26,7 +33,11 @@ class CurlHttpClient : public HttpClient {
   int stream(const HttpRequest& request, BodySink& sink) override;
 
  private:
+  std::optional<ProxyRoute> startHop(CURL* handle, const HttpRequest& request,
+                                     const std::string& url);
+
   ExchangeObserver* observer_;
+  std::unique_ptr<NetworkLibraries> libraries_;  // outlives libcurl's clean-up
   ProxyResolver proxies_;
   bool initialised_ = false;
 };

@@ -56,6 +56,11 @@ class SystemProxy {
 
   std::optional<ProxySetting> settingFor(const std::string& url);
 
+  // What settingFor found since the last call and could not use (a proxy
+  // list that names nothing for a URL's scheme), for the user to be told
+  // before the request goes direct; each setting is told of once a run.
+  std::optional<std::string> takeWarning();
+
   // What the platform keeps between requests; defined by the platform's file.
   struct State;
 
@@ -69,6 +74,10 @@ class ProxyResolver {
   // The proxy for `url`, or nothing for a direct connection. Throws
   // ProxySettingError when the setting in force is not a usable address.
   std::optional<ProxyRoute> proxyFor(const std::string& url);
+
+  // What the last proxyFor found unusable in the settings and went direct
+  // for; nothing when there is nothing new to tell.
+  std::optional<std::string> takeWarning() { return system_.takeWarning(); }
 
  private:
   SystemProxy system_;

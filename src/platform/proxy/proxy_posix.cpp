@@ -12,4 +12,6 @@ std::optional<ProxySetting> SystemProxy::settingFor(const std::string& /*url*/) 
   return std::nullopt;
 }
 
+std::optional<std::string> SystemProxy::takeWarning() { return std::nullopt; }
+
 }  // namespace accbridge::platform

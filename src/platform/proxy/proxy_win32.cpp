@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/proxy/proxy_bypass.h"
+#include "platform/proxy/proxy_list.h"
 #include "platform/system/wide_text_win32.h"
 
 namespace accbridge::platform {
@@ -38,21 +39,6 @@ struct InternetCloser {
 // waiting for it keeps the session open until WinHTTP returns.
 using SharedSession = std::shared_ptr<void>;
 
-// The settings list either one proxy for all ("host:port") or one per scheme
-// ("http=host:port;https=host:port").
-std::string proxyForScheme(const std::string& list, const std::string& scheme) {
-  if (list.find('=') == std::string::npos) return list.substr(0, list.find(';'));
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find_first_of("; ", start);
-    if (end == std::string::npos) end = list.size();
-    const std::string entry = list.substr(start, end - start);
-    if (entry.rfind(scheme + "=", 0) == 0) return entry.substr(scheme.size() + 1);
-    start = end + 1;
-  }
-  return {};
-}
-
 std::wstring wideFromUtf8(const std::string& text) {
   const int size =
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
@@ -72,15 +58,21 @@ std::string firstProxyOf(const std::string& list) {
 }
 
 // A fixed proxy list with its bypass list: the proxy for `url`, or nothing
-// for a direct connection.
+// for a direct connection. A list that names no proxy for the URL's scheme
+// (only socks= or ftp= entries, say) is told of once, as the run then goes
+// direct where the user may expect a proxy.
 std::optional<ProxySetting> fixedProxyFor(const std::string& list, const std::string& bypass,
-                                          const std::string& url, const char* source) {
-  const std::string scheme = url.substr(0, url.find(':'));
+                                          const std::string& url, const char* source,
+                                          std::optional<std::string>& warning, bool& warned) {
+  const FixedProxyDecision decision = decideFixedProxy(list, bypass, url);
+  if (decision.kind == FixedProxyDecision::Kind::unusable && !warned) {
+    warned = true;
+    warning = "no proxy for " + url.substr(0, url.find(':')) +
+              " URLs that this program can use in " + source + "; connecting directly";
+  }
+  if (decision.kind != FixedProxyDecision::Kind::proxy) return std::nullopt;
   ProxySetting setting;
-  setting.proxy = proxyForScheme(list, scheme);
-  // Plain-http statement links leave the network the way https calls do.
-  if (setting.proxy.empty() && scheme == "http") setting.proxy = proxyForScheme(list, "https");
-  if (setting.proxy.empty() || bypassesProxy(bypass, url)) return std::nullopt;
+  setting.proxy = decision.proxy;
   setting.source = source;
   return setting;
 }
@@ -110,7 +102,9 @@ struct SystemProxy::State {
   // Detection may take seconds and a missing script stays missing: once
   // auto-configuration gave no answer, the rest of the run does without it.
   bool autoConfigGaveUp = false;
-  SharedSession session;  // WinHTTP keeps a fetched script with its session
+  bool warned = false;                 // of a fixed list that names nothing usable
+  std::optional<std::string> warning;  // not yet taken
+  SharedSession session;               // WinHTTP keeps a fetched script with its session
 };
 
 SystemProxy::SystemProxy() : state_(std::make_unique<State>()) {}
@@ -236,15 +230,22 @@ std::optional<ProxySetting> SystemProxy::settingFor(const std::string& url) {
     state.autoConfigGaveUp = true;
   }
   if (!state.fixedList.empty()) {
-    return fixedProxyFor(state.fixedList, state.bypass, url, "the Windows proxy settings");
+    return fixedProxyFor(state.fixedList, state.bypass, url, "the Windows proxy settings",
+                         state.warning, state.warned);
   }
   // The machine-wide setting serves only a user whose own settings name no
   // proxy at all, as it does for the system's services.
   if (!state.machineList.empty()) {
     return fixedProxyFor(state.machineList, state.machineBypass, url,
-                         "the Windows machine-wide proxy setting");
+                         "the Windows machine-wide proxy setting", state.warning, state.warned);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> SystemProxy::takeWarning() {
+  std::optional<std::string> warning;
+  warning.swap(state_->warning);
+  return warning;
 }
 
 }  // namespace accbridge::platform
