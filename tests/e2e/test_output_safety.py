@@ -239,8 +239,14 @@ class FolderThatRefusesFilesTest(OutputCase):
                 self.server.reset()
                 self.server.route(route, reply)
                 completed = self.run_nobody(*args)
-                self.assertEqual(completed.returncode, 1)
-                self.assertEqual(completed.stdout, f"Running {args[0]} \r\n".encode())
+                if args[0] == EPLATI:
+                    # Bank data keeps its outcome line for an output it cannot write.
+                    self.assertEqual(completed.returncode, 0)
+                    self.assertEqual(completed.stdout, f"Running {EPLATI} \r\n"
+                                     "Response could not be written to output file\r\n".encode())
+                else:
+                    self.assertEqual(completed.returncode, 1)
+                    self.assertEqual(completed.stdout, f"Running {args[0]} \r\n".encode())
                 diagnostic = completed.stderr.decode()
                 self.assertIn(f"cannot write '{self.output}'", diagnostic)
                 self.assertIn(f"the folder '{self.path('locked')}' may not be writable",
