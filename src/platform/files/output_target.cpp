@@ -5,19 +5,11 @@
 
 #include "platform/files/files.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/output_entry.h"
 
 namespace accbridge::platform {
 
 namespace {
-
-// A link at the output path is followed, as opening the path for writing
-// would: the file it names is replaced, and the link stays a link.
-std::filesystem::path followLinks(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path : resolved;
-}
 
 std::string folderShown(const std::filesystem::path& output) {
   const std::filesystem::path folder = output.parent_path();
@@ -34,22 +26,31 @@ void StagedBytes::write(std::string_view bytes) {
   }
 }
 
-OutputTarget::OutputTarget(const std::filesystem::path& path)
-    : shown_(path), target_(followLinks(path)) {
+OutputTarget::OutputTarget(const std::filesystem::path& path) : shown_(path) {
+  // A link at the output path is followed, as opening the path for writing
+  // would: the file it names is replaced, and the link stays a link.
+  OutputEntry entry;
+  try {
+    entry = examineOutput(path);
+  } catch (const FileError& refused) {
+    throw failure(refused.what());
+  }
+  target_ = entry.target;
   if (target_.filename().empty()) throw failure("no file named");
-  std::error_code error;
-  const auto existing = std::filesystem::status(target_, error);
-  if (std::filesystem::is_directory(existing)) throw failure("it is a folder");
+  if (entry.kind == OutputEntry::Kind::folder) throw failure("it is a folder");
   // Only a regular file may be replaced by renaming another one over it. A
-  // device (a full disk's /dev/full) or a pipe is written like any output:
-  // renaming over it would put a file in its place.
-  const bool exists = std::filesystem::exists(existing);
-  if (exists && !std::filesystem::is_regular_file(existing)) {
+  // device (a full disk's /dev/full, Windows' NUL) or a pipe is written like
+  // any output: renaming over it would put a file in its place.
+  if (entry.kind == OutputEntry::Kind::device) {
     mode_ = Mode::direct;
     return;
   }
+  const bool exists = entry.kind == OutputEntry::Kind::regular;
   try {
     if (exists) requireReplaceable(target_);
+  } catch (const OverwriteOnly& refused) {
+    prepareInPlace(FileOpenError(refused.what(), FileOpenError::Cause::denied));
+    return;
   } catch (const FileError& refused) {
     throw failure(refused.what());
   }

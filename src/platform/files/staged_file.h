@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/native_file.h"
 
@@ -31,8 +32,10 @@ class StagedFile {
   void write(std::string_view bytes);
   // Flushes the bytes to the disk, then moves the file over `target` in one
   // step (the move itself is made durable too), with the permissions the
-  // target had. On Windows it waits a few seconds for another process that
-  // holds the target. Throws FileError with the system's words alone.
+  // target had (on Windows its access list and its hidden, system and
+  // not-indexed attributes). On Windows it waits a few seconds for another
+  // process that holds the target. Throws FileError with the system's words
+  // alone.
   void replace(const std::filesystem::path& target);
 
   // The same, except that an existing file at `target` is never replaced:
@@ -60,9 +63,20 @@ NativeFile openScratchFile();
 // content stays until the caller truncates it. Throws FileOpenError.
 NativeFile openForRewriting(const std::filesystem::path& path);
 
+// Thrown by requireReplaceable for an existing file that may be written but
+// not replaced: on Windows, one this run may not delete (a share where a
+// group may write files but not modify them). Such an output is rewritten
+// in place.
+class OverwriteOnly : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // Throws FileError (the system's words alone) when an existing file at
 // `target` could not be replaced by a staged file: on Windows a read-only
-// file refuses it, on POSIX the folder alone decides.
+// file refuses it, and a file that another program holds is waited for a
+// few seconds; on POSIX the folder alone decides. Throws OverwriteOnly where
+// rewriting in place is the one way left.
 void requireReplaceable(const std::filesystem::path& target);
 
 // Said of a folder that refuses new files, after "may not be writable":
