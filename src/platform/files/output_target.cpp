@@ -5,28 +5,11 @@
 
 #include "platform/files/files.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/output_entry.h"
 
 namespace accbridge::platform {
 
 namespace {
-
-// A link at the output path is followed, as opening the path for writing
-// would: the file it names is written, and the link stays a link. A link
-// that names no file yet (dangling) leads to where that file will be made.
-std::filesystem::path followLinks(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;  // as the system's own lookup allows
-  std::filesystem::path current = path;
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) {
-      return current;
-    }
-    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
-    if (error) return current;
-    current = next.is_absolute() ? next : current.parent_path() / next;
-  }
-  throw FileError("cannot write '" + pathToUtf8(path) + "': too many levels of links");
-}
 
 std::string folderShown(const std::filesystem::path& output) {
   const std::filesystem::path folder = output.parent_path();
@@ -44,20 +27,22 @@ void StagedBytes::write(std::string_view bytes) {
   size_ += bytes.size();
 }
 
-OutputTarget::OutputTarget(const std::filesystem::path& path)
-    : shown_(path), target_(followLinks(path)) {
+OutputTarget::OutputTarget(const std::filesystem::path& path) : shown_(path) {
+  // A link at the output path is followed, as opening the path for writing
+  // would: the file it names is written, and the link stays a link.
+  OutputEntry entry;
+  try {
+    entry = examineOutput(path);
+  } catch (const FileError& refused) {
+    throw failure(refused.what());
+  }
+  target_ = entry.target;
   if (target_.filename().empty()) throw failure("no file named");
-  std::error_code error;
-  const auto existing = std::filesystem::status(target_, error);
-  // A name too long for the file system, a folder that may not be searched,
-  // a file where a folder is expected: known now, before anything is sent.
-  if (error && error != std::errc::no_such_file_or_directory) throw failure(error.message());
-  if (std::filesystem::is_directory(existing)) throw failure("it is a folder");
+  if (entry.kind == OutputEntry::Kind::folder) throw failure("it is a folder");
   // Only a regular file may be replaced by renaming another one over it. A
-  // device (a full disk's /dev/full) or a pipe is written like any output:
-  // renaming over it would put a file in its place.
-  const bool exists = std::filesystem::exists(existing);
-  if (exists && !std::filesystem::is_regular_file(existing)) {
+  // device (a full disk's /dev/full, Windows' NUL) or a pipe is written like
+  // any output: renaming over it would put a file in its place.
+  if (entry.kind == OutputEntry::Kind::device) {
     try {
       direct_ = openDevice(target_);
     } catch (const FileError& refused) {
@@ -66,6 +51,7 @@ OutputTarget::OutputTarget(const std::filesystem::path& path)
     mode_ = Mode::direct;
     return;
   }
+  const bool exists = entry.kind == OutputEntry::Kind::regular;
   if (exists) {
     try {
       requireReplaceable(target_);

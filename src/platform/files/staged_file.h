@@ -32,8 +32,10 @@ class StagedFile {
   void write(std::string_view bytes);
   // Flushes the bytes to the disk, then moves the file over `target` in one
   // step (the move itself is made durable too), with the permissions the
-  // target had. On Windows it waits a few seconds for another process that
-  // holds the target. Throws FileError with the system's words alone.
+  // target had (on Windows its access list and its hidden, system and
+  // not-indexed attributes). On Windows it waits a few seconds for another
+  // process that holds the target. Throws FileError with the system's words
+  // alone.
   void replace(const std::filesystem::path& target);
 
   // The same, except that an existing file at `target` is never replaced:
@@ -70,9 +72,11 @@ class NotReplaceable : public FileError {
   using FileError::FileError;
 };
 
-// Throws NotReplaceable, or FileError (the system's words alone) when an
-// existing file at `target` could not be written at all: a read-only file on
-// Windows, an immutable or append-only file on Linux.
+// Throws FileError (the system's words alone) when an existing file at
+// `target` could not be replaced by a staged file: on Windows a read-only
+// file refuses it, and a file that another program holds is waited for a
+// few seconds; on Linux an immutable or append-only file refuses it. Throws
+// NotReplaceable where rewriting in place is the one way left.
 void requireReplaceable(const std::filesystem::path& target);
 
 // The device or the pipe at `path`, opened for writing now, so that a pipe
