@@ -2,8 +2,8 @@
 
 namespace accbridge::platform {
 
-// A write to a pipe whose reader is gone fails (ERROR_NO_DATA); Windows
-// raises no signal for it.
+// A write to a pipe whose reader is gone fails (ERROR_BROKEN_PIPE, then
+// ERROR_NO_DATA); the C runtime has no SIGPIPE to raise for it.
 void makeBrokenPipesWriteFailures() {}
 
 }  // namespace accbridge::platform
