@@ -11,12 +11,21 @@ namespace accbridge::platform {
 namespace {
 
 // A link at the output path is followed, as opening the path for writing
-// would: the file it names is replaced, and the link stays a link.
+// would: the file it names is written, and the link stays a link. A link
+// that names no file yet (dangling) leads to where that file will be made.
 std::filesystem::path followLinks(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path : resolved;
+  constexpr int kMaxLinks = 40;  // as the system's own lookup allows
+  std::filesystem::path current = path;
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error))) {
+      return current;
+    }
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) return current;
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  throw FileError("cannot write '" + pathToUtf8(path) + "': too many levels of links");
 }
 
 std::string folderShown(const std::filesystem::path& output) {
@@ -32,6 +41,7 @@ void StagedBytes::write(std::string_view bytes) {
   } else {
     scratch_.write(bytes);
   }
+  size_ += bytes.size();
 }
 
 OutputTarget::OutputTarget(const std::filesystem::path& path)
@@ -39,19 +49,32 @@ OutputTarget::OutputTarget(const std::filesystem::path& path)
   if (target_.filename().empty()) throw failure("no file named");
   std::error_code error;
   const auto existing = std::filesystem::status(target_, error);
+  // A name too long for the file system, a folder that may not be searched,
+  // a file where a folder is expected: known now, before anything is sent.
+  if (error && error != std::errc::no_such_file_or_directory) throw failure(error.message());
   if (std::filesystem::is_directory(existing)) throw failure("it is a folder");
   // Only a regular file may be replaced by renaming another one over it. A
   // device (a full disk's /dev/full) or a pipe is written like any output:
   // renaming over it would put a file in its place.
   const bool exists = std::filesystem::exists(existing);
   if (exists && !std::filesystem::is_regular_file(existing)) {
+    try {
+      direct_ = openDevice(target_);
+    } catch (const FileError& refused) {
+      throw failure(refused.what());
+    }
     mode_ = Mode::direct;
     return;
   }
-  try {
-    if (exists) requireReplaceable(target_);
-  } catch (const FileError& refused) {
-    throw failure(refused.what());
+  if (exists) {
+    try {
+      requireReplaceable(target_);
+    } catch (const NotReplaceable& refused) {
+      prepareInPlace(refused);
+      return;
+    } catch (const FileError& refused) {
+      throw failure(refused.what());
+    }
   }
   removeLeftoverStagedFiles(target_.parent_path());
   try {
@@ -63,7 +86,7 @@ OutputTarget::OutputTarget(const std::filesystem::path& path)
   }
 }
 
-void OutputTarget::prepareInPlace(const FileOpenError& refusedBeside) {
+void OutputTarget::prepareInPlace(const FileError& refusedBeside) {
   try {
     rewritten_ = openForRewriting(target_);
     mode_ = Mode::inPlace;
@@ -119,10 +142,15 @@ void OutputTarget::commitReplacing(std::unique_ptr<StagedBytes> staged, std::str
 }
 
 void OutputTarget::commitInPlace(std::unique_ptr<StagedBytes> staged, std::string_view tail) {
-  // Everything is in hand: only now does the old content go, and no
-  // interruption stops the writing half-way.
+  // Everything is in hand. Another run rewriting the same file finishes
+  // first; then the disk must have room for the whole new content before a
+  // byte of the old one goes, and no interruption stops the writing
+  // half-way.
+  const std::uint64_t size = (staged ? staged->size_ : 0) + tail.size();
+  rewritten_.lockExclusive();
   withoutInterruption([&] {
-    rewritten_.truncate();
+    rewritten_.reserve(size);
+    rewritten_.rewind();
     if (staged) {
       staged->scratch_.rewind();
       std::string piece(std::size_t{1} << 16, '\0');
@@ -131,15 +159,23 @@ void OutputTarget::commitInPlace(std::unique_ptr<StagedBytes> staged, std::strin
       }
     }
     rewritten_.write(tail);
+    rewritten_.resize(size);
     rewritten_.flushToDisk();
     rewritten_.close();
   });
 }
 
 void OutputTarget::commitDirect(std::string_view tail) {
-  OutputFile file(target_);
-  file.write(tail);
-  file.close();
+  writeDirect(tail);
+  direct_.close();
+}
+
+void OutputTarget::writeDirect(std::string_view bytes) {
+  try {
+    direct_.write(bytes);
+  } catch (const FileError& refused) {
+    throw failure(refused.what());
+  }
 }
 
 void commitText(OutputTarget& target, std::string_view text) {

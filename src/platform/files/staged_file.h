@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/native_file.h"
 
@@ -60,10 +61,23 @@ NativeFile openScratchFile();
 // content stays until the caller truncates it. Throws FileOpenError.
 NativeFile openForRewriting(const std::filesystem::path& path);
 
-// Throws FileError (the system's words alone) when an existing file at
-// `target` could not be replaced by a staged file: on Windows a read-only
-// file refuses it, on POSIX the folder alone decides.
+// A file that may not be replaced by another, but may still be overwritten
+// where it stands: a mount point, a sticky folder's file of another user, a
+// file the user may change but not delete. Such an output is rewritten in
+// place.
+class NotReplaceable : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// Throws NotReplaceable, or FileError (the system's words alone) when an
+// existing file at `target` could not be written at all: a read-only file on
+// Windows, an immutable or append-only file on Linux.
 void requireReplaceable(const std::filesystem::path& target);
+
+// The device or the pipe at `path`, opened for writing now, so that a pipe
+// no program reads is refused at once (FileOpenError) rather than waited for.
+NativeFile openDevice(const std::filesystem::path& path);
 
 // Said of a folder that refuses new files, after "may not be writable":
 // what else may refuse them on this platform.
