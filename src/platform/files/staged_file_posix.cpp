@@ -255,17 +255,23 @@ NativeFile openScratchFile() {
   const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (unnamed >= 0) return NativeFile(unnamed, folder);
 #endif
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path name = folder / newStagedFileName();
-    const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-      if (errno == EEXIST) continue;
-      throw openFailure("create", name, errno);
+  NativeFile scratch;
+  // The name goes before an interruption can end the run and leave it.
+  withoutInterruption([&] {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const std::filesystem::path name = folder / newStagedFileName();
+      const int descriptor = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (descriptor < 0) {
+        if (errno == EEXIST) continue;
+        throw openFailure("create", name, errno);
+      }
+      ::unlink(name.c_str());  // the open file stays, its name goes at once
+      scratch = NativeFile(descriptor, folder);
+      return;
     }
-    ::unlink(name.c_str());  // the open file stays, its name goes at once
-    return NativeFile(descriptor, folder);
-  }
-  throw FileError("cannot find a free name in the temporary folder '" + pathToUtf8(folder) + "'");
+    throw FileError("cannot find a free name in the temporary folder '" + pathToUtf8(folder) + "'");
+  });
+  return scratch;
 }
 
 std::string notWritableHint() { return {}; }
