@@ -1,4 +1,5 @@
 #include "platform/http/http_client_curl.h"
+#include "platform/system/broken_pipe.h"
 #include "platform/system/console.h"
 #include "platform/system/environment.h"
 #include "platform/system/library_search.h"
@@ -29,6 +30,7 @@ bool asksForHelp(const accbridge::Arguments& args) {
 
 int main(int argc, char** argv) {
   accbridge::platform::restrictLibrarySearchToSystem();
+  accbridge::platform::makeBrokenPipesWriteFailures();
   accbridge::platform::prepareStandardStreams();
   const accbridge::Arguments args = accbridge::platform::commandLineArguments(argc, argv);
   accbridge::RunTrace trace(accbridge::platform::environmentValue("ACCBRIDGE_TRACE"));

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/interrupt_cleanup.h"
+
 namespace accbridge::parser {
 
 // The workers and the window of results they fill for `count` items. The
@@ -37,15 +39,19 @@ class OrderedWork {
   // Starts as many workers as the system gives, up to the number asked for;
   // each calls `makeConverter()` once for a converter of its own.
   // `makeConverter` must outlive this object. Returns how many started.
+  // The workers never take an interruption signal: the main thread, which
+  // holds them off while it moves files into place, is left to act on them.
   template <typename MakeConverter>
   std::size_t startWorkers(MakeConverter& makeConverter) {
-    for (unsigned i = 0; i < threads_; ++i) {
-      try {
-        workers_.emplace_back([this, &makeConverter] { work(makeConverter); });
-      } catch (const std::system_error&) {
-        break;  // as many as the system gives
+    platform::startingThreadsDeafToInterruption([&] {
+      for (unsigned i = 0; i < threads_; ++i) {
+        try {
+          workers_.emplace_back([this, &makeConverter] { work(makeConverter); });
+        } catch (const std::system_error&) {
+          break;  // as many as the system gives
+        }
       }
-    }
+    });
     return workers_.size();
   }
 

@@ -1,3 +1,4 @@
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,14 +28,31 @@ struct Slot {
 };
 Slot stagedPaths[kSlots];
 
+// Set before main() runs, which is on the main thread, and never changed.
+const pthread_t mainThread = pthread_self();
+
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void removeStagedAndEnd(int signal) {
+  if (!pthread_equal(pthread_self(), mainThread)) {
+    // A thread the program did not start (libcurl's resolver) took it. The
+    // main thread acts on it, once its mask lets it: acting here could
+    // remove a staged file the main thread is moving at this moment.
+    pthread_kill(mainThread, signal);
+    return;
+  }
   for (Slot& slot : stagedPaths) {
     if (slot.state.load() == kReady) ::unlink(slot.path);
   }
-  // SA_RESETHAND gave the signal back its default action; raised again, it
-  // is delivered once this handler returns, and the run ends as killed.
+  // The signal's default action back, and the signal raised again: it is
+  // blocked while this handler runs, and delivered once it returns, so the
+  // run ends as killed by it. Not SA_RESETHAND: that would reset the action
+  // on a forwarding thread too, and the forwarded signal would then end the
+  // run without this cleanup.
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
   ::raise(signal);
 }
 
@@ -48,14 +66,35 @@ void installHandlers() {
     action.sa_handler = removeStagedAndEnd;
     sigemptyset(&action.sa_mask);
     for (const int other : kSignals) sigaddset(&action.sa_mask, other);
-    action.sa_flags = SA_RESETHAND;
     ::sigaction(signal, &action, nullptr);
   }
 }
 
-int remember(const std::filesystem::path& path) {
+void ensureHandlers() {
   static const bool installed = (installHandlers(), true);
   (void)installed;
+}
+
+// The interruption signals blocked in this thread while it lives; one that
+// comes meanwhile is delivered when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kSignals) sigaddset(&held, signal);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+int remember(const std::filesystem::path& path) {
+  ensureHandlers();
   const char* text = path.c_str();
   if (std::strlen(text) >= kPathBytes) return -1;
   for (int index = 0; index < kSlots; ++index) {
@@ -75,19 +114,16 @@ void forget(int slot) {
 }  // namespace
 
 void withoutInterruption(const std::function<void()>& work) {
-  sigset_t held;
-  sigset_t previous;
-  sigemptyset(&held);
-  for (const int signal : kSignals) sigaddset(&held, signal);
-  pthread_sigmask(SIG_BLOCK, &held, &previous);
-  try {
-    work();
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    throw;
-  }
-  // A signal that came meanwhile is delivered now.
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  // Before the signals are held: with no handler, a signal that another
+  // thread takes meanwhile would end the run by its default action.
+  ensureHandlers();
+  const SignalsHeld held;
+  work();
+}
+
+void startingThreadsDeafToInterruption(const std::function<void()>& start) {
+  const SignalsHeld held;
+  start();
 }
 
 InterruptCleanup::InterruptCleanup(const std::filesystem::path& path, NativeFile::Handle /*handle*/)

@@ -52,9 +52,13 @@ BOOL WINAPI removeStagedAndEnd(DWORD /*event*/) {
   return FALSE;  // the next handler, the system's own, ends the process
 }
 
-int remember(HANDLE file) {
+void ensureHandler() {
   static const bool installed = SetConsoleCtrlHandler(removeStagedAndEnd, TRUE) != FALSE;
   (void)installed;
+}
+
+int remember(HANDLE file) {
+  ensureHandler();
   const Locked locked;
   for (int index = 0; index < kSlots; ++index) {
     if (registry().slots[index] != nullptr) continue;
@@ -68,9 +72,14 @@ int remember(HANDLE file) {
 
 void withoutInterruption(const std::function<void()>& work) {
   // The console handler waits for the lock, and the process ends after it.
+  // It is installed first: the system's own handler, which ends the process
+  // at once, takes no lock.
+  ensureHandler();
   const Locked locked;
   work();
 }
+
+void startingThreadsDeafToInterruption(const std::function<void()>& start) { start(); }
 
 InterruptCleanup::InterruptCleanup(const std::filesystem::path& /*path*/, NativeFile::Handle handle)
     : slot_(remember(handle)) {}

@@ -68,34 +68,42 @@ bool deleteOnClose(HANDLE file) {
 }  // namespace
 
 StagedFile::StagedFile(const std::filesystem::path& folder) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::filesystem::path name = folder / newStagedFileName();
-    // No FILE_SHARE_DELETE while the run lives: another run's sweep cannot
-    // delete the file, and tells from the sharing violation that it is live.
-    // DELETE access lets the run itself rename or delete it through the
-    // handle, READ_CONTROL and WRITE_DAC (its creator's as its owner) give it
-    // the access list of the file it replaces. CREATE_NEW makes and opens it
-    // in one step, with no moment in which it exists unheld.
-    const HANDLE file =
-        CreateFileW(systemPath(name).c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
-                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (causeOf(error) == FileOpenError::Cause::exists) continue;
-      throw openFailure("create", name, error);
+  // The console handler waits from before the file exists until it knows
+  // the file: an interruption in between would leave it behind.
+  withoutInterruption([&] {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      const std::filesystem::path name = folder / newStagedFileName();
+      // No FILE_SHARE_DELETE while the run lives: another run's sweep cannot
+      // delete the file, and tells from the sharing violation that it is
+      // live. DELETE access lets the run itself rename or delete it through
+      // the handle, READ_CONTROL and WRITE_DAC (its creator's as its owner)
+      // give it the access list of the file it replaces. CREATE_NEW makes and
+      // opens it in one step, with no moment in which it exists unheld.
+      const HANDLE file = CreateFileW(systemPath(name).c_str(),
+                                      GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                                      FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (causeOf(error) == FileOpenError::Cause::exists) continue;
+        throw openFailure("create", name, error);
+      }
+      file_ = NativeFile(file, name);
+      cleanup_.emplace(name, file);
+      return;
     }
-    file_ = NativeFile(file, name);
-    cleanup_.emplace(name, file);
-    return;
-  }
-  throw FileOpenError("cannot find a free name for a staged file in '" + pathToUtf8(folder) + "'",
-                      FileOpenError::Cause::other);
+    throw FileOpenError("cannot find a free name for a staged file in '" + pathToUtf8(folder) + "'",
+                        FileOpenError::Cause::other);
+  });
 }
 
 StagedFile::~StagedFile() {
   if (placed_ || !file_.isOpen()) return;
   if (deleteOnClose(file_.handle())) return;  // the handle's close deletes it
   const std::filesystem::path name = file_.path();
+  // Forgotten by the console handler before the handle is closed: a closed
+  // handle's value may be given to another file.
+  cleanup_.reset();
   file_ = NativeFile();
   DeleteFileW(systemPath(name).c_str());
 }
