@@ -100,11 +100,11 @@ StagedFile::~StagedFile() {
 
 void StagedFile::write(std::string_view bytes) { file_.write(bytes); }
 
-void StagedFile::replace(const std::filesystem::path& target) {
+void StagedFile::replace(const std::filesystem::path& target, Flush flush) {
   // The data first: MOVEFILE_WRITE_THROUGH would flush only a move made as
   // a copy, and a rename that reaches the disk before the data would leave
   // an empty or partial file where a whole one was after a power loss.
-  file_.flushToDisk();
+  if (flush == Flush::toDisk) file_.flushToDisk();
   const std::wstring name = systemPath(target);
   cleanup_->placing([&] {
     const DWORD error =
