@@ -36,7 +36,9 @@ std::optional<std::string> outcomeLineFor(const std::exception_ptr& error) {
                      OutputFilepathNotFoundException, ParameterNotProvidedException,
                      HeaderNotProvidedException, ExtraArgumentNotProvidedException, RequestFailed,
                      RequestCompletedWithEmptyResponse, ResponseCouldNotBeParsedToJSON,
-                     ResponseCouldNotBeParsedToXML, ResponseWriterFailed, DownloadFailed>(error);
+                     ResponseCouldNotBeParsedToXML, ResponseWriterFailed, DownloadFailed,
+                     DocumentPossiblySent, DocumentSentResponseSaved, DocumentSentResponseLost>(
+      error);
 }
 
 }  // namespace

@@ -252,12 +252,15 @@ class StatusAndOutcomeTest(EplatiTestCase):
         self.assertEqual(root.find("naziv").text, "Štedni račun")
 
     def test_output_that_cannot_be_written(self):
-        # Known before the request: nothing is sent, and the run fails.
+        # Known before the request: nothing is sent, and the outcome line
+        # that callers act on tells it, with the reason on stderr.
         self.server.route("/api/v1/getaccounts", json_reply({"a": 1}))
         os.mkdir(self.path("folder"))
         for out in (self.path("missing", "out.xml"), self.path("folder")):
             with self.subTest(out=out):
-                self.assertGeneralFailure(self.eplati("GetAccounts", out=out), EPLATI)
+                result = self.eplati("GetAccounts", out=out)
+                self.assertRunning(result, "Response could not be written to output file")
+                self.assertIn(f"cannot write '{out}'", result.stderr.decode())
                 self.assertEqual(self.server.received, [])
 
     def test_unreachable_service_takes_the_general_failure_path(self):

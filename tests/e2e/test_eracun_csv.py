@@ -273,9 +273,13 @@ class SendTest(CsvAnswerCase):
         self.answer(self.PATH, body, status=400)
         self.assertResponseText(self.run_send(), body)
 
-    def test_a_200_answer_that_is_not_json_ends_the_run(self):
+    def test_a_200_answer_that_is_not_json_is_kept_beside_the_output(self):
+        # The document went out: the caller is told so, and where the answer is.
         self.answer(self.PATH, b"OK", headers={"Content-Type": "text/plain"})
-        self.assertGeneralFailure(self.run_send(), ERACUN)
+        result = self.run_send()
+        self.assertEqual(result.returncode, 0)
+        self.assertTrue(result.stdout.startswith(
+            f"{RUNNING}\r\nDocument sent, response saved to: ".encode()), result.stdout)
         self.assertFalse(os.path.exists(self.path("out.csv")))
 
 

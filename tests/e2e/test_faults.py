@@ -142,27 +142,24 @@ class UnwritableOutputTest(FaultCase):
         """Every kind of output against `place`: the text, CSV and update
         outputs end through the general failure path, statements stop before
         any download. A place known not to take files fails every run before
-        its request (GetAccounts included); a device that refuses only the
-        writes (a full disk) is learnt of afterwards, and the bank-data XML
-        then reports its writer."""
+        its request; a device that refuses only the writes (a full disk) is
+        learnt of afterwards. The bank-data XML reports its writer either
+        way."""
         general = [(ERACUN, receive(place)), (ERACUN, inbox(place)),
                    (EPLATI, statements(place)), (VELMORA, download(place)),
                    (VELMORA, update_status(place)), (VELMORA, information(place))]
-        if known_before_sending:
-            general.append((EPLATI, accounts(place)))
         for service, args in general:
             with self.subTest(place=label, method=args[2]):
                 before = snapshot(self.tmp)
                 self.assertGeneralFailure(self.run_bridge(*args), service)
                 self.assertOnlyChanged(before)
+        with self.subTest(place=label, method="GetAccounts"):
+            before = snapshot(self.tmp)
+            result = self.run_bridge(*accounts(place))
+            self.assertRunning(result, EPLATI, "Response could not be written to output file")
+            self.assertOnlyChanged(before)
         if known_before_sending:
             self.assertEqual(self.server.received, [], "a request went out")
-        else:
-            with self.subTest(place=label, method="GetAccounts"):
-                before = snapshot(self.tmp)
-                result = self.run_bridge(*accounts(place))
-                self.assertRunning(result, EPLATI, "Response could not be written to output file")
-                self.assertOnlyChanged(before)
         self.assertNotIn("/s/1", [request.path for request in self.server.received])
 
         # The parser's result file: the CSV files written before it stay.

@@ -239,8 +239,14 @@ class FolderThatRefusesFilesTest(OutputCase):
                 self.server.reset()
                 self.server.route(route, reply)
                 completed = self.run_nobody(*args)
-                self.assertEqual(completed.returncode, 1)
-                self.assertEqual(completed.stdout, f"Running {args[0]} \r\n".encode())
+                if args[0] == EPLATI:
+                    # Bank data keeps its outcome line for an output it cannot write.
+                    self.assertEqual(completed.returncode, 0)
+                    self.assertEqual(completed.stdout, f"Running {EPLATI} \r\n"
+                                     "Response could not be written to output file\r\n".encode())
+                else:
+                    self.assertEqual(completed.returncode, 1)
+                    self.assertEqual(completed.stdout, f"Running {args[0]} \r\n".encode())
                 diagnostic = completed.stderr.decode()
                 self.assertIn(f"cannot write '{self.output}'", diagnostic)
                 self.assertIn(f"the folder '{self.path('locked')}' may not be writable",
@@ -258,6 +264,49 @@ class FolderThatRefusesFilesTest(OutputCase):
         self.assertEqual(completed.returncode, 0)
         self.assertEqual(self.server.received, [])
         self.assertEqual(os.listdir(self.path("locked")), [])
+
+    def test_outputs_that_may_be_written_but_not_replaced_are_rewritten_in_place(self):
+        # A sticky folder (as /tmp) lets only a file's owner rename over it,
+        # whoever may write it: root's file there, writable by all.
+        os.chmod(self.path("locked"), 0o1777)
+        for name, args, route, reply, written in self.methods():
+            with self.subTest(name):
+                with open(self.output, "wb") as f:
+                    f.write(OLD)
+                os.chmod(self.output, 0o666)
+                self.server.reset()
+                self.server.route(route, reply)
+                completed = self.run_nobody(*args)
+                self.assertEqual(completed.stdout, f"Running {args[0]} \r\n".encode(),
+                                 completed.stderr.decode())
+                self.assertEqual(completed.returncode, 0)
+                with open(self.output, "rb") as f:
+                    self.assertEqual(f.read(), written)
+                self.assertEqual(os.stat(self.output).st_uid, 0, "the file was replaced")
+                self.assertEqual(os.listdir(self.path("locked")), ["out.txt"])
+
+    def test_an_output_that_may_not_be_written_at_all_sends_nothing(self):
+        # An immutable file refuses root too; the folder takes new files.
+        os.chmod(self.path("locked"), 0o777)
+        with open(self.output, "wb") as f:
+            f.write(OLD)
+        if subprocess.run(["chattr", "+i", self.output], capture_output=True).returncode:
+            self.skipTest("the file system has no immutable files")
+        self.addCleanup(subprocess.run, ["chattr", "-i", self.output])
+        for name, args, route, reply, _ in self.methods():
+            with self.subTest(name):
+                self.server.reset()
+                self.server.route(route, reply)
+                completed = self.run_nobody(*args)
+                if args[0] == EPLATI:
+                    self.assertEqual(completed.returncode, 0)
+                else:
+                    self.assertEqual(completed.returncode, 1)
+                self.assertIn("the file is immutable", completed.stderr.decode())
+                self.assertEqual(self.server.received, [], "a request went out")
+                with open(self.output, "rb") as f:
+                    self.assertEqual(f.read(), OLD)
+                self.assertEqual(os.listdir(self.path("locked")), ["out.txt"])
 
 
 @unittest.skipIf(os.name != "posix" or running_under_emulator(), "POSIX signals")

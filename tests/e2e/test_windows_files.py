@@ -1,12 +1,16 @@
 """Outputs on Windows, under wine: a result file that another program holds
 open for a moment (an antivirus scanner, a search indexer, the calling
 application still reading the last result) is written once it is let go; one
-held for longer fails with the old content whole and nothing left beside it;
-a refusal that lasts fails at once; ParseFolder empties an output folder
-that holds held, pending or read-only entries, and still finds the input
-inside the output where the system cannot resolve a path; and an output path
-longer than the old 260-character limit is written."""
+held for longer fails with the old content whole and nothing left beside it,
+and a Send whose output is held sends nothing; a refusal that lasts fails at
+once; an output that may be written but not deleted is rewritten in place;
+a replaced output keeps its attributes; NUL is written as the device it is;
+ParseFolder empties an output folder that holds held, pending or read-only
+entries, and still finds the input inside the output where the system cannot
+resolve a path; and an output path longer than the old 260-character limit
+is written, or refused before the request as a shorter one would be."""
 
+import errno
 import glob
 import os
 import shutil
@@ -29,10 +33,11 @@ needs_holder = unittest.skipUnless(running_under_emulator() and os.path.exists(H
 
 
 class HoldingCase(E2ETestCase):
-    def hold(self, name, milliseconds, share_delete=False):
+    def hold(self, name, milliseconds, sharing=None):
         """Starts holding the file, without sharing or letting others only
-        delete it; returns once it is held."""
-        mode = ["share-delete"] if share_delete else []
+        delete it ("share-delete") or only read it ("share-read"); returns
+        once it is held."""
+        mode = [sharing] if sharing else []
         holder = subprocess.Popen(binary_command()[:-1] + [HOLDER, name, str(milliseconds)] + mode,
                                   cwd=self.tmp, env=self.env(), stdout=subprocess.PIPE,
                                   stderr=subprocess.PIPE)
@@ -102,6 +107,29 @@ class HeldOutputTest(HoldingCase):
                 self.assertEqual(self.read("res.txt"), b"old content")
                 self.assertEqual(self.leftovers(), [])
 
+    def test_send_with_an_output_another_program_holds_sends_nothing(self):
+        # Replacing the output needs it let go; a spreadsheet program showing
+        # the last result shares it for reading only, which is not enough.
+        document = self.write("racun.xml", "<Invoice/>")
+        for name, sharing in [("held without sharing", None),
+                              ("held shared for reading, as a spreadsheet program does",
+                               "share-read")]:
+            with self.subTest(name):
+                self.server.reset()
+                self.server.route("/apis/v2/send", Reply(200, b'{"ElectronicId": 1}'))
+                self.write("res.txt", "old content")
+                holder = self.hold("res.txt", 15000, sharing)
+                result = self.run_bridge(ERACUN, "-method", "Send", "-o", "res.txt",
+                                         *CREDENTIALS, "-file", document)
+                holder.wait()
+                self.assertGeneralFailure(result, ERACUN)
+                self.assertEqual(self.server.received, [])
+                self.assertIn("cannot write 'res.txt': ", result.stderr.decode("utf-8"))
+                self.assertIn("Another program still holds the file.",
+                              result.stderr.decode("utf-8"))
+                self.assertEqual(self.read("res.txt"), b"old content")
+                self.assertEqual(self.leftovers(), [])
+
 
 def timed(run):
     started = time.monotonic()
@@ -138,7 +166,7 @@ class ParseFolderClearingTest(FolderCase, HoldingCase):
 
     def pending_file(self):
         # Deleting it only marks it; its folder is not empty until it is let go.
-        return self.hold(self.old_file(os.path.join("sub", "old.csv")), 1500, share_delete=True)
+        return self.hold(self.old_file(os.path.join("sub", "old.csv")), 1500, "share-delete")
 
     def read_only_file(self):
         os.chmod(self.path(self.old_file()), 0o444)  # wine's read-only flag
@@ -171,7 +199,7 @@ class ParseFolderClearingTest(FolderCase, HoldingCase):
             with self.subTest(name):
                 shutil.rmtree(self.path("out"), ignore_errors=True)
                 old = self.old_file(os.path.join("sub", "old.txt") if share_delete else "old.txt")
-                holder = self.hold(old, 9000, share_delete)
+                holder = self.hold(old, 9000, "share-delete" if share_delete else None)
                 result, elapsed = timed(self.parse_folder)
                 holder.wait()
                 self.assertOutcome(result, f"Running {PARSER} ")
@@ -262,6 +290,15 @@ class HiddenOutputTest(E2ETestCase):
 
     ATTRIBUTES = "user.DOSATTRIB"
 
+    def attributes(self, name):
+        """Wine writes none for a file with no attribute worth keeping."""
+        try:
+            return int(os.getxattr(self.path(name), self.ATTRIBUTES), 16)
+        except OSError as error:
+            if error.errno != errno.ENODATA:
+                raise
+            return 0
+
     def test_a_hidden_or_system_result_file_is_written_and_keeps_its_attributes(self):
         source = self.write("racun.xml", invoice("7", [("1", "a")]))
         for name, attribute in [("hidden", 0x2), ("system", 0x4), ("hidden and system", 0x6)]:
@@ -275,6 +312,66 @@ class HiddenOutputTest(E2ETestCase):
                 kept = int(os.getxattr(self.path("res.txt"), self.ATTRIBUTES), 16)
                 self.assertEqual(kept & 0x6, attribute)
                 self.assertLess(elapsed, 2.5)
+
+    def test_a_replaced_output_keeps_its_attributes(self):
+        # The answer is staged beside the output and renamed over it: the
+        # staged file is given the old file's attributes first.
+        self.server.route("/apis/v2/receive", Reply(200, b"new answer"))
+        for name, attribute in [("hidden", 0x2), ("system", 0x4), ("hidden and system", 0x6),
+                                ("neither", 0x0)]:
+            with self.subTest(name):
+                self.write("res.txt", "old content")
+                os.setxattr(self.path("res.txt"), self.ATTRIBUTES, b"0x%x" % attribute)
+                result = self.run_bridge(ERACUN, "-method", "Receive", "-o", "res.txt",
+                                         *CREDENTIALS, "-ElectronicId", "9")
+                self.assertOutcome(result, f"Running {ERACUN} ")
+                self.assertEqual(self.read("res.txt"), b"new answer")
+                self.assertEqual(self.attributes("res.txt") & 0x6, attribute)
+                self.assertEqual(glob.glob(self.path("~accbridge-*")), [])
+
+
+@unittest.skipUnless(running_under_emulator(), "needs the Windows test build under wine")
+class UndeletableOutputTest(E2ETestCase):
+    """On a share where a group may write files but not modify them, a file
+    another user made may be overwritten but not deleted, so a staged file
+    cannot be renamed over it (the test build refuses to open it for
+    deletion, as such a share does): it is rewritten in place instead."""
+
+    def test_an_output_that_may_be_written_but_not_deleted_is_rewritten_in_place(self):
+        self.server.route("/apis/v2/receive", Reply(200, b"new answer"))
+        self.server.route("/apis/v2/queryinbox", Reply(200, b'{"Message": "none"}', {
+            "Content-Type": "application/json"}))
+        for method, written in [(["Receive", "-ElectronicId", "9"], b"new answer"),
+                                (["QueryInbox"], b'{"Message": "none"}')]:
+            with self.subTest(method[0]):
+                self.write("res.txt", "old content, longer than the new one")
+                before = os.stat(self.path("res.txt")).st_ino
+                result = self.run_bridge(ERACUN, "-method", *method, "-o", "res.txt",
+                                         *CREDENTIALS,
+                                         env=self.env(ACCBRIDGE_TEST_UNDELETABLE="res.txt"))
+                self.assertOutcome(result, f"Running {ERACUN} ")
+                self.assertEqual(self.read("res.txt"), written)
+                # The same file, not another one renamed into its place.
+                self.assertEqual(os.stat(self.path("res.txt")).st_ino, before)
+                self.assertEqual(glob.glob(self.path("~accbridge-*")), [])
+
+
+@unittest.skipUnless(running_under_emulator(), "Windows' device names")
+class DeviceOutputTest(E2ETestCase):
+    """NUL is Windows' null device: an output there is written to it as it
+    is, in any case of its name, and no file of that name is made."""
+
+    def test_an_answer_written_to_nul_goes_nowhere(self):
+        self.server.route("/apis/v2/receive", Reply(200, b"new answer"))
+        self.server.route("/apis/v2/queryinbox", Reply(200, b'{"Message": "none"}', {
+            "Content-Type": "application/json"}))
+        receive = ["Receive", "-ElectronicId", "9"]
+        for output, method in [("NUL", receive), ("nul", ["QueryInbox"]),
+                               ("\\\\.\\NUL", receive)]:
+            with self.subTest(output=output, method=method[0]):
+                result = self.run_bridge(ERACUN, "-method", *method, "-o", output, *CREDENTIALS)
+                self.assertOutcome(result, f"Running {ERACUN} ")
+                self.assertEqual(os.listdir(self.tmp), [])
 
 
 @unittest.skipUnless(running_under_emulator(), "the 260-character limit is Windows' own")
@@ -297,6 +394,34 @@ class LongPathTest(E2ETestCase):
         self.assertOutcome(result, f"Running {ERACUN} ")
         self.assertEqual(self.read(output), b'{"Message": "none"}')
         self.assertEqual(glob.glob(self.path(folder, "~accbridge-*")), [])
+
+    def test_an_output_of_300_characters_that_cannot_be_written_stops_the_run_first(self):
+        folder = self.long_folder()
+        os.makedirs(self.path(folder))
+        self.assertGreater(len(self.path(folder, "o" * 40 + ".txt")), 300)
+
+        def read_only(output):
+            self.write(output, "old content")
+            os.chmod(self.path(output), 0o444)  # wine's read-only flag
+            self.addCleanup(os.chmod, self.path(output), 0o644)
+            return "the file is read-only"
+
+        def folder_there(output):
+            os.mkdir(self.path(output))
+            return "it is a folder"
+
+        for name, prepare in [("a read-only file", read_only), ("a folder", folder_there)]:
+            with self.subTest(name):
+                output = os.path.join(folder, name.replace(" ", "-") + "o" * 40 + ".txt")
+                reason = prepare(output)
+                self.server.route("/apis/v2/queryinbox", Reply(200, b'{"Message": "none"}', {
+                    "Content-Type": "application/json"}))
+                result = self.run_bridge(ERACUN, "-method", "QueryInbox", "-o", output,
+                                         *CREDENTIALS)
+                self.assertGeneralFailure(result, ERACUN)
+                self.assertIn(reason, result.stderr.decode("utf-8"))
+                self.assertEqual(self.server.received, [])
+                self.assertEqual(glob.glob(self.path(folder, "~accbridge-*")), [])
 
     def test_the_parser_creates_and_fills_a_folder_of_300_characters(self):
         source = self.write("racun.xml", invoice("7", [("1", "Šal")]))

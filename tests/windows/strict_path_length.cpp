@@ -3,7 +3,8 @@
 // more that lacks the extended-length prefix "\\?\", as Windows does unless
 // the machine's LongPathsEnabled policy is on. Wine takes such paths, so
 // without this the suites under Wine could not show the limit. CreateFileW
-// also refuses to recreate a hidden or system file (strict_create_file.h).
+// also refuses to recreate a hidden or system file, and where a test asks,
+// to open a file for deletion (strict_create_file.h).
 //
 // As with the stream modes, the linker's --wrap points the program's
 // references to __imp_<name> at the pointers below.
@@ -50,7 +51,7 @@ static HANDLE WINAPI strictCreateFile(LPCWSTR path, DWORD access, DWORD share,
                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
                                       DWORD flags, HANDLE templateFile) {
   if (tooLongForWindows(path)) return SetLastError(ERROR_PATH_NOT_FOUND), INVALID_HANDLE_VALUE;
-  if (refusesHiddenOverwrite(path, disposition, flags)) {
+  if (refusesHiddenOverwrite(path, disposition, flags) || refusesDeletion(path, access)) {
     return SetLastError(ERROR_ACCESS_DENIED), INVALID_HANDLE_VALUE;
   }
   return __real___imp_CreateFileW(path, access, share, security, disposition, flags, templateFile);

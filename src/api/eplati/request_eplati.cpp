@@ -1,7 +1,9 @@
 #include "api/eplati/request_eplati.h"
 
 #include "api/eplati/xml_answer_sink.h"
+#include "api/exception/exceptions.h"
 #include "platform/files/files.h"
+#include "platform/system/console.h"
 #include "platform/system/uuid.h"
 
 namespace accbridge::eplati {
@@ -35,10 +37,21 @@ void EPLATI_REQUEST::setParameter(json::ObjectBuilder& body, const std::string& 
   body.setObject(name, std::move(account));
 }
 
+void EPLATI_REQUEST::prepareWritableOutput(Answer& answer, const std::string& outputPath) const {
+  try {
+    prepareOutput(answer, outputPath);
+  } catch (const platform::FileError& error) {
+    // Callers act on this line for an output that cannot be written; it now
+    // comes before anything is sent, and the reason goes to stderr.
+    platform::printDiagnostic(std::string("accbridge: ") + error.what());
+    throw ResponseWriterFailed();
+  }
+}
+
 Answer EPLATI_REQUEST::run(Arguments& args, const std::string& outputPath) {
   const platform::HttpRequest request = prepare(args);
   Answer answer;
-  prepareOutput(answer, outputPath);
+  prepareWritableOutput(answer, outputPath);
   answer.output = std::make_unique<XmlAnswerSink>(path, *answer.target);
   return streamInto(request, std::move(answer));
 }

@@ -21,6 +21,8 @@ class EPLATI_REQUEST : public REQUEST {
   std::vector<std::string> getOptionalParams() const override { return {"debtorAccount"}; }
 
   // Converts an accepted answer to XML while it arrives (see XmlAnswerSink).
+  // Throws ResponseWriterFailed, before anything is sent, for an output that
+  // cannot be written.
   Answer run(Arguments& args, const std::string& outputPath) override;
   // The JSON answer as an XML document whose root element is named after
   // `path`. Throws ResponseCouldNotBeParsedToJSON, ResponseCouldNotBeParsedToXML,
@@ -29,6 +31,7 @@ class EPLATI_REQUEST : public REQUEST {
   void handleOutput(Answer& answer, const std::string& outputPath, const Arguments& args) override;
 
  protected:
+  void prepareWritableOutput(Answer& answer, const std::string& outputPath) const;
   platform::HttpRequest get(std::string url, Headers headers) const override;
   platform::HttpRequest post(std::string url, Headers headers,
                              const json::ObjectBuilder& body) const override;

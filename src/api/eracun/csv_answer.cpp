@@ -9,8 +9,13 @@ Answer CsvAnswerRequest::run(Arguments& args, const std::string& outputPath) {
   const platform::HttpRequest request = prepare(args);
   Answer answer;
   prepareOutput(answer, outputPath);
-  answer.output = std::make_unique<CsvAnswerSink>(tableShape(), *answer.target);
+  answer.output = makeSink(answer, outputPath);
   return streamInto(request, std::move(answer));
+}
+
+std::unique_ptr<PendingOutput> CsvAnswerRequest::makeSink(Answer& answer,
+                                                          const std::string& /*outputPath*/) const {
+  return std::make_unique<CsvAnswerSink>(tableShape(), *answer.target);
 }
 
 void CsvAnswerRequest::handleOutput(Answer& answer, const std::string& /*outputPath*/,

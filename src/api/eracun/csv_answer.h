@@ -27,6 +27,12 @@ class CsvAnswerRequest : public ERACUN_REQUEST {
 
   // Where the table stands in a 200 answer and what its rows must hold.
   virtual TableShape tableShape() const = 0;
+
+ protected:
+  // What takes the answer while it arrives: by default a CsvAnswerSink into
+  // the prepared output.
+  virtual std::unique_ptr<PendingOutput> makeSink(Answer& answer,
+                                                  const std::string& outputPath) const;
 };
 
 }  // namespace accbridge::eracun

@@ -39,14 +39,11 @@ void CsvAnswerSink::finish() {
 void CsvAnswerSink::commit() {
   if (json_) {
     if (json_->failure()) throw json::ParseError(*json_->failure());
-    if (table_->converted() && !csv_->failed()) {
-      try {
-        csv_->commit();
-        return;
-      } catch (const platform::FileError&) {
-        // As with any conversion that fails, the response text is written instead.
-      }
-    }
+    // A table that converted is the one output wanted: a spool that could
+    // not keep it (a full disk) fails the run, and never leaves the response
+    // text in its place, which the caller would read as the service's own
+    // refusal.
+    if (table_->converted()) return csv_->commit();
   }
   text_->commit();
 }

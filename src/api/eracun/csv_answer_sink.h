@@ -22,8 +22,8 @@ class CsvAnswerSink : public PendingOutput {
   void append(std::string_view bytes) override;
   void finish() override;
 
-  // Puts the CSV in place when a 200 answer had the expected shape and its
-  // table could be written, and the response text otherwise. Throws
+  // Puts the CSV in place when a 200 answer had the expected shape, and the
+  // response text otherwise. Throws
   // json::ParseError when a 200 answer is not JSON, platform::FileError when
   // the output cannot be written.
   void commit() override;

@@ -99,4 +99,33 @@ class DownloadFailed : public std::runtime_error {
   int info;
 };
 
+// The three endings of a Send whose document may have reached the service
+// but whose result is not in the output file. A caller must never take them
+// for "nothing was sent": sending again could deliver the document twice.
+
+// The request went out (wholly or in part) and no whole answer came back.
+class DocumentPossiblySent : public std::runtime_error {
+ public:
+  DocumentPossiblySent() : std::runtime_error("Document possibly sent") {}
+  std::string outcomeLine() const { return "Document possibly sent, no response received"; }
+};
+
+// The answer came back, but the output could not take it: it was saved to
+// the file `info` instead.
+class DocumentSentResponseSaved : public std::runtime_error {
+ public:
+  explicit DocumentSentResponseSaved(std::string info)
+      : std::runtime_error("Response saved elsewhere"), info(std::move(info)) {}
+  std::string outcomeLine() const { return "Document sent, response saved to: " + info; }
+  std::string info;
+};
+
+// The answer came back, and neither the output nor any other place could
+// take it.
+class DocumentSentResponseLost : public std::runtime_error {
+ public:
+  DocumentSentResponseLost() : std::runtime_error("Response not saved") {}
+  std::string outcomeLine() const { return "Document sent, response could not be saved"; }
+};
+
 }  // namespace accbridge

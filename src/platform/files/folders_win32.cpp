@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/final_path_win32.h"
 #include "platform/files/folders.h"
 #include "platform/files/sharing_retry_win32.h"
 #include "platform/files/system_path_win32.h"
@@ -165,9 +166,7 @@ void removeTreeContents(const std::filesystem::path& folder) {
 }
 
 // The final path of an existing file or folder, links and junctions resolved,
-// or nothing when the system cannot name it: GetFinalPathNameByHandle fails
-// on volumes the mount manager does not know (RAM disks, some virtual and
-// cloud drives).
+// or nothing when the system cannot name it.
 std::optional<std::filesystem::path> finalPath(const std::filesystem::path& path) {
   FileHandle file(CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -176,25 +175,7 @@ std::optional<std::filesystem::path> finalPath(const std::filesystem::path& path
     file.release();
     throw failure("resolve", path, GetLastError());
   }
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      break;
-    }
-    buffer.resize(length + 1);
-  }
-  // Drop the \\?\ (or \\?\UNC\) that the call puts in front.
-  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    buffer = L"\\\\" + buffer.substr(8);
-  } else if (buffer.rfind(L"\\\\?\\", 0) == 0) {
-    buffer = buffer.substr(4);
-  }
-  return std::filesystem::path(buffer);
+  return finalPathOf(file.get());
 }
 
 // The absolute form of a path as Windows makes it, for a comparison by the

@@ -5,6 +5,7 @@
 // open or rewritten in place: a C runtime stream can do none of that.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -42,6 +43,17 @@ class NativeFile {
   void truncate();
   // The data written so far is on the disk, not only in the system's cache.
   void flushToDisk();
+
+  // For a file rewritten where it stands: waits until no other run holds
+  // it, then holds it until closed, so that two runs never mix their bytes.
+  void lockExclusive();
+  // Room on the disk for `bytes` from the start, taken now, so that writing
+  // them cannot run out of space once the old content is being overwritten.
+  // The content and the size stay as they are. A file system that cannot
+  // reserve is no failure; a full one is.
+  void reserve(std::uint64_t bytes);
+  // Cut (or grown) to `bytes` long.
+  void resize(std::uint64_t bytes);
   // Closes the file; a failure to close is reported.
   void close();
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +73,31 @@ void NativeFile::truncate() {
 void NativeFile::flushToDisk() {
   // The data and the size that reaches it; the times may follow later.
   if (::fdatasync(handle_) != 0) throw failure("flush", path_, errno);
+}
+
+void NativeFile::lockExclusive() {
+  while (::flock(handle_, LOCK_EX) != 0) {
+    if (errno == EINTR) continue;
+    // A file system without locks (some network mounts) cannot keep two
+    // runs apart; the rewrite goes on as it did before locks were taken.
+    if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return;
+    throw failure("lock", path_, errno);
+  }
+}
+
+void NativeFile::reserve(std::uint64_t bytes) {
+  if (bytes == 0) return;
+  // FALLOC_FL_KEEP_SIZE: blocks are taken past the end too, but the file
+  // keeps its size and its old content until it is overwritten.
+  while (::fallocate(handle_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return;
+    throw failure("reserve space for", path_, errno);
+  }
+}
+
+void NativeFile::resize(std::uint64_t bytes) {
+  if (::ftruncate(handle_, static_cast<off_t>(bytes)) != 0) throw failure("resize", path_, errno);
 }
 
 void NativeFile::close() {

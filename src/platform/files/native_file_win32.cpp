@@ -79,6 +79,44 @@ void NativeFile::flushToDisk() {
   if (!FlushFileBuffers(handle_)) throw failure("flush", path_, GetLastError());
 }
 
+void NativeFile::lockExclusive() {
+  // The whole range a file can have; waits while another run holds it.
+  OVERLAPPED whole{};
+  if (!LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const DWORD error = GetLastError();
+    // A file system without byte-range locks keeps no two runs apart.
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return;
+    throw failure("lock", path_, error);
+  }
+}
+
+void NativeFile::reserve(std::uint64_t bytes) {
+  // The allocation, not the end of the file: the old content stays as long
+  // as it is not overwritten. An allocation below the file's size would cut
+  // the file, so only a larger one is asked for.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handle_, &size)) throw failure("reserve space for", path_, GetLastError());
+  if (bytes <= static_cast<std::uint64_t>(size.QuadPart)) return;
+  FILE_ALLOCATION_INFO allocation{};
+  allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(bytes);
+  if (!SetFileInformationByHandle(handle_, FileAllocationInfo, &allocation, sizeof allocation)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_INVALID_PARAMETER) {
+      return;
+    }
+    throw failure("reserve space for", path_, error);
+  }
+}
+
+void NativeFile::resize(std::uint64_t bytes) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(bytes);
+  if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end)) {
+    throw failure("resize", path_, GetLastError());
+  }
+}
+
 void NativeFile::close() {
   if (!isOpen()) return;
   if (!CloseHandle(std::exchange(handle_, kNone))) throw failure("close", path_, GetLastError());

@@ -2,6 +2,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/folders.h"
+#include "platform/files/output_target.h"
 #include "platform/files/staged_file.h"
 
 namespace accbridge::platform {
@@ -39,14 +40,10 @@ void OutputFolder::removeIfMadeAndEmpty() noexcept {
 }
 
 void OutputFolder::writeFile(const std::filesystem::path& name, std::string_view bytes) {
-  StagedFile staged(path_);
-  staged.write(bytes);
-  const std::filesystem::path target = path_ / name;
-  try {
-    staged.replace(target);
-  } catch (const FileError& cause) {
-    throw FileError("cannot replace '" + pathToUtf8(target) + "': " + cause.what());
-  }
+  // Each file of the folder is an output of its own, put in place by the
+  // same writer as every other.
+  OutputTarget target(path_ / name);
+  target.commit(nullptr, bytes);
 }
 
 }  // namespace accbridge::platform

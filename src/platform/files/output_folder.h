@@ -3,8 +3,7 @@
 // A folder that receives several output files of a run (the bank
 // statements), prepared before the run's request goes out: its last level is
 // created when missing, and a file is known to be creatable in it. Each file
-// is written whole or not at all: staged beside its name, flushed to the disk
-// and renamed over it.
+// is written whole or not at all, as an OutputTarget of its own.
 
 #include <filesystem>
 #include <string_view>

@@ -5,19 +5,11 @@
 
 #include "platform/files/files.h"
 #include "platform/files/interrupt_cleanup.h"
+#include "platform/files/output_entry.h"
 
 namespace accbridge::platform {
 
 namespace {
-
-// A link at the output path is followed, as opening the path for writing
-// would: the file it names is replaced, and the link stays a link.
-std::filesystem::path followLinks(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return path;
-  std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path : resolved;
-}
 
 std::string folderShown(const std::filesystem::path& output) {
   const std::filesystem::path folder = output.parent_path();
@@ -32,26 +24,43 @@ void StagedBytes::write(std::string_view bytes) {
   } else {
     scratch_.write(bytes);
   }
+  size_ += bytes.size();
 }
 
-OutputTarget::OutputTarget(const std::filesystem::path& path)
-    : shown_(path), target_(followLinks(path)) {
+OutputTarget::OutputTarget(const std::filesystem::path& path) : shown_(path) {
+  // A link at the output path is followed, as opening the path for writing
+  // would: the file it names is written, and the link stays a link.
+  OutputEntry entry;
+  try {
+    entry = examineOutput(path);
+  } catch (const FileError& refused) {
+    throw failure(refused.what());
+  }
+  target_ = entry.target;
   if (target_.filename().empty()) throw failure("no file named");
-  std::error_code error;
-  const auto existing = std::filesystem::status(target_, error);
-  if (std::filesystem::is_directory(existing)) throw failure("it is a folder");
+  if (entry.kind == OutputEntry::Kind::folder) throw failure("it is a folder");
   // Only a regular file may be replaced by renaming another one over it. A
-  // device (a full disk's /dev/full) or a pipe is written like any output:
-  // renaming over it would put a file in its place.
-  const bool exists = std::filesystem::exists(existing);
-  if (exists && !std::filesystem::is_regular_file(existing)) {
+  // device (a full disk's /dev/full, Windows' NUL) or a pipe is written like
+  // any output: renaming over it would put a file in its place.
+  if (entry.kind == OutputEntry::Kind::device) {
+    try {
+      direct_ = openDevice(target_);
+    } catch (const FileError& refused) {
+      throw failure(refused.what());
+    }
     mode_ = Mode::direct;
     return;
   }
-  try {
-    if (exists) requireReplaceable(target_);
-  } catch (const FileError& refused) {
-    throw failure(refused.what());
+  const bool exists = entry.kind == OutputEntry::Kind::regular;
+  if (exists) {
+    try {
+      requireReplaceable(target_);
+    } catch (const NotReplaceable& refused) {
+      prepareInPlace(refused);
+      return;
+    } catch (const FileError& refused) {
+      throw failure(refused.what());
+    }
   }
   removeLeftoverStagedFiles(target_.parent_path());
   try {
@@ -63,7 +72,7 @@ OutputTarget::OutputTarget(const std::filesystem::path& path)
   }
 }
 
-void OutputTarget::prepareInPlace(const FileOpenError& refusedBeside) {
+void OutputTarget::prepareInPlace(const FileError& refusedBeside) {
   try {
     rewritten_ = openForRewriting(target_);
     mode_ = Mode::inPlace;
@@ -119,10 +128,15 @@ void OutputTarget::commitReplacing(std::unique_ptr<StagedBytes> staged, std::str
 }
 
 void OutputTarget::commitInPlace(std::unique_ptr<StagedBytes> staged, std::string_view tail) {
-  // Everything is in hand: only now does the old content go, and no
-  // interruption stops the writing half-way.
+  // Everything is in hand. Another run rewriting the same file finishes
+  // first; then the disk must have room for the whole new content before a
+  // byte of the old one goes, and no interruption stops the writing
+  // half-way.
+  const std::uint64_t size = (staged ? staged->size_ : 0) + tail.size();
+  rewritten_.lockExclusive();
   withoutInterruption([&] {
-    rewritten_.truncate();
+    rewritten_.reserve(size);
+    rewritten_.rewind();
     if (staged) {
       staged->scratch_.rewind();
       std::string piece(std::size_t{1} << 16, '\0');
@@ -131,15 +145,23 @@ void OutputTarget::commitInPlace(std::unique_ptr<StagedBytes> staged, std::strin
       }
     }
     rewritten_.write(tail);
+    rewritten_.resize(size);
     rewritten_.flushToDisk();
     rewritten_.close();
   });
 }
 
 void OutputTarget::commitDirect(std::string_view tail) {
-  OutputFile file(target_);
-  file.write(tail);
-  file.close();
+  writeDirect(tail);
+  direct_.close();
+}
+
+void OutputTarget::writeDirect(std::string_view bytes) {
+  try {
+    direct_.write(bytes);
+  } catch (const FileError& refused) {
+    throw failure(refused.what());
+  }
 }
 
 void commitText(OutputTarget& target, std::string_view text) {

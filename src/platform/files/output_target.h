@@ -1,19 +1,24 @@
 #pragma once
 
 // The output file of a run, prepared before the run's request goes out, so
-// that a run whose output cannot be written sends nothing. Preparing decides
-// how the output will be put in place:
+// that a run whose output cannot be written sends nothing. Every file the
+// program writes goes through it. Preparing decides how the output will be
+// put in place:
 //
 // - replace: a file staged beside the output (made now, so the folder is
-//   known to take it) receives the content and is renamed over the output,
-//   which is whole and old until then and whole and new after;
-// - in place: the folder refuses new files (no permission), but the output
-//   exists and may be written: it is opened now without being emptied, the
-//   content is gathered in memory or in a scratch file in the user's
-//   temporary folder, and the output is emptied and written only once the
-//   whole content is in hand;
-// - direct: a device or a pipe at the path is written as it is, on commit.
-
+//   known to take it) receives the content, is flushed to the disk and is
+//   renamed over the output, which is whole and old until then and whole and
+//   new after;
+// - in place: the folder refuses new files (no permission), or the file may
+//   be overwritten but not replaced (a mount point, a sticky folder's file of
+//   another user): it is opened now without being emptied, the content is
+//   gathered in memory or in a scratch file in the user's temporary folder,
+//   and only once the whole content is in hand is the output locked against
+//   other runs, given the disk space for the new content, overwritten, cut
+//   to its new length and flushed;
+// - direct: a device or a pipe at the path is opened now (a pipe no program
+//   reads is refused) and written as it is.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -39,6 +44,7 @@ class StagedBytes {
   friend class OutputTarget;
   std::unique_ptr<StagedFile> beside_;
   NativeFile scratch_;
+  std::uint64_t size_ = 0;  // bytes written so far
 };
 
 class OutputTarget {
@@ -57,12 +63,13 @@ class OutputTarget {
   // Puts the staged bytes (if any), followed by `tail`, in place of the
   // output. Once per target. Throws FileError naming the output.
   void commit(std::unique_ptr<StagedBytes> staged, std::string_view tail);
-  // A direct output opened for bytes written as they arrive, which a device
-  // takes at once (a download of any size). Throws FileError.
-  OutputFile openDirect() const { return OutputFile(target_); }
+  // A direct output, for bytes written as they arrive, which a device takes
+  // at once (a download of any size). Throws FileError when they are not
+  // taken.
+  void writeDirect(std::string_view bytes);
 
  private:
-  void prepareInPlace(const FileOpenError& refusedBeside);
+  void prepareInPlace(const FileError& refusedBeside);
   FileError failure(const std::string& cause) const;
   std::string folderHint() const;
   void commitReplacing(std::unique_ptr<StagedBytes> staged, std::string_view tail);
@@ -74,6 +81,7 @@ class OutputTarget {
   Mode mode_ = Mode::replace;
   std::unique_ptr<StagedFile> reserved_;  // replace: the staged file made on preparing
   NativeFile rewritten_;                  // in place: the output, open and not yet emptied
+  NativeFile direct_;                     // direct: the device or pipe, open
 };
 
 // The whole text, each LF written as CR LF, put in place of the output.

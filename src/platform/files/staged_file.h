@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/files.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/native_file.h"
 
@@ -38,8 +39,10 @@ class StagedFile {
 
   // Flushes the bytes to the disk, then moves the file over `target` in one
   // step (the move itself is made durable too), with the permissions the
-  // target had. On Windows it waits a few seconds for another process that
-  // holds the target. Throws FileError with the system's words alone.
+  // target had (on Windows its access list and its hidden, system and
+  // not-indexed attributes). On Windows it waits a few seconds for another
+  // process that holds the target. Throws FileError with the system's words
+  // alone.
   void replace(const std::filesystem::path& target, Flush flush = Flush::toDisk);
 
   // The same, except that an existing file at `target` is never replaced:
@@ -67,10 +70,25 @@ NativeFile openScratchFile();
 // content stays until the caller truncates it. Throws FileOpenError.
 NativeFile openForRewriting(const std::filesystem::path& path);
 
+// A file that may not be replaced by another, but may still be overwritten
+// where it stands: a mount point, a sticky folder's file of another user, a
+// file the user may change but not delete. Such an output is rewritten in
+// place.
+class NotReplaceable : public FileError {
+ public:
+  using FileError::FileError;
+};
+
 // Throws FileError (the system's words alone) when an existing file at
 // `target` could not be replaced by a staged file: on Windows a read-only
-// file refuses it, on POSIX the folder alone decides.
+// file refuses it, and a file that another program holds is waited for a
+// few seconds; on Linux an immutable or append-only file refuses it. Throws
+// NotReplaceable where rewriting in place is the one way left.
 void requireReplaceable(const std::filesystem::path& target);
+
+// The device or the pipe at `path`, opened for writing now, so that a pipe
+// no program reads is refused at once (FileOpenError) rather than waited for.
+NativeFile openDevice(const std::filesystem::path& path);
 
 // Said of a folder that refuses new files, after "may not be writable":
 // what else may refuse them on this platform.

@@ -182,8 +182,6 @@ NativeFile openScratchFile() {
 
 std::string notWritableHint() { return {}; }
 
-void requireReplaceable(const std::filesystem::path& /*target*/) {}
-
 NativeFile openForRewriting(const std::filesystem::path& path) {
   // No O_TRUNC: the old content stays until the whole new one is in hand.
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "platform/files/kept_look_win32.h"
 #include "platform/files/sharing_retry_win32.h"
 #include "platform/files/staged_file.h"
 #include "platform/files/system_path_win32.h"
@@ -72,11 +73,12 @@ StagedFile::StagedFile(const std::filesystem::path& folder) {
     // No FILE_SHARE_DELETE while the run lives: another run's sweep cannot
     // delete the file, and tells from the sharing violation that it is live.
     // DELETE access lets the run itself rename or delete it through the
-    // handle. CREATE_NEW makes and opens it in one step, with no moment in
-    // which it exists unheld.
+    // handle, READ_CONTROL and WRITE_DAC (its creator's as its owner) give it
+    // the access list of the file it replaces. CREATE_NEW makes and opens it
+    // in one step, with no moment in which it exists unheld.
     const HANDLE file =
-        CreateFileW(systemPath(name).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(systemPath(name).c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
+                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (causeOf(error) == FileOpenError::Cause::exists) continue;
@@ -101,11 +103,12 @@ StagedFile::~StagedFile() {
 void StagedFile::write(std::string_view bytes) { file_.write(bytes); }
 
 void StagedFile::replace(const std::filesystem::path& target, Flush flush) {
+  const std::wstring name = systemPath(target);
+  keepLookOf(name, file_.handle());
   // The data first: MOVEFILE_WRITE_THROUGH would flush only a move made as
   // a copy, and a rename that reaches the disk before the data would leave
   // an empty or partial file where a whole one was after a power loss.
   if (flush == Flush::toDisk) file_.flushToDisk();
-  const std::wstring name = systemPath(target);
   cleanup_->placing([&] {
     const DWORD error =
         retryWhileHeld([&] { return renameOpenFile(file_.handle(), name); },
@@ -191,10 +194,37 @@ NativeFile openForRewriting(const std::filesystem::path& path) {
 }
 
 void requireReplaceable(const std::filesystem::path& target) {
-  const DWORD attributes = GetFileAttributesW(systemPath(target).c_str());
+  const std::wstring name = systemPath(target);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     throw FileError(describeWindowsError(ERROR_ACCESS_DENIED) + " (the file is read-only)");
   }
+  // Renaming over a file opens it for deletion. Opened so now, sharing
+  // everything, it is refused by exactly what would refuse the rename: a
+  // program that holds it without FILE_SHARE_DELETE (a spreadsheet program
+  // shares a file it shows for reading only), or the lack of permission to
+  // delete it (the file's own, or the folder's to delete what it holds).
+  NativeFile probe;
+  const DWORD error = retryWhileHeld(
+      [&] {
+        const HANDLE file = CreateFileW(name.c_str(), DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        probe = NativeFile(file, target);
+        return true;
+      },
+      [&](DWORD error) { return isHeldByAnother(error, name, DELETE); });
+  // A file gone meanwhile leaves its name free: the staged file is placed.
+  if (error == ERROR_SUCCESS || causeOf(error) == FileOpenError::Cause::missing) return;
+  const std::string reason = describeWindowsError(error);
+  if (isHeldByAnother(error, name, DELETE)) {
+    throw FileError(reason + " Another program still holds the file.");
+  }
+  if (error == ERROR_ACCESS_DENIED) {
+    throw NotReplaceable(reason + " (replacing the file needs the permission to delete it)");
+  }
+  throw FileError(reason);
 }
 
 std::string notWritableHint() {

@@ -44,4 +44,11 @@ std::wstring systemPath(const std::filesystem::path& path) {
   return L"\\\\?\\" + full;
 }
 
+bool isDevicePath(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  if (hasPrefix(native, L"\\\\?\\")) return false;
+  // The system's own reading: a reserved name comes back as "\\.\NUL".
+  return hasPrefix(fullPathName(native), L"\\\\.\\");
+}
+
 }  // namespace accbridge::platform

@@ -15,4 +15,9 @@ namespace accbridge::platform {
 // 32,767 characters. Only ever handed to the system, never shown.
 std::wstring systemPath(const std::filesystem::path& path);
 
+// Whether the system reads the path as a device's rather than a file's: the
+// names it reserves (NUL, CON, COM1, ...) and every "\\.\" path, a named
+// pipe's among them. Such a path is written as it is, never replaced.
+bool isDevicePath(const std::filesystem::path& path);
+
 }  // namespace accbridge::platform

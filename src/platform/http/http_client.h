@@ -43,7 +43,14 @@ class BodySink {
 // resolution, a TLS failure, a broken transfer, a stall.
 class TransferError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `requestWritten`: some of the request went out to the server (or to a
+  // proxy on its way there), so the server may have acted on it.
+  explicit TransferError(const std::string& what, bool requestWritten = false)
+      : std::runtime_error(what), requestWritten_(requestWritten) {}
+  bool requestWritten() const { return requestWritten_; }
+
+ private:
+  bool requestWritten_;
 };
 
 class HttpClient {

@@ -372,8 +372,17 @@ std::string withTlsExplanation(std::string reason, CURLcode result, const Transf
          std::to_string(static_cast<int>(result)) + ": " + reason + ")";
 }
 
-TransferError failureOf(const HttpRequest& request, CURLcode result, const char* errorBuffer,
-                        const Transfer& transfer, const Hops& hops, bool caBundle) {
+// Bytes of the request (head and body) written to the connection so far; a
+// failure to resolve, connect or shake hands leaves it at 0.
+long requestBytesWritten(CURL* handle) {
+  long bytes = 0;
+  curl_easy_getinfo(handle, CURLINFO_REQUEST_SIZE, &bytes);
+  return bytes;
+}
+
+TransferError failureOf(CURL* handle, const HttpRequest& request, CURLcode result,
+                        const char* errorBuffer, const Transfer& transfer, const Hops& hops,
+                        bool caBundle) {
   const std::optional<ProxyRoute>& proxy = hops.proxy;
   std::string reason = withTlsExplanation(libraryReason(result, errorBuffer, transfer), result,
                                           transfer, proxy, caBundle);
@@ -383,8 +392,9 @@ TransferError failureOf(const HttpRequest& request, CURLcode result, const char*
   if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
   const std::string through =
       proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
-  return TransferError(request.verb + " " + displayUrl(request.url) + through +
-                       " failed: " + reason);
+  return TransferError(
+      request.verb + " " + displayUrl(request.url) + through + " failed: " + reason,
+      hops.followed > 0 || requestBytesWritten(handle) > 0);
 }
 
 // The end of a body libcurl took whole: an empty body never reached the
@@ -509,7 +519,8 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
   ExchangeReport report = reportOf(handle, request, hops, transfer);
   if (result != CURLE_OK || !transfer.sinkError.empty()) {
-    const TransferError error = failureOf(request, result, errorBuffer, transfer, hops, caBundle);
+    const TransferError error =
+        failureOf(handle, request, result, errorBuffer, transfer, hops, caBundle);
     report.failure = error.what();
     if (observer_ != nullptr) observer_->exchanged(report);
     throw error;

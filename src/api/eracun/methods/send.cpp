@@ -1,6 +1,10 @@
 #include "api/eracun/methods/send.h"
 
+#include "api/eracun/csv_answer_sink.h"
+#include "api/eracun/send_answer_sink.h"
+#include "api/exception/exceptions.h"
 #include "platform/files/files.h"
+#include "platform/system/console.h"
 #include "text/utf8.h"
 
 namespace accbridge::eracun {
@@ -39,7 +43,24 @@ Answer MethodSend::run(Arguments& args, const std::string& outputPath) {
     }
     break;
   }
-  return CsvAnswerRequest::run(args, outputPath);
+  try {
+    return CsvAnswerRequest::run(args, outputPath);
+  } catch (const platform::TransferError& error) {
+    // Nothing left: no connection, no trust in the server, the general
+    // failure path says so. Once the request has begun to go out, the
+    // service may have taken the document, and the caller must not send it
+    // again on the word of a failure.
+    if (!error.requestWritten()) throw;
+    platform::printDiagnostic(std::string("accbridge: ") + error.what());
+    throw DocumentPossiblySent();
+  }
+}
+
+std::unique_ptr<PendingOutput> MethodSend::makeSink(Answer& answer,
+                                                    const std::string& outputPath) const {
+  return std::make_unique<SendAnswerSink>(
+      std::make_unique<CsvAnswerSink>(tableShape(), *answer.target),
+      platform::pathFromUtf8(outputPath));
 }
 
 }  // namespace accbridge::eracun

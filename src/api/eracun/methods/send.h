@@ -36,11 +36,18 @@ class MethodSend : public CsvAnswerRequest {
     return {"file", "Username", "Password", "CompanyId", "SoftwareId"};
   }
   std::vector<std::string> getOptionalParams() const override { return {"CompanyBu"}; }
+  // Ends with DocumentPossiblySent when the exchange breaks off once the
+  // request has begun to go out.
   Answer run(Arguments& args, const std::string& outputPath) override;
 
   TableShape tableShape() const override {
     return TableShape::requiring(TableShape::Place::RootObject, EXPECTED_SENT_ITEM_KEYS);
   }
+
+ protected:
+  // Keeps a copy of the answer for when the output cannot take it.
+  std::unique_ptr<PendingOutput> makeSink(Answer& answer,
+                                          const std::string& outputPath) const override;
 };
 
 // Reads the document for upload: strict UTF-8, CR LF and lone CR turned into

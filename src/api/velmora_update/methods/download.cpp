@@ -25,22 +25,19 @@ class StagedDownload : public PendingOutput {
   void start(int status, std::string_view /*contentType*/) override {
     if (!isSuccess(status)) return;
     staged_ = target_.stage();
-    if (!staged_) direct_.emplace(target_.openDirect());
+    direct_ = !staged_;
   }
   void append(std::string_view bytes) override {
     if (staged_) staged_->write(bytes);
-    if (direct_) direct_->write(bytes);
+    if (direct_) target_.writeDirect(bytes);
   }
   // Only a successful answer is committed.
-  void commit() override {
-    if (direct_) return direct_->close();
-    target_.commit(std::move(staged_), {});
-  }
+  void commit() override { target_.commit(std::move(staged_), {}); }
 
  private:
   platform::OutputTarget& target_;
   std::unique_ptr<platform::StagedBytes> staged_;
-  std::optional<platform::OutputFile> direct_;
+  bool direct_ = false;
 };
 
 }  // namespace
