@@ -6,6 +6,7 @@ An attachment that cannot be saved never fails the invoice."""
 
 import base64
 import os
+import shutil
 import unittest
 
 from harness import running_under_emulator
@@ -181,6 +182,40 @@ class AttachmentsTest(ParserTestCase):
         self.assertEqual(self.read("out", "attachments", "racun.pdf"), b"the earlier run's file")
         self.assertEqual(self.records("out")[1][5], "racun-2.pdf")
         self.assertEqual(self.read("out", "attachments", "racun-2.pdf"), PDF)
+
+    def test_names_run_out_of_numbers_and_the_file_is_saved_all_the_same(self):
+        # A folder reused for a thousand imports of racun.pdf, and an invoice
+        # carrying 1,001 files named a.pdf: past "-1000" a file gets a random
+        # mark, never a failure and never another file's place.
+        def reused_folder():
+            earlier = ["racun.pdf"] + [f"racun-{n}.pdf" for n in range(2, 1001)]
+            for name in earlier:
+                self.write(os.path.join("out", "attachments", name), name)
+            return [reference("1", b64(PDF), "racun.pdf", "application/pdf")], earlier
+
+        def one_invoice():
+            return [reference(str(n), b64(PDF), "a.pdf", "application/pdf")
+                    for n in range(1, 1002)], []
+
+        for label, make in [("reused folder", reused_folder), ("one invoice", one_invoice)]:
+            with self.subTest(label):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                references, earlier = make()
+                self.convert(ubl_invoice("R-6", references))
+                self.assertResult(b"OK")
+                rows = self.records("out")[1:]
+                self.assertEqual(len(rows), len(references))
+                saved = [row[5] for row in rows]
+                self.assertEqual(len(set(saved)), len(saved))
+                stem = "racun" if earlier else "a"
+                self.assertRegex(saved[-1], rf"^{stem}-[0-9a-f]{{8}}\.pdf$")
+                for name in saved:
+                    self.assertSafeName(name)
+                    self.assertEqual(self.read("out", "attachments", name), PDF)
+                for name in earlier:
+                    self.assertEqual(self.read("out", "attachments", name), name.encode())
+                self.assertEqual(sorted(self.listing("out", "attachments")),
+                                 sorted(earlier + saved))
 
     @unittest.skipIf(running_under_emulator(), "wine shows a host link as the folder it names")
     def test_a_link_where_the_folder_should_be_is_an_output_error(self):

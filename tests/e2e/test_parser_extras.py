@@ -3,9 +3,14 @@ vat.csv, the invoice's VAT breakdown, one record per rate and category, read
 from the invoice's own breakdown only (not a line's, not an extension
 block's, not an envelope's). Both methods give the same bytes."""
 
+import base64
 import os
+import re
+import shutil
+import subprocess
 import unittest
 
+from harness import binary_command, running_under_emulator
 from parser_support import (CAC, CBC, ParserTestCase, invoice, result_error)
 
 EXT = "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2"
@@ -198,6 +203,99 @@ class VatBreakdownTest(ParserTestCase):
         self.assertRan(result)
         self.assertEqual(self.read("result.txt")[:15], b"error_code: 300")
         self.assertEqual(self.listing("out"), [])
+
+
+PDF = b"%PDF-1.4\n%%EOF\n"
+# One invoice of each table: a breakdown and an embedded file.
+WITH_EXTRAS = ubl("Invoice", (
+    "<cbc:ID>R-9</cbc:ID><cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>"
+    "<cac:AdditionalDocumentReference><cbc:ID>1</cbc:ID><cac:Attachment>"
+    '<cbc:EmbeddedDocumentBinaryObject mimeCode="application/pdf" filename="racun.pdf">'
+    + base64.b64encode(PDF).decode() + "</cbc:EmbeddedDocumentBinaryObject></cac:Attachment>"
+    "</cac:AdditionalDocumentReference>"
+    '<cac:TaxTotal><cbc:TaxAmount currencyID="EUR">25.00</cbc:TaxAmount>'
+    + subtotal("100.00", "25.00", "S", "25") + "</cac:TaxTotal>"
+    "<cac:InvoiceLine><cbc:ID>1</cbc:ID><cac:Item><cbc:Name>Vijak</cbc:Name></cac:Item>"
+    "</cac:InvoiceLine>"))
+TABLES = ("header.csv", "body.csv", "vat.csv", "attachments.csv")
+
+
+@unittest.skipUnless(os.name == "posix" and not running_under_emulator()
+                     and shutil.which("strace"), "needs strace on Linux")
+class WholeTablesTest(ParserTestCase):
+    """A disk that fills up at any write, or a kill before any write, leaves
+    each table and the result file whole: the old one or the new one, never a
+    cut or emptied one."""
+
+    def faulted(self, fault, *args):
+        env = self.env()
+        # LeakSanitizer's check at exit stops the process with ptrace, which
+        # a process under strace cannot take.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] = env["ASAN_OPTIONS"].replace("detect_leaks=1", "detect_leaks=0")
+        completed = subprocess.run(
+            ["strace", "-f", "-qq", "-o", os.devnull, "-e", "trace=write",
+             "-e", f"inject=write:{fault}"] + binary_command() +
+            ["-api_parser", "-method"] + list(args),
+            env=env, cwd=self.tmp, capture_output=True, timeout=120)
+        if completed.returncode != 0 and b"ptrace" in completed.stderr:
+            self.skipTest("ptrace is not permitted here")
+        return completed
+
+    def new_tables(self):
+        self.assertRan(self.run_parser("ParseEracun", "-i", "r.xml", "-dir", "new", "-extra",
+                                       "vat,attachments", result="new.txt"))
+        self.assertResult(b"OK", name="new.txt")
+        return {name: self.read("new", name) for name in TABLES}
+
+    def assertWholeResult(self, old):
+        if not os.path.exists(self.path("result.txt")):
+            self.assertIsNone(old)
+            return
+        text = self.read("result.txt")
+        self.assertTrue(text in (old, b"OK") or re.fullmatch(
+            rb"error_code: [0-9]{3}\r\ndescription: [^\r\n]+", text), text)
+
+    def test_parse_eracun_keeps_the_old_tables_or_writes_the_new_ones_whole(self):
+        self.write("r.xml", WITH_EXTRAS)
+        new = self.new_tables()
+        old = {name: b"old " + name.encode() + b"\r\n" for name in TABLES}
+        faults = ([f"error=ENOSPC:when={n}+" for n in range(1, 9)] +
+                  [f"signal=KILL:when={n}" for n in range(1, 9)])
+        for fault in faults:
+            with self.subTest(fault):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                for name, data in old.items():
+                    self.write(os.path.join("out", name), data)
+                self.write("result.txt", b"old result")
+                self.faulted(fault, "ParseEracun", "-o", "result.txt", "-i", "r.xml",
+                             "-dir", "out", "-extra", "vat,attachments")
+                for name in TABLES:
+                    self.assertIn(self.read("out", name), (old[name], new[name]), name)
+                self.assertWholeResult(b"old result")
+                if fault.startswith("error"):  # a run that ends itself leaves nothing beside
+                    self.assertEqual([n for n in self.listing("out") if n.startswith("~")], [])
+
+    def test_parse_folder_writes_each_table_whole_or_not_at_all(self):
+        self.write("r.xml", WITH_EXTRAS)
+        new = self.new_tables()
+        for name in ("a.xml", "b.xml"):
+            self.write(os.path.join("in", name), WITH_EXTRAS)
+        faults = ([f"error=ENOSPC:when={n}+" for n in range(1, 14)] +
+                  [f"signal=KILL:when={n}" for n in range(1, 14)])
+        for fault in faults:
+            with self.subTest(fault):
+                shutil.rmtree(self.path("out"), ignore_errors=True)
+                if os.path.exists(self.path("result.txt")):
+                    os.remove(self.path("result.txt"))
+                self.faulted(fault, "ParseFolder", "-o", "result.txt", "-i", "in",
+                             "-dir", "out", "-extra", "vat,attachments")
+                for subfolder in ("a", "b"):
+                    for name in TABLES:
+                        path = os.path.join("out", subfolder, name)
+                        if os.path.exists(self.path(path)):
+                            self.assertEqual(self.read(path), new[name], path)
+                self.assertWholeResult(None)
 
 
 if __name__ == "__main__":

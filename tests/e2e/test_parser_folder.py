@@ -2,6 +2,7 @@
 into a subfolder of its own, and the list of converted files."""
 
 import os
+import shutil
 import unittest
 
 from harness import running_under_emulator
@@ -78,12 +79,38 @@ class ParseFolderTest(FolderCase):
         self.assertFileList(os.path.join("deep", "in"), ["a.xml"])
 
     @unittest.skipIf(running_under_emulator(), "needs a case-sensitive file system")
-    def test_names_differing_in_extension_case_share_a_subfolder(self):
-        order = self.make_input(["x.xml", "x.XML"])
-        self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
-        self.assertResult(b"OK")
-        self.assertConverted(order[-1], "x")  # the later file's CSV files win
-        self.assertFileList("in", order)
+    def test_files_whose_subfolder_names_meet_get_one_each(self):
+        # The first file in listing order keeps its subfolder; a later one
+        # whose subfolder is taken (letters compared without case) gets its
+        # whole name, with -2 when that is a subfolder too. A file never loses
+        # its own name to another. Each expectation is given the listing order.
+        def pair(o):
+            return {o[0]: o[0][:-4], o[1]: o[1]}
+
+        def triple(o):
+            first, later = [n for n in o if n in ("a.xml", "a.XML")]
+            return {"a.XML.xml": "a.XML", first: "a",
+                    later: "a.xml" if later == "a.xml" else "a.XML-2"}
+
+        cases = [
+            (["x.xml", "x.XML"], pair),
+            (["Ab.xml", "ab.xml"], pair),
+            ([".xml", ".xml.xml"], lambda o: {o[0]: ".xml", o[1]: o[1] + "-2"
+                                              if o[1] == ".xml" else o[1]}),
+            (["a.xml", "a.XML", "a.XML.xml"], triple),
+        ]
+        for names, expected in cases:
+            with self.subTest(names=names):
+                shutil.rmtree(self.path("in"), ignore_errors=True)
+                order = self.make_input(names)
+                self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
+                self.assertResult(b"OK")
+                subfolders = expected(order)
+                for name, subfolder in subfolders.items():
+                    self.assertConverted(name, subfolder)
+                self.assertEqual(sorted(self.listing("out")),
+                                 sorted(list(subfolders.values()) + ["inputFileList.txt"]))
+                self.assertFileList("in", order)
 
     def test_missing_or_empty_arguments(self):
         self.make_input(["a.xml"])
@@ -100,12 +127,56 @@ class ParseFolderTest(FolderCase):
         self.assertResult(result_error(100, "Input error - Input folder 'no/such' does not exist."))
         self.assertEqual(self.read("out", "old.txt"), b"kept")
 
-    def test_empty_input_folder_after_emptying_the_output(self):
+    def test_empty_input_folder(self):
         os.mkdir(self.path("in"))
         self.write("out/old/header.csv", "old")
         self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out"))
         self.assertResult(result_error(100, "Input error - No files found in input folder 'in'."))
-        self.assertEqual(self.listing("out"), [])
+        self.assertEqual(self.read("out", "old", "header.csv"), b"old")
+
+    def snapshot(self, folder):
+        found = {}
+        for parent, _, files in os.walk(self.path(folder)):
+            for name in files:
+                path = os.path.join(parent, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, self.path(folder))] = f.read()
+        return found
+
+    def test_a_refused_input_leaves_the_previous_results_alone(self):
+        # The whole input is judged before the output folder is emptied.
+        def stray_name():
+            self.make_input(["a.xml"])
+            self.write("in/notes.txt", "notes")
+
+        def pipe_inside():
+            self.make_input(["a.xml"])
+            os.mkfifo(self.path("in", "p.xml"))
+
+        cases = [
+            ("a stray notes.txt", stray_name, 100),
+            ("an empty folder", lambda: os.mkdir(self.path("in")), 100),
+            ("a file", lambda: self.write("in", invoice("1")), 999),
+        ]
+        if hasattr(os, "mkfifo") and not running_under_emulator():
+            cases += [("a pipe inside", pipe_inside, 100),
+                      ("a pipe", lambda: os.mkfifo(self.path("in")), 999)]
+        self.make_input(["old.xml"], folder="previous")
+        self.assertRan(self.run_parser("ParseFolder", "-i", "previous", "-dir", "out"))
+        self.assertResult(b"OK")
+        before = self.snapshot("out")
+        for label, make_input, code in cases:
+            with self.subTest(label):
+                if os.path.isdir(self.path("in")):
+                    shutil.rmtree(self.path("in"))
+                elif os.path.lexists(self.path("in")):
+                    os.remove(self.path("in"))
+                make_input()
+                self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", "out",
+                                               timeout=30))
+                self.assertTrue(self.read("result.txt").startswith(
+                    f"error_code: {code}\r\n".encode()), self.read("result.txt"))
+                self.assertEqual(self.snapshot("out"), before)
 
     def test_non_xml_names_fail_the_whole_folder(self):
         self.make_input(["a.xml", "b.txt", "c.Xml", "d.xml.bak", "e.XML"])
@@ -118,14 +189,14 @@ class ParseFolderTest(FolderCase):
         named = self.assertResultStartsWith(
             100, "Input error - Non-XML files found in input folder 'in': ")
         self.assertInListingOrder(named.split(", "), others)
-        self.assertEqual(self.listing("out"), [])
+        self.assertEqual(self.listing("out"), ["old.txt"])
 
     def test_input_path_naming_a_file_fails_when_listed(self):
         self.write("single.xml", invoice("1"))
         self.write("out/old.txt", "old")
         self.assertRan(self.run_parser("ParseFolder", "-i", "single.xml", "-dir", "out"))
         self.assertResultStartsWith(999, "Unknown error - ")
-        self.assertEqual(self.listing("out"), [])
+        self.assertEqual(self.listing("out"), ["old.txt"])
 
     def test_output_path_naming_a_file(self):
         self.make_input(["a.xml"])
@@ -164,7 +235,7 @@ class ParseFolderTest(FolderCase):
         self.assertTrue(text.startswith(result_error(
             100, "Input error - Pipes, devices or sockets found in input folder 'in': ")), text)
         self.assertEqual(sorted(text.split(b": ")[-1].split(b", ")), [b"link.xml", b"p.xml"])
-        self.assertEqual(self.listing("out"), [])
+        self.assertFalse(os.path.exists(self.path("out")))
         # One invoice alone is refused the same way.
         self.assertRan(self.run_parser("ParseEracun", "-i", "in/p.xml", "-dir", "one",
                                        timeout=30))
@@ -309,7 +380,7 @@ class WorkerThreadsTest(FolderCase):
                 self.assertFileList("in", order)
 
     @unittest.skipIf(running_under_emulator(), "needs a case-sensitive file system")
-    def test_files_sharing_a_subfolder_are_written_in_listing_order(self):
+    def test_files_meeting_in_a_subfolder_name_get_theirs_in_listing_order(self):
         names = [f"s{i:02d}.xml" for i in range(12)] + [f"s{i:02d}.XML" for i in range(12)]
         order = self.make_input(names)
         for threads in self.THREADS:
@@ -317,8 +388,9 @@ class WorkerThreadsTest(FolderCase):
                 self.assertRan(self.run_with(threads, "out"))
                 self.assertResult(b"OK")
                 for stem in sorted({name[:-4] for name in names}):
-                    later = [n for n in order if n[:-4] == stem][-1]
-                    self.assertConverted(later, stem)
+                    first, later = [n for n in order if n[:-4] == stem]
+                    self.assertConverted(first, stem)
+                    self.assertConverted(later, later)
 
 
 if __name__ == "__main__":

@@ -140,6 +140,15 @@ TEST(AttachmentName, DistinctVariantsKeepTheExtensionAndTheBudget) {
   }
 }
 
+// The mark after which a name is saved once its numbers are used up: kept
+// whole, before the extension, within the budget.
+TEST(AttachmentName, AMarkedNameKeepsTheMarkTheExtensionAndTheBudget) {
+  EXPECT_EQ(markedFileName("racun.pdf", "0a1b2c3d", 85), "racun-0a1b2c3d.pdf");
+  EXPECT_EQ(markedFileName("abcdefghijkl.xlsx", "0a1b2c3d", 16), "ab-0a1b2c3d.xlsx");
+  EXPECT_EQ(markedFileName(repeated("\xC4\x8D", 80) + ".pdf", "0a1b2c3d", 85),
+            repeated("\xC4\x8D", 72) + "-0a1b2c3d.pdf");
+}
+
 TEST(AttachmentName, KeysJoinNamesThatWindowsTakesForOne) {
   const std::string_view same[][2] = {
       {"Invoice.PDF", "invoice.pdf"},

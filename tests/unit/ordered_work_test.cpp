@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -112,6 +114,48 @@ TEST(ConvertInOrder, AConverterFailureIsRethrownWhereItsResultWouldBeUsed) {
     EXPECT_STREQ(error.what(), "7");
   }
   EXPECT_EQ(used.size(), 7U);
+}
+
+// Items cost what their index says from their conversion's start until
+// they are used; however many workers, the items in hand never cost more
+// than the budget together, unless one is alone, and one costlier than the
+// whole budget still passes.
+TEST(ConvertInOrder, ItemsInHandStayWithinTheBudget) {
+  const auto cost = [](std::size_t index) -> std::size_t {
+    return index % 50 == 0 ? 500 : 10 + index % 7 * 10;
+  };
+  for (unsigned threads : {1U, 4U, 16U}) {
+    std::mutex mutex;
+    std::size_t inHand = 0;
+    std::size_t items = 0;
+    std::size_t worst = 0;  // the most cost in hand with more than one item
+    std::vector<std::size_t> used;
+    convertInOrder<std::size_t>(
+        300, threads,
+        [&] {
+          return [&](std::size_t index) {
+            {
+              std::lock_guard<std::mutex> lock(mutex);
+              inHand += cost(index);
+              ++items;
+              if (items > 1) worst = std::max(worst, inHand);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            return index;
+          };
+        },
+        [&](std::size_t index, std::size_t result) {
+          EXPECT_EQ(result, index);
+          used.push_back(index);
+          std::lock_guard<std::mutex> lock(mutex);
+          inHand -= cost(index);
+          --items;
+        },
+        100, cost);
+    EXPECT_LE(worst, 100U) << threads;
+    ASSERT_EQ(used.size(), 300U) << threads;
+    for (std::size_t i = 0; i < used.size(); ++i) ASSERT_EQ(used[i], i);
+  }
 }
 
 }  // namespace

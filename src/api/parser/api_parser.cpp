@@ -3,7 +3,7 @@
 #include <typeindex>
 
 #include "api/parser/exceptions/exceptions.h"
-#include "platform/files/files.h"
+#include "platform/files/output_target.h"
 
 namespace accbridge::parser {
 
@@ -46,7 +46,10 @@ void API_PARSER::handleError(const std::exception_ptr& error,
 }
 
 void API_PARSER::handleOutput(const std::string& output, const std::string& outputPath) const {
-  platform::writeTextFile(platform::pathFromUtf8(outputPath), output);
+  // Whole or not at all: a caller that finds "OK" or an error code never
+  // finds a cut one, nor an old result made unreadable.
+  platform::OutputTarget target(platform::pathFromUtf8(outputPath));
+  platform::commitText(target, output);
 }
 
 }  // namespace accbridge::parser

@@ -2,6 +2,10 @@
 // in it.
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -24,9 +28,21 @@ constexpr std::size_t kFewestNameUnits = 16;
 // Windows allows 255 UTF-16 units in a name, but a share served from a POSIX
 // file system allows 255 bytes, and a unit takes up to 3 of them in UTF-8.
 constexpr std::size_t kMostNameUnits = 255 / 3;
-// "name-2.pdf" ... "name-1000.pdf": a folder holding all of them is no folder
-// a run should add to.
+// "name-2.pdf" ... "name-1000.pdf" are tried in turn; past them (a folder
+// reused for a thousand imports of one name), a name with a random mark.
 constexpr unsigned kMostVariants = 1000;
+// Eight hex digits: with the shortest extension they fit the fewest units a
+// name is given. Two draws meeting a taken name in a row do not happen; the
+// attempts only bound the loop.
+constexpr int kRandomAttempts = 64;
+
+std::string randomMark() {
+  std::random_device random;
+  std::uniform_int_distribution<std::uint32_t> draw;
+  char mark[16];
+  std::snprintf(mark, sizeof mark, "%08" PRIx32, draw(random));
+  return mark;
+}
 
 const std::vector<std::string>& attachmentColumns() {
   static const std::vector<std::string> columns = {
@@ -51,8 +67,12 @@ class AttachmentFolder {
     staged.write(*attachment.content);
     for (unsigned variant = 1; variant <= kMostVariants; ++variant) {
       std::string name = variant == 1 ? first : distinctFileName(first, variant, nameUnits_);
-      if (!given_.insert(nameKey(name)).second) continue;
-      if (staged.placeAsNew(folder_ / platform::pathFromUtf8(name))) return name;
+      if (place(staged, name)) return name;
+    }
+    // Running out of numbers never costs the invoice its file.
+    for (int attempt = 0; attempt < kRandomAttempts; ++attempt) {
+      std::string name = markedFileName(first, randomMark(), nameUnits_);
+      if (place(staged, name)) return name;
     }
     throw std::runtime_error("no free name for '" + first + "' in '" +
                              platform::pathToUtf8(folder_) + "'");
@@ -77,6 +97,17 @@ class AttachmentFolder {
         utf16Units(platform::pathToUtf8(platform::absoluteNormal(folder_))) + 1;
     const std::size_t room = folderUnits < kMostPathUnits ? kMostPathUnits - folderUnits : 0;
     nameUnits_ = std::clamp(room, kFewestNameUnits, kMostNameUnits);
+  }
+
+  // Puts the staged file in the folder under `name` unless this run gave the
+  // name already or a file has it. A name seen taken is passed over before
+  // the placing (which flushes the file) is tried; placing decides all the
+  // same, as another program may take the name meanwhile.
+  bool place(platform::StagedFile& staged, const std::string& name) {
+    if (!given_.insert(nameKey(name)).second) return false;
+    const std::filesystem::path path = folder_ / platform::pathFromUtf8(name);
+    if (platform::entryKind(path) != platform::EntryKind::missing) return false;
+    return staged.placeAsNew(path);
   }
 
   std::filesystem::path folder_;

@@ -139,8 +139,12 @@ std::string attachmentFileName(std::string_view filenameHint, std::string_view e
 }
 
 std::string distinctFileName(std::string_view name, unsigned n, std::size_t maxUnits) {
+  return markedFileName(name, std::to_string(n), maxUnits);
+}
+
+std::string markedFileName(std::string_view name, std::string_view mark, std::size_t maxUnits) {
   const std::size_t dot = extensionStart(name);
-  const std::string tail = "-" + std::to_string(n) + std::string(name.substr(dot));
+  const std::string tail = "-" + std::string(mark) + std::string(name.substr(dot));
   std::string stem(within(name.substr(0, dot), unitsLeft(maxUnits, tail)));
   return withoutDevice(std::move(stem), tail, maxUnits) + tail;
 }

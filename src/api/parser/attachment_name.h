@@ -23,6 +23,11 @@ std::string attachmentFileName(std::string_view filenameHint, std::string_view e
 // shortened in its stem to stay within maxUnits.
 std::string distinctFileName(std::string_view name, unsigned n, std::size_t maxUnits);
 
+// The name with "-<mark>" before its extension, shortened in its stem to stay
+// within maxUnits (the mark, of ASCII letters and digits, is kept whole; the
+// caller keeps it short enough for the extension to fit too).
+std::string markedFileName(std::string_view name, std::string_view mark, std::size_t maxUnits);
+
 // Folds the case of letters as Windows folders compare names (ASCII letters,
 // and the Latin, Greek, Cyrillic, Armenian and full-width letters that have a
 // one-to-one capital):

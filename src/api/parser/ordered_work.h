@@ -3,14 +3,17 @@
 // Work on many items in parallel whose results must be used strictly in
 // order: worker threads convert items ahead, and the calling thread takes the
 // results one by one in index order. Workers run at most a window of items
-// ahead of the one being taken, so memory stays flat however many items
-// there are.
+// ahead of the one being taken, and the items between being claimed and
+// being used cost at most a budget between them, so memory stays flat
+// however many items there are and however large some of them are.
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -25,13 +28,21 @@ namespace accbridge::parser {
 // The workers and the window of results they fill for `count` items. The
 // destructor stops the workers and waits for them, however the owner is
 // left: a worker finishes the item it holds and starts no other.
+// What an item costs while it is converted, waits and is used (the bytes of
+// its input, say), known before it is started.
+using ItemCost = std::function<std::size_t(std::size_t index)>;
+
 template <typename Result>
 class OrderedWork {
  public:
-  OrderedWork(std::size_t count, unsigned threads)
+  // Without a cost, items are bounded by the window alone.
+  OrderedWork(std::size_t count, unsigned threads,
+              std::size_t budget = std::numeric_limits<std::size_t>::max(), ItemCost cost = {})
       : count_(count),
         threads_(std::max(threads, 1U)),
-        window_(4 * static_cast<std::size_t>(threads_)) {}
+        window_(4 * static_cast<std::size_t>(threads_)),
+        budget_(budget),
+        cost_(std::move(cost)) {}
   OrderedWork(const OrderedWork&) = delete;
   OrderedWork& operator=(const OrderedWork&) = delete;
   ~OrderedWork() { stop(); }
@@ -64,6 +75,8 @@ class OrderedWork {
       Slot slot = takeNext();
       if (slot.failure) std::rethrow_exception(slot.failure);
       use(index, *slot.result);
+      slot.result.reset();
+      release(slot.cost);
     }
   }
 
@@ -72,6 +85,7 @@ class OrderedWork {
     std::optional<Result> result;
     std::exception_ptr failure;
     bool done = false;
+    std::size_t cost = 0;  // counted in busy_ from the claim until used
   };
 
   // Nothing may leave a worker's thread: an exception there would end the
@@ -107,19 +121,40 @@ class OrderedWork {
   }
 
   // The next item to convert, once it is within the window of the one being
-  // taken; false when the work is stopped or every item is claimed.
+  // taken and its cost within what the budget has left; false when the work
+  // is stopped or every item is claimed. An item is never held back when
+  // nothing else is claimed and unused, so one over the budget alone passes,
+  // and the item the taker waits for is always claimed.
   bool claim(std::size_t& index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || next_ >= count_ || next_ < first_ + window_; });
+    std::size_t cost = 0;
+    changed_.wait(lock, [&] {
+      if (stopping_ || next_ >= count_) return true;
+      if (next_ >= first_ + window_) return false;
+      cost = cost_ ? cost_(next_) : 0;
+      return busy_ == 0 || cost <= budget_ - std::min(busy_, budget_);
+    });
     if (stopping_ || broken_ || next_ >= count_) return false;
     slots_.emplace_back();  // first: should it throw, no item is left claimed without a slot
+    slots_.back().cost = cost;
+    busy_ += cost;
     index = next_++;
     return true;
+  }
+
+  // An item used: its cost goes back to the budget.
+  void release(std::size_t cost) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ -= cost;
+    }
+    changed_.notify_all();
   }
 
   void deliver(std::size_t index, Slot slot) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      slot.cost = slots_[index - first_].cost;
       slots_[index - first_] = std::move(slot);
     }
     changed_.notify_all();
@@ -152,11 +187,14 @@ class OrderedWork {
   const std::size_t count_;
   const unsigned threads_;
   const std::size_t window_;
+  const std::size_t budget_;
+  const ItemCost cost_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Slot> slots_;  // slots_[k] is the item first_ + k
   std::size_t first_ = 0;   // the item to be taken next
   std::size_t next_ = 0;    // the item to be claimed next
+  std::size_t busy_ = 0;    // the cost of the items claimed and not yet used
   bool stopping_ = false;
   std::exception_ptr broken_;  // a worker's failure outside any item
   std::vector<std::thread> workers_;
@@ -167,10 +205,14 @@ class OrderedWork {
 // `use(index, result)` on the calling thread in index order. A converter's
 // exception is rethrown where its result would have been used. When `use`
 // throws, no further item is started; the workers finish the items they
-// hold, and the exception passes on once they have stopped.
+// hold, and the exception passes on once they have stopped. With a cost, the
+// items claimed and not yet used cost at most `budget` between them, or are
+// a single item (see OrderedWork::claim).
 template <typename Result, typename MakeConverter, typename Use>
-void convertInOrder(std::size_t count, unsigned threads, MakeConverter makeConverter, Use use) {
-  OrderedWork<Result> work(count, threads);
+void convertInOrder(std::size_t count, unsigned threads, MakeConverter makeConverter, Use use,
+                    std::size_t budget = std::numeric_limits<std::size_t>::max(),
+                    ItemCost cost = {}) {
+  OrderedWork<Result> work(count, threads, budget, std::move(cost));
   if (work.startWorkers(makeConverter) == 0) {
     // Not one thread could be started: the work is done here, in order.
     auto convert = makeConverter();

@@ -4,7 +4,8 @@
 #include <string_view>
 
 #include "api/utils/csv_table_writer.h"
-#include "platform/files/files.h"
+#include "platform/files/output_target.h"
+#include "platform/files/staged_file.h"
 #include "text/utf8.h"
 
 namespace accbridge::parser {
@@ -51,12 +52,20 @@ PreparedCsv prepareCsv(const std::vector<std::string>& columns, const ExtractedR
   return csv;
 }
 
-void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path) {
-  platform::OutputFile file(path);
-  file.unbuffered();
-  file.write(csv.bytes);
+void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path, Placing placing) {
+  // Staged beside the file and renamed over it: a kill or a full disk leaves
+  // the old table whole (or none), never a cut one.
+  if (placing == Placing::replace) {
+    platform::OutputTarget target(path);
+    target.commit(nullptr, csv.bytes);
+  } else {
+    platform::StagedFile staged(path.parent_path());
+    staged.write(csv.bytes);
+    staged.replace(path, platform::StagedFile::Flush::none);
+  }
+  // The records before the value that could not be written stay, as with a
+  // writer that stops there, and the table still fails.
   if (csv.failure) throw CsvWriteError(*csv.failure);
-  file.close();
 }
 
 }  // namespace accbridge::parser

@@ -25,9 +25,21 @@ struct PreparedCsv {
 // column takes the value of its label, no value being an empty field.
 PreparedCsv prepareCsv(const std::vector<std::string>& columns, const ExtractedRows& extracted);
 
-// Creates the file (or empties it), writes the records and closes it. Throws
-// std::runtime_error with the file system's words, or the preparation's
-// failure once the records before it are written.
-void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path);
+// How a table takes its place.
+enum class Placing {
+  // Over the table of a folder the caller keeps: staged, flushed to the disk
+  // and renamed over it, the old table whole until then (see OutputTarget).
+  replace,
+  // Into a subfolder the run has just made: staged and renamed, so never
+  // cut, but not flushed file by file (a folder run writes thousands).
+  fresh,
+};
+
+// Puts the records in place of the file, whole (the old file stays whole
+// when they cannot be written). Throws std::runtime_error with the file
+// system's words, or the preparation's failure once the records before it
+// are in place.
+void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path,
+                      Placing placing = Placing::replace);
 
 }  // namespace accbridge::parser

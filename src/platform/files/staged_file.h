@@ -30,13 +30,20 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   void write(std::string_view bytes);
+
+  // Whether placing waits for the disk. `none` is for files of which a power
+  // loss may take the new content along with the run that made them (the
+  // tables of a folder run, made anew into a folder the run emptied): whole
+  // against a kill or a full disk, without a flush per file.
+  enum class Flush { toDisk, none };
+
   // Flushes the bytes to the disk, then moves the file over `target` in one
   // step (the move itself is made durable too), with the permissions the
   // target had (on Windows its access list and its hidden, system and
   // not-indexed attributes). On Windows it waits a few seconds for another
   // process that holds the target. Throws FileError with the system's words
   // alone.
-  void replace(const std::filesystem::path& target);
+  void replace(const std::filesystem::path& target, Flush flush = Flush::toDisk);
 
   // The same, except that an existing file at `target` is never replaced:
   // gives false and keeps the staged file for another name.

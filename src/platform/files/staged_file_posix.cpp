@@ -194,11 +194,11 @@ StagedFile::~StagedFile() {
 
 void StagedFile::write(std::string_view bytes) { file_.write(bytes); }
 
-void StagedFile::replace(const std::filesystem::path& target) {
+void StagedFile::replace(const std::filesystem::path& target, Flush flush) {
   keepPermissions(file_.handle(), target);
   // The data first: a rename that reaches the disk before the data would
   // leave an empty or partial file where a whole one was after a power loss.
-  file_.flushToDisk();
+  if (flush == Flush::toDisk) file_.flushToDisk();
   cleanup_->placing([&] {
     if (::rename(file_.path().c_str(), target.c_str()) != 0) {
       throw FileError(std::strerror(errno));
@@ -206,7 +206,7 @@ void StagedFile::replace(const std::filesystem::path& target) {
   });
   placed_ = true;
   file_.close();
-  flushFolder(target.parent_path());
+  if (flush == Flush::toDisk) flushFolder(target.parent_path());
 }
 
 bool StagedFile::placeAsNew(const std::filesystem::path& target) {

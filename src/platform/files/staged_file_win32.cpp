@@ -110,13 +110,13 @@ StagedFile::~StagedFile() {
 
 void StagedFile::write(std::string_view bytes) { file_.write(bytes); }
 
-void StagedFile::replace(const std::filesystem::path& target) {
+void StagedFile::replace(const std::filesystem::path& target, Flush flush) {
   const std::wstring name = systemPath(target);
   keepLookOf(name, file_.handle());
   // The data first: MOVEFILE_WRITE_THROUGH would flush only a move made as
   // a copy, and a rename that reaches the disk before the data would leave
   // an empty or partial file where a whole one was after a power loss.
-  file_.flushToDisk();
+  if (flush == Flush::toDisk) file_.flushToDisk();
   cleanup_->placing([&] {
     const DWORD error =
         retryWhileHeld([&] { return renameOpenFile(file_.handle(), name); },

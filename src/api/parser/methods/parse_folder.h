@@ -8,8 +8,9 @@
 namespace accbridge::parser {
 
 // Every invoice file of the folder after -i, each into a subfolder of its own
-// in the folder after -dir, which is emptied first; the converted files are
-// listed in inputFileList.txt there. The first failure ends the run.
+// in the folder after -dir, which is emptied once the input is found fit; the
+// converted files are listed in inputFileList.txt there. The first failure
+// ends the run.
 class MethodParseFolder : public MethodParseEracunBase {
  public:
   MethodParseFolder() : MethodParseEracunBase("ParseFolder") {}
@@ -41,5 +42,13 @@ class MethodParseFolder : public MethodParseEracunBase {
 // The name without its last extension, unless nothing but dots precede it
 // (".xml" stays ".xml").
 std::string subfolderName(const std::string& fileName);
+
+// The subfolder of each file, in the files' order: its subfolderName, unless
+// that is the subfolderName of an earlier file (letters compared without
+// case, as on Windows), as for "a.xml" and "a.XML" on a file system that
+// tells them apart, or ".xml" and ".xml.xml". Such a file gets its whole name
+// instead ("a.XML"), or that name with "-2", "-3", ... when it is taken too.
+// No two files share a subfolder, and no file loses its own name to another.
+std::vector<std::string> subfolderNames(const std::vector<std::string>& fileNames);
 
 }  // namespace accbridge::parser

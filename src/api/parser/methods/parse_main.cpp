@@ -52,9 +52,10 @@ ExtractedRows buildRows(const FieldExtractor& extractor, const xml::Document& do
 }
 
 // A file that fails part-way keeps what was written before the failure.
-void writeCsv(const PreparedCsv& csv, const std::string& csv_path) {
+void writeCsv(const PreparedCsv& csv, const std::string& csv_path,
+              Placing placing = Placing::replace) {
   try {
-    writePreparedCsv(csv, platform::pathFromUtf8(csv_path));
+    writePreparedCsv(csv, platform::pathFromUtf8(csv_path), placing);
   } catch (const std::exception& error) {
     throw OutputFileException(std::string("Error writing to CSV file: ") + error.what());
   }
@@ -180,12 +181,14 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path, xml
   return converted;
 }
 
-void MethodParseEracunBase::commit(ConvertedInvoice& converted,
-                                   const std::string& output_dir) const {
+void MethodParseEracunBase::commit(ConvertedInvoice& converted, const std::string& output_dir,
+                                   Placing placing) const {
   if (converted.header)
-    writeCsv(*converted.header, platform::joinUtf8Path(output_dir, "header.csv"));
-  if (converted.body) writeCsv(*converted.body, platform::joinUtf8Path(output_dir, "body.csv"));
-  if (converted.vat) writeCsv(*converted.vat, platform::joinUtf8Path(output_dir, "vat.csv"));
+    writeCsv(*converted.header, platform::joinUtf8Path(output_dir, "header.csv"), placing);
+  if (converted.body)
+    writeCsv(*converted.body, platform::joinUtf8Path(output_dir, "body.csv"), placing);
+  if (converted.vat)
+    writeCsv(*converted.vat, platform::joinUtf8Path(output_dir, "vat.csv"), placing);
   if (converted.attachments) {
     PreparedCsv list;
     try {
@@ -193,7 +196,7 @@ void MethodParseEracunBase::commit(ConvertedInvoice& converted,
     } catch (const std::exception& error) {
       throw OutputFileException(std::string("Error writing attachment: ") + error.what());
     }
-    writeCsv(list, platform::joinUtf8Path(output_dir, "attachments.csv"));
+    writeCsv(list, platform::joinUtf8Path(output_dir, "attachments.csv"), placing);
   }
   if (converted.failure) std::rethrow_exception(converted.failure);
 }

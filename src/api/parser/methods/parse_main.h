@@ -73,9 +73,10 @@ class MethodParseEracunBase {
   ConvertedInvoice convert(const std::string& xml_path, xml::Reader& reader,
                            const Extras& extras) const;
   // Writes what `convert` prepared into `output_dir`, header.csv first, then
-  // body.csv, vat.csv, the attachments and attachments.csv, then rethrows the
-  // failure that stopped the conversion.
-  void commit(ConvertedInvoice& converted, const std::string& output_dir) const;
+  // body.csv, vat.csv, the attachments and attachments.csv, each table placed
+  // as `placing` says, then rethrows the failure that stopped the conversion.
+  void commit(ConvertedInvoice& converted, const std::string& output_dir,
+              Placing placing = Placing::replace) const;
 
  private:
   // Built once per run, not once per document. Every kind's maps have the
