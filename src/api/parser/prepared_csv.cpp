@@ -59,9 +59,7 @@ void writePreparedCsv(const PreparedCsv& csv, const std::filesystem::path& path,
     platform::OutputTarget target(path);
     target.commit(nullptr, csv.bytes);
   } else {
-    platform::StagedFile staged(path.parent_path());
-    staged.write(csv.bytes);
-    staged.replace(path, platform::StagedFile::Flush::none);
+    platform::writeFreshFile(path, csv.bytes);
   }
   // The records before the value that could not be written stay, as with a
   // writer that stops there, and the table still fails.

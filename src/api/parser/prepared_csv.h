@@ -30,8 +30,8 @@ enum class Placing {
   // Over the table of a folder the caller keeps: staged, flushed to the disk
   // and renamed over it, the old table whole until then (see OutputTarget).
   replace,
-  // Into a subfolder the run has just made: staged and renamed, so never
-  // cut, but not flushed file by file (a folder run writes thousands).
+  // Into a subfolder the run has just made: named only once complete, so
+  // never cut, but not flushed file by file (a folder run writes thousands).
   fresh,
 };
 

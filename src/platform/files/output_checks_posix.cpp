@@ -87,4 +87,28 @@ NativeFile openDevice(const std::filesystem::path& path) {
   return NativeFile(descriptor, path);
 }
 
+void writeFreshFile(const std::filesystem::path& target, std::string_view bytes) {
+#ifdef O_TMPFILE
+  const std::filesystem::path folder =
+      target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
+  const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (descriptor >= 0) {
+    NativeFile file(descriptor, target);
+    file.write(bytes);
+    // The name comes last, with the whole content behind it: a run ended at
+    // any moment before leaves no file at all.
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      throw FileError("cannot write '" + pathToUtf8(target) + "': " + std::strerror(errno));
+    }
+    file.close();
+    return;
+  }
+#endif
+  // A file system without unnamed files: staged beside it and renamed.
+  StagedFile staged(target.parent_path());
+  staged.write(bytes);
+  staged.replace(target, StagedFile::Flush::none);
+}
+
 }  // namespace accbridge::platform

@@ -23,4 +23,10 @@ NativeFile openDevice(const std::filesystem::path& path) {
   return NativeFile(handle, path);
 }
 
+void writeFreshFile(const std::filesystem::path& target, std::string_view bytes) {
+  StagedFile staged(target.parent_path());
+  staged.write(bytes);
+  staged.replace(target, StagedFile::Flush::none);
+}
+
 }  // namespace accbridge::platform

@@ -94,6 +94,13 @@ NativeFile openDevice(const std::filesystem::path& path);
 // what else may refuse them on this platform.
 std::string notWritableHint();
 
+// `bytes` as a new file at `target`, in a folder this run has just made and
+// no other writes into: whole or not at all, without a flush to the disk.
+// On Linux the file has no name until it is complete (O_TMPFILE, then
+// linkat), so nothing can be left behind; elsewhere it is staged and
+// renamed. Throws FileError, also when `target` exists.
+void writeFreshFile(const std::filesystem::path& target, std::string_view bytes);
+
 // Whether the name is one that StagedFile gives.
 bool isStagedFileName(std::string_view name);
 
