@@ -5,6 +5,7 @@
 #include "api/utils/json_to_csv_error.h"
 #include "json/json_events.h"
 #include "platform/files/files.h"
+#include "platform/files/output_target.h"
 
 namespace accbridge {
 
@@ -14,16 +15,20 @@ void writeCsvTableFile(const json::Value& data, TableShape::Place place,
     return JsonToCsvError("Failed to write CSV: " + why);
   };
   try {
-    // Leaving by an exception destroys the file, which closes it: the
-    // records written before the failure stay.
-    platform::OutputFile file(path);
-    CsvTableStream table({place, {}}, [&file](std::string_view records) { file.write(records); });
+    // The file is prepared first, so that a path that cannot be written is
+    // known before any conversion; the records are put in place whole, those
+    // of the rows converted before a failure included.
+    platform::OutputTarget target(path);
+    std::string records;
+    CsvTableStream table({place, {}},
+                         [&records](std::string_view record) { records.append(record); });
     json::emitEvents(data, table);
     if (!table.converted()) {
       table.keepCompletedRows();
+      target.commit(nullptr, records);
       throw failed(table.failure().value_or("the table did not end"));
     }
-    file.close();
+    target.commit(nullptr, records);
   } catch (const platform::FileError& error) {
     throw failed(error.what());
   }

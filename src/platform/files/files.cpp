@@ -22,29 +22,6 @@ std::filesystem::path pathFromUtf8(std::string_view utf8) {
 
 std::string pathToUtf8(const std::filesystem::path& path) { return path.u8string(); }
 
-OutputFile::OutputFile(const std::filesystem::path& path)
-    : path_(path), file_(openFile(path, FileAccess::write)) {}
-
-void OutputFile::write(std::string_view bytes) {
-  if (bytes.empty()) return;
-  if (!file_) throw FileError("write to a closed file '" + pathToUtf8(path_) + "'");
-  errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) {
-    throw failure("write", path_, errno != 0 ? errno : EIO);
-  }
-}
-
-void OutputFile::unbuffered() {
-  if (file_) std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-}
-
-void OutputFile::close() {
-  if (!file_) return;
-  errno = 0;
-  const int result = std::fclose(file_.release());
-  if (result != 0) throw failure("close", path_, errno != 0 ? errno : EIO);
-}
-
 std::string withCrLf(std::string_view text) {
   std::string result;
   result.reserve(text.size() + text.size() / 32);
@@ -68,16 +45,6 @@ std::string readBinaryFile(const std::filesystem::path& path) {
     content.append(buffer, count);
   if (std::ferror(file.get()) != 0) throw failure("read", path, errno != 0 ? errno : EIO);
   return content;
-}
-
-void writeTextFile(const std::filesystem::path& path, std::string_view text) {
-  // Converted piece by piece, so a large text is never held twice.
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  OutputFile file(path);
-  for (std::size_t start = 0; start < text.size(); start += kPiece) {
-    file.write(withCrLf(text.substr(start, kPiece)));
-  }
-  file.close();
 }
 
 std::string joinUtf8Path(std::string_view folder, std::string_view name) {

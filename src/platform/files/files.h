@@ -49,27 +49,8 @@ std::string pathToUtf8(const std::filesystem::path& path);
 // A UTF-8 folder path and a name below it joined with the platform's separator.
 std::string joinUtf8Path(std::string_view folder, std::string_view name);
 
-// A file opened for writing bytes: created, or emptied when it exists.
-// Closed by the destructor; call close() to learn whether the bytes landed.
-class OutputFile {
- public:
-  explicit OutputFile(const std::filesystem::path& path);
-  void write(std::string_view bytes);
-  void close();
-  // For a file written in one or a few large pieces, before the first write:
-  // each write goes straight to the system, with no buffer to size and fill.
-  void unbuffered();
-
- private:
-  std::filesystem::path path_;
-  FileStream file_;
-};
-
 // Every LF of the text written as CR LF: the home platform's text files.
 std::string withCrLf(std::string_view text);
-
-// A text output file: UTF-8 as given, each LF written as CR LF.
-void writeTextFile(const std::filesystem::path& path, std::string_view text);
 
 // The whole content of a file. Throws FileError.
 std::string readBinaryFile(const std::filesystem::path& path);
