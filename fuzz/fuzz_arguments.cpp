@@ -295,6 +295,9 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
       std::rethrow_exception(error ? error : std::make_exception_ptr(Sent{}));
     } catch (const platform::FileError&) {
       refused = true;
+    } catch (const ResponseWriterFailed&) {
+      // Bank data tells of it with its outcome line, still before sending.
+      refused = api.identifier() == "-api_eplati" && *methodName != "GetBankStatements";
     } catch (...) {
     }
     FUZZ_CHECK(refused && !request, "an output that cannot be written must stop the request");

@@ -27,6 +27,9 @@ EPLATI_CREDENTIALS = ["-username", "USR-91x", "-password", PASSWORD, "-companyId
 STATEMENT_DATES = ["-merDateFrom", "2024-01-01", "-merDateTo", "2024-01-31"]
 JSON_TYPE = {"Content-Type": "application/json; charset=utf-8"}
 
+# Paths on which Send has sent its document, and ends with a line that says so.
+SENT_WITHOUT_RESULT = {"body cut short: Send", "200 not JSON: Send"}
+
 
 def eracun(method, output="out.txt", *extra):
     return [ERACUN, "-method", method, "-o", output, *ERACUN_CREDENTIALS, *extra]
@@ -150,6 +153,7 @@ class SecretsTest(E2ETestCase):
         self.assertNotIn("proxyuser", text, f"{where} shows the proxy's credentials")
 
     def test_no_general_failure_shows_a_secret(self):
+        """Every failure path, and Send's endings once its document went out."""
         paths = self.failure_paths()
         self.assertGreaterEqual(len(paths), 50)
         for label, args, overrides in paths:
@@ -167,7 +171,13 @@ class SecretsTest(E2ETestCase):
                                  f"{UPDATES}/informationversion"):
                         self.server.route(path, route)
                 result = self.run_bridge(*args, env=self.env(**overrides), timeout=90)
-                self.assertGeneralFailure(result, args[0])
+                if label in SENT_WITHOUT_RESULT:
+                    # The document went out: Send says so on a line of its own.
+                    self.assertEqual(result.returncode, 0)
+                    self.assertTrue(result.stdout.startswith(
+                        f"Running {args[0]} \r\nDocument ".encode()), result.stdout)
+                else:
+                    self.assertGeneralFailure(result, args[0])
                 self.assertNoSecret(result.stdout, "standard output")
                 self.assertNoSecret(result.stderr, "the diagnostic")
                 for request in self.server.received:
