@@ -68,6 +68,19 @@ std::optional<std::string> value(const Arguments& args, std::string_view flag) {
   return *(at + 1);
 }
 
+// A path the file system can name: no part longer than a name may be, and
+// the whole within the longest path. A longer one is known to fail before
+// the request.
+bool fitsFileSystem(const std::string& output) {
+  constexpr std::size_t kLongestName = 255;
+  constexpr std::size_t kLongestPath = 4095;
+  if (output.size() > kLongestPath) return false;
+  for (const auto& part : std::filesystem::path(output)) {
+    if (part.native().size() > kLongestName) return false;
+  }
+  return true;
+}
+
 // Whether a run can prepare its output in the scratch folder, whose only
 // folder is "folder.xml" (names hold no "/"): a file output needs a name that
 // is not a folder; the statements need a folder, or a name to create one by.
@@ -81,7 +94,7 @@ bool outputPreparable(const std::string& service, const std::string& method,
     return !output.empty() && output.size() <= kLongestName &&
            (!std::filesystem::exists(status) || std::filesystem::is_directory(status));
   }
-  return !output.empty() && !std::filesystem::is_directory(status);
+  return !output.empty() && fitsFileSystem(output) && !std::filesystem::is_directory(status);
 }
 
 // The vector as the upload leaves it: the first -file pair moved to the end,
