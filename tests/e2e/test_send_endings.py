@@ -94,6 +94,8 @@ class SentWithoutResultTest(SendCase):
         match = SAVED.fullmatch(result.stdout[len(RUNNING) + 2:])
         self.assertIsNotNone(match, result.stdout)
         saved = match.group(1).decode()
+        if running_under_emulator() and saved.startswith("Z:\\"):
+            saved = saved[2:].replace("\\", "/")  # wine's drive Z: is the root
         self.assertTrue(os.path.isabs(saved), saved)
         with open(saved, "rb") as f:
             self.assertEqual(f.read(), expected_body)

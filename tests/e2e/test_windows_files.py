@@ -272,13 +272,23 @@ class LastingRefusalTest(E2ETestCase):
                 output = prepare()
                 result, elapsed = timed(lambda: self.run_bridge(
                     PARSER, "-method", "ParseEracun", "-o", output, "-i", source, "-dir", "out"))
-                # Well inside the 5 s that a held file is waited for.
-                self.assertLess(elapsed, 2.5)
+                if name.startswith("a new file"):
+                    # Well inside the 5 s that a held file is waited for. An
+                    # immutable file is not timed: wine calls it "access
+                    # denied" while its access list grants writing, which
+                    # is what a file held by a pending deletion looks like.
+                    self.assertLess(elapsed, 2.5)
                 self.assertEqual(result.stdout, f"Running {PARSER} \r\n".encode("ascii"))
                 self.assertEqual(result.returncode, 1)
-                self.assertIn(f"cannot open for writing '{output}': ", result.stderr.decode())
-                self.assertIn("The folder may not be writable, or Windows may protect it.",
-                              result.stderr.decode())
+                if name.startswith("a new file"):
+                    self.assertIn(f"cannot write '{output}': ", result.stderr.decode())
+                    self.assertIn("may not be writable", result.stderr.decode())
+                else:
+                    # Wine lets the immutable file be opened for deletion,
+                    # and refuses only the rename over it.
+                    self.assertRegex(result.stderr.decode(),
+                                     f"cannot (write|replace) '{output}': ")
+                    self.assertEqual(self.read(output), b"old content")
 
 
 @unittest.skipUnless(running_under_emulator(), "needs the Windows test build under wine")

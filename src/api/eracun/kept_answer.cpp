@@ -60,10 +60,13 @@ std::filesystem::path KeptAnswer::save(const std::filesystem::path& output) {
   if (failed_) throw platform::FileError("the answer could not be kept");
   std::error_code error;
   const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
-  std::filesystem::path folders[] = {output.parent_path(), temporary};
+  // Beside the output under a name tied to it; else in the temporary folder
+  // under a short one, which any file system takes.
+  const std::filesystem::path files[] = {output.parent_path() / savedName(output),
+                                         temporary / savedName("accbridge")};
   std::string reasons;
   for (std::size_t place = 0; place < (error ? 1 : 2); ++place) {
-    const std::filesystem::path file = folders[place] / savedName(output);
+    const std::filesystem::path& file = files[place];
     try {
       saveInto(file);
       return std::filesystem::absolute(file, error);

@@ -141,6 +141,15 @@ OutputEntry examine(const std::filesystem::path& path, int linksLeft) {
 
 }  // namespace
 
-OutputEntry examineOutput(const std::filesystem::path& path) { return examine(path, kMostLinks); }
+OutputEntry examineOutput(const std::filesystem::path& path) {
+  // A name longer than a file system's names (255 UTF-16 units on NTFS,
+  // FAT and the shares of POSIX servers) can never be made: known now,
+  // before anything is sent, as Linux's own lookup tells it.
+  constexpr std::size_t kLongestName = 255;
+  if (path.filename().native().size() > kLongestName) {
+    throw FileError(describeWindowsError(ERROR_FILENAME_EXCED_RANGE));
+  }
+  return examine(path, kMostLinks);
+}
 
 }  // namespace accbridge::platform
