@@ -5,6 +5,7 @@ origin; its certificate names the same host."""
 
 import json
 import os
+import unittest
 
 from harness import E2ETestCase, HttpsServer, Reply
 
@@ -198,5 +199,4 @@ class PlainHttpTest(RedirectCase):
 
 
 if __name__ == "__main__":
-    import unittest
     unittest.main()

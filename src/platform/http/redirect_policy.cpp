@@ -38,6 +38,7 @@ std::optional<Origin> originOf(const std::string& url) {
   return originOf(parsed);
 }
 
+// Origins are the same when scheme, host and port are.
 bool same(const std::optional<Origin>& a, const std::optional<Origin>& b) {
   return a && b && a->scheme == b->scheme && sameHost(a->host, b->host) && a->port == b->port;
 }
@@ -63,10 +64,6 @@ bool blank(const std::string& text) {
 }
 
 }  // namespace
-
-bool sameOrigin(const std::string& a, const std::string& b) {
-  return same(originOf(a), originOf(b));
-}
 
 RedirectDecision nextHop(int status, const Hop& current, const std::optional<std::string>& location,
                          const RedirectRules& rules) {
@@ -95,6 +92,7 @@ RedirectDecision nextHop(int status, const Hop& current, const std::optional<std
     return refused("the server redirected it to " + displayUrl(url) +
                    ", a scheme this request may not use");
   }
+
   RedirectDecision decision;
   decision.kind = RedirectDecision::Kind::kFollow;
   decision.next.url = url;

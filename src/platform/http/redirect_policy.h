@@ -44,9 +44,4 @@ struct RedirectDecision {
 RedirectDecision nextHop(int status, const Hop& current, const std::optional<std::string>& location,
                          const RedirectRules& rules);
 
-// Whether two absolute URLs share an origin: scheme, host (case-blind) and
-// port, the scheme's default when none is written. A URL that does not parse
-// shares no origin.
-bool sameOrigin(const std::string& a, const std::string& b);
-
 }  // namespace accbridge::platform
