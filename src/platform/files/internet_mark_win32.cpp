@@ -13,8 +13,9 @@ namespace accbridge::platform {
 
 namespace {
 
-// What a browser writes for a download with no known origin to name: the
-// internet zone (3) alone. There is no address to give, so none is given.
+// The stream's documented form, with the internet zone (3). A browser adds
+// the address a download came from; an attachment came from none, so none
+// is given.
 constexpr std::string_view kMark = "[ZoneTransfer]\r\nZoneId=3\r\n";
 
 bool hasNamedStreams(HANDLE file) {
