@@ -28,8 +28,8 @@ struct LocalFreeDeleter {
   void operator()(wchar_t** p) const { LocalFree(p); }
 };
 
-// Pieces well below the console's 64 KiB buffer, which a larger write fails
-// for.
+// Small pieces: a write larger than the console's heap fails as a whole
+// (ERROR_NOT_ENOUGH_MEMORY).
 constexpr std::size_t kConsolePiece = 8192;
 
 // A console, not a pipe, a file or the NUL device (also a character
@@ -40,20 +40,20 @@ bool isConsole(HANDLE handle) {
          GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) != FALSE;
 }
 
-// Every character, in pieces that never split a surrogate pair; false when
-// the console refuses.
-bool writeConsole(HANDLE console, std::wstring_view text) {
+// Every character, in pieces that never split a surrogate pair; gives what
+// the console refused to take (nothing when all went well).
+std::wstring_view writeConsole(HANDLE console, std::wstring_view text) {
   while (!text.empty()) {
     std::size_t piece = std::min(text.size(), kConsolePiece);
     if (piece < text.size() && IS_HIGH_SURROGATE(text[piece - 1])) --piece;
     DWORD written = 0;
     if (!WriteConsoleW(console, text.data(), static_cast<DWORD>(piece), &written, nullptr) ||
         written == 0) {
-      return false;
+      break;
     }
     text.remove_prefix(std::min<std::size_t>(written, text.size()));
   }
-  return true;
+  return text;
 }
 
 }  // namespace
@@ -64,8 +64,13 @@ void writeStandard(StandardStream stream, std::string_view text) {
   const HANDLE handle = GetStdHandle(output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
   // Whatever the C runtime holds goes first, so that lines keep their order.
   std::fflush(file);
-  if (isConsole(handle) && writeConsole(handle, wideFromUtf8(text))) return;
-  std::fwrite(text.data(), 1, text.size(), file);
+  std::string rest(text);
+  if (isConsole(handle)) {
+    const std::wstring wide = wideFromUtf8(text);
+    // What a console refuses still goes out, as bytes, rather than be lost.
+    rest = utf8FromWide(writeConsole(handle, wide));
+  }
+  std::fwrite(rest.data(), 1, rest.size(), file);
   std::fflush(file);
 }
 
