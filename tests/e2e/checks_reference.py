@@ -54,9 +54,12 @@ class Artefact(collections.namedtuple("Artefact", "rule_set syntax path")):
 
 
 ARTEFACTS = (
-    Artefact(EN16931, "ubl", os.path.join(EN16931_DIR, "ubl", "xslt", "EN16931-UBL-validation.xslt")),
-    Artefact(EN16931, "cii", os.path.join(EN16931_DIR, "cii", "xslt", "EN16931-CII-validation.xslt")),
-    Artefact(HR_CIUS, "ubl", os.path.join(VALIDATION_DIR, "hr-cius", "HR-CIUS-EXT-EN16931-UBL.xslt")),
+    Artefact(EN16931, "ubl",
+             os.path.join(EN16931_DIR, "ubl", "xslt", "EN16931-UBL-validation.xslt")),
+    Artefact(EN16931, "cii",
+             os.path.join(EN16931_DIR, "cii", "xslt", "EN16931-CII-validation.xslt")),
+    Artefact(HR_CIUS, "ubl",
+             os.path.join(VALIDATION_DIR, "hr-cius", "HR-CIUS-EXT-EN16931-UBL.xslt")),
 )
 
 Finding = collections.namedtuple("Finding", "rule_set rule level place")
@@ -78,7 +81,7 @@ def missing_reference():
 
 # The rules of an artefact -------------------------------------------------
 
-Rule = collections.namedtuple("Rule", "rule_set rule flag test")
+Rule = collections.namedtuple("Rule", "rule_set rule flag test message")
 
 
 def artefact_rules(artefact):
@@ -88,9 +91,12 @@ def artefact_rules(artefact):
     root = ET.parse(artefact.path).getroot()
     rules = []
     for failed in root.iter(f"{{{SVRL}}}failed-assert"):
-        given = {a.get("name"): (a.text or "").strip() for a in failed.findall(f"{{{XSL}}}attribute")}
+        given = {a.get("name"): (a.text or "").strip()
+                 for a in failed.findall(f"{{{XSL}}}attribute")}
+        text = failed.find(f"{{{SVRL}}}text")
+        message = "".join(text.itertext()).strip() if text is not None else ""
         rules.append(Rule(artefact.rule_set, given.get("id", ""), given.get("flag", ""),
-                          failed.get("test", "")))
+                          failed.get("test", ""), message))
     return rules
 
 
@@ -107,8 +113,11 @@ def all_rules():
 def odd_rules():
     """What is unusual in the artefacts, as lines of text: an id on more than
     one assert, an assert without id, a flag that is neither fatal nor
-    warning, a successful-report (the bridge reports failed asserts only)."""
+    warning, a message that names another id, an id whose flag differs
+    between the syntaxes, a successful-report (the bridge reports failed
+    asserts only)."""
     notes = []
+    flags = collections.defaultdict(set)
     for artefact in ARTEFACTS:
         name = os.path.basename(artefact.path)
         rules = artefact_rules(artefact)
@@ -121,10 +130,18 @@ def odd_rules():
                 notes.append(f"{name}: an assert without id: {rule.test}")
             if rule.flag not in LEVELS:
                 notes.append(f"{name}: {rule.rule} has the flag '{rule.flag}'")
+            named = re.match(r"\[([^\]]+)\]", rule.message)
+            if named and named.group(1) != rule.rule:
+                notes.append(f"{name}: {rule.rule}'s message names {named.group(1)}")
+            flags[(artefact.rule_set, rule.rule)].add((artefact.syntax, rule.flag))
         root = ET.parse(artefact.path).getroot()
         reports = len(list(root.iter(f"{{{SVRL}}}successful-report")))
         if reports:
             notes.append(f"{name}: {reports} successful-report elements")
+    for (rule_set, rule), given in sorted(flags.items()):
+        if len({flag for _, flag in given}) > 1:
+            notes.append(f"{rule_set} {rule} has the flags "
+                         + ", ".join(f"{flag} ({syntax})" for syntax, flag in sorted(given)))
     return notes
 
 
@@ -344,11 +361,20 @@ def without_rules(findings, rules):
                                 if (f.rule_set, f.rule) not in rules})
 
 
+def differences(expected, actual):
+    """Where two Counters of findings disagree, one line each, sorted: the
+    rule set, id, level, place and how often each side reports it."""
+    return sorted(f"{f.rule_set} {f.rule} {f.level} at {f.place}: artefact {expected[f]}, "
+                  f"bridge {actual[f]}"
+                  for f in set(expected) | set(actual) if expected[f] != actual[f])
+
+
 # The official test sets ----------------------------------------------------
 
 VEFA = "http://difi.no/xsd/vefa/validator/1.0"
 
-TestCase = collections.namedtuple("TestCase", "test_set file number errors warnings successes document")
+TestCase = collections.namedtuple(
+    "TestCase", "test_set file number errors warnings successes document")
 
 TEST_SETS = (("Invoice-unit-UBL", "ubl"), ("CreditNote-unit-UBL", "ubl"), ("cii", "cii"))
 

@@ -1,0 +1,85 @@
+"""The bridge's checks give the official artefacts' verdict: on every shared
+sample (UBL, Croatian UBL, CII) and on a few hundred generated invoices of
+both syntaxes, most of them broken (sums, codes, parties, required elements,
+OIB check digits), checks.csv holds exactly the failed asserts the artefacts
+report under Saxon: the same rule ids, levels and places, as many times,
+apart from the rules the bridge does not build yet."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+import checks_reference as reference
+from checks_bridge import ChecksBridgeCase
+from harness import running_under_emulator, sanitized_build
+from parser_support import CII_SAMPLES_DIR, HR_SAMPLES_DIR, SAMPLES_DIR
+
+sys.path.insert(0, os.path.join(reference.REPO_ROOT, "bench"))
+from generate_invoices import generate_faulty  # noqa: E402
+
+GENERATED = 240
+SEED = 16931
+
+
+def _samples():
+    documents = {}
+    for folder in (SAMPLES_DIR, HR_SAMPLES_DIR, CII_SAMPLES_DIR):
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            if name.lower().endswith(".xml"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    documents[f"{os.path.basename(folder)}/{name}"] = f.read()
+    return documents
+
+
+def _generated():
+    documents = {}
+    with tempfile.TemporaryDirectory(prefix="checks-generated-") as folder:
+        generate_faulty(folder, GENERATED, SEED)
+        for name in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, name), "rb") as f:
+                documents[f"generated/{name}"] = f.read()
+    return documents
+
+
+@unittest.skipIf(reference.missing_reference(), reference.missing_reference())
+@unittest.skipIf(running_under_emulator() or sanitized_build(),
+                 "minutes of Saxon for what the test sets' table already runs there")
+class ChecksAgainstTheArtefacts(ChecksBridgeCase):
+    def compare(self, documents):
+        self.skipUnlessBridgeChecks()
+        not_built = reference.read_rules_not_built()
+        expected = reference.reference_findings(documents)
+        tables = self.bridge_findings(documents)
+        for name, document in documents.items():
+            with self.subTest(name):
+                table = tables[name]
+                if reference.syntax_of(document) is None:
+                    self.assertIsNone(table, "checks.csv for a document that is no invoice")
+                    continue
+                self.assertIsNotNone(table, "no checks.csv")
+                findings, records = table
+                listed = sorted({f.rule for f in findings if (f.rule_set, f.rule) in not_built})
+                self.assertEqual(listed, [], "reported, yet listed as not built")
+                self.assertEqual(reference.differences(
+                    reference.without_rules(expected[name], not_built),
+                    reference.without_rules(findings, not_built)), [])
+                # Errors come before warnings.
+                levels = [record[1] for record in records]
+                self.assertEqual(levels, sorted(levels, key=[reference.ERROR,
+                                                             reference.WARNING].index))
+
+    def test_shared_samples(self):
+        documents = _samples()
+        if not documents:
+            self.skipTest("the shared samples (../shared/samples) are missing")
+        self.compare(documents)
+
+    def test_generated_invoices(self):
+        self.compare(_generated())
+
+
+if __name__ == "__main__":
+    unittest.main()
