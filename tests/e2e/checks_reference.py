@@ -207,9 +207,10 @@ _ATTRIBUTE = re.compile(r"@\*\[local-name\(\)='([^']*)' and namespace-uri\(\)='(
 
 
 def location_steps(location):
-    """An SVRL location as ((namespace, local name, position), ...). An
-    attribute step is ('@' + namespace, local name, 1); a step without a
-    position has position 1."""
+    """An SVRL location as ((namespace, local name, position), ...): a step is
+    `*:name[namespace-uri()='...'][n]`, or `name[n]` for an element in no
+    namespace. An attribute step is ('@' + namespace, local name, 1); a step
+    without a position has position 1."""
     steps = []
     for part in location.split("/")[1:]:
         match = _STEP.fullmatch(part)
@@ -226,7 +227,8 @@ def location_steps(location):
         match = re.fullmatch(r"([^\[]+)(?:\[(\d+)\])?", part)
         if not match:
             raise ValueError(f"unreadable location step {part!r} in {location!r}")
-        steps.append(("?", match.group(1), int(match.group(2) or 1)))
+        # An element in no namespace is written by its name alone.
+        steps.append(("", match.group(1), int(match.group(2) or 1)))
     return tuple(steps)
 
 

@@ -1,9 +1,10 @@
 """The bridge's checks give the official artefacts' verdict: on every shared
-sample (UBL, Croatian UBL, CII) and on a few hundred generated invoices of
-both syntaxes, most of them broken (sums, codes, parties, required elements,
-OIB check digits), checks.csv holds exactly the failed asserts the artefacts
-report under Saxon: the same rule ids, levels and places, as many times,
-apart from the rules the bridge does not build yet."""
+sample (UBL, Croatian UBL, CII), on the whole invoices that come with the
+official test sets, and on a few hundred generated invoices of both syntaxes,
+most of them broken (sums, codes, parties, required elements, OIB check
+digits), checks.csv holds exactly the failed asserts the artefacts report
+under Saxon: the same rule ids, levels and places, as many times, apart from
+the rules the bridge does not build yet."""
 
 import os
 import sys
@@ -31,6 +32,17 @@ def _samples():
             if name.lower().endswith(".xml"):
                 with open(os.path.join(folder, name), "rb") as f:
                     documents[f"{os.path.basename(folder)}/{name}"] = f.read()
+    return documents
+
+
+def _official_test_files():
+    """The whole invoices the official test sets come with."""
+    folder = os.path.join(reference.TEST_SETS_DIR, "testfiles")
+    documents = {}
+    for name in sorted(os.listdir(folder)):
+        if name.lower().endswith(".xml"):
+            with open(os.path.join(folder, name), "rb") as f:
+                documents[f"testfiles/{name}"] = f.read()
     return documents
 
 
@@ -76,6 +88,9 @@ class ChecksAgainstTheArtefacts(ChecksBridgeCase):
         if not documents:
             self.skipTest("the shared samples (../shared/samples) are missing")
         self.compare(documents)
+
+    def test_official_test_files(self):
+        self.compare(_official_test_files())
 
     def test_generated_invoices(self):
         self.compare(_generated())
