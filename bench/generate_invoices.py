@@ -342,48 +342,46 @@ def _replace_one(rng, text, pattern, replacement):
     return text[:match.start()] + match.expand(replacement) + text[match.end():]
 
 
-UBL_FAULTS = {
-    "sum": lambda rng, t: _nudge_amount(rng, t, rng.choice([
-        "cbc:PayableAmount", "cbc:TaxInclusiveAmount", "cbc:LineExtensionAmount",
-        "cbc:TaxAmount", "cbc:TaxableAmount", "cbc:TaxExclusiveAmount"])),
-    "code": lambda rng, t: _replace_one(rng, t, rng.choice([
-        r"(<cbc:InvoiceTypeCode>)380(<)", r"(<cbc:DocumentCurrencyCode>)EUR(<)",
-        r'(currencyID=")EUR(")', r'(unitCode=")\w+(")', r"(<cbc:IdentificationCode>)HR(<)",
-        r"(<cbc:PaymentMeansCode>)30(<)", r"(<cac:ClassifiedTaxCategory><cbc:ID>)\w+(<)"]),
-        rng.choice([r"\g<1>XX\2", r"\g<1>999\2", r"\g<1>eur\2"])),
-    "party": lambda rng, t: _replace_one(rng, t, rng.choice([
-        r"\s*<cac:AccountingCustomerParty>.*?</cac:AccountingCustomerParty>",
-        r"\s*<cac:PostalAddress>.*?</cac:PostalAddress>",
-        r"\s*<cac:PartyLegalEntity>.*?</cac:PartyLegalEntity>"]), ""),
-    "element": lambda rng, t: _replace_one(rng, t, rng.choice([
-        r"\s*<cbc:IssueDate>[^<]*</cbc:IssueDate>", r"\s*<cbc:ID>[^<]*</cbc:ID>",
-        r"\s*<cbc:InvoiceTypeCode>[^<]*</cbc:InvoiceTypeCode>",
-        r"\s*<cbc:CustomizationID>[^<]*</cbc:CustomizationID>",
-        r"\s*<cbc:Name>[^<]*</cbc:Name>", r"\s*<cac:TaxTotal>.*?</cac:TaxTotal>",
-        r"\s*<cbc:Percent>[^<]*</cbc:Percent>", r"\s*<cac:Price>.*?</cac:Price>"]), ""),
-    "decimals": lambda rng, t: _replace_one(rng, t, r'(<cbc:PriceAmount currencyID="EUR">)'
-                                            r"(\d+\.\d\d)(<)", r"\g<1>\g<2>123456789012\3"),
+# Where each syntax is broken: the amounts a sum fault changes, the codes a
+# code fault spoils, the parties and required elements a fault removes, and
+# (UBL) a price given with more decimals than the Croatian rules allow.
+FAULTS = {
+    "ubl": {
+        "sum": ["cbc:PayableAmount", "cbc:TaxInclusiveAmount", "cbc:LineExtensionAmount",
+                "cbc:TaxAmount", "cbc:TaxableAmount", "cbc:TaxExclusiveAmount"],
+        "code": [r"(<cbc:InvoiceTypeCode>)380(<)", r"(<cbc:DocumentCurrencyCode>)EUR(<)",
+                 r'(currencyID=")EUR(")', r'(unitCode=")\w+(")',
+                 r"(<cbc:IdentificationCode>)HR(<)", r"(<cbc:PaymentMeansCode>)30(<)",
+                 r"(<cac:ClassifiedTaxCategory><cbc:ID>)\w+(<)"],
+        "party": ["cac:AccountingCustomerParty", "cac:PostalAddress", "cac:PartyLegalEntity"],
+        "element": ["cbc:IssueDate", "cbc:ID", "cbc:InvoiceTypeCode", "cbc:CustomizationID",
+                    "cbc:Name", "cac:TaxTotal", "cbc:Percent", "cac:Price"],
+        "decimals": [r'(<cbc:PriceAmount currencyID="EUR">\d+\.\d\d)()'],
+    },
+    "cii": {
+        "sum": ["ram:DuePayableAmount", "ram:GrandTotalAmount", "ram:LineTotalAmount",
+                "ram:CalculatedAmount", "ram:BasisAmount", "ram:TaxBasisTotalAmount"],
+        "code": [r"(<ram:TypeCode>)380(<)", r"(<ram:InvoiceCurrencyCode>)EUR(<)",
+                 r'(unitCode=")\w+(")', r"(<ram:CountryID>)HR(<)",
+                 r"(<ram:CategoryCode>)\w+(<)", r"(<ram:TypeCode>)30(<)", r'(format=")102(")'],
+        "party": ["ram:BuyerTradeParty", "ram:PostalTradeAddress", "ram:SellerTradeParty"],
+        "element": ["ram:IssueDateTime", "ram:ID", "ram:Name", "ram:TypeCode",
+                    "ram:RateApplicablePercent", "ram:InvoiceCurrencyCode"],
+    },
 }
 
-CII_FAULTS = {
-    "sum": lambda rng, t: _nudge_amount(rng, t, rng.choice([
-        "ram:DuePayableAmount", "ram:GrandTotalAmount", "ram:LineTotalAmount",
-        "ram:CalculatedAmount", "ram:BasisAmount", "ram:TaxBasisTotalAmount"])),
-    "code": lambda rng, t: _replace_one(rng, t, rng.choice([
-        r"(<ram:TypeCode>)380(<)", r"(<ram:InvoiceCurrencyCode>)EUR(<)",
-        r'(unitCode=")\w+(")', r"(<ram:CountryID>)HR(<)", r"(<ram:CategoryCode>)\w+(<)",
-        r'(<ram:TypeCode>)30(<)', r'(format=")102(")']),
-        rng.choice([r"\g<1>XX\2", r"\g<1>999\2"])),
-    "party": lambda rng, t: _replace_one(rng, t, rng.choice([
-        r"\s*<ram:BuyerTradeParty>.*?</ram:BuyerTradeParty>",
-        r"\s*<ram:PostalTradeAddress>.*?</ram:PostalTradeAddress>",
-        r"\s*<ram:SellerTradeParty>.*?</ram:SellerTradeParty>"]), ""),
-    "element": lambda rng, t: _replace_one(rng, t, rng.choice([
-        r"\s*<ram:IssueDateTime>.*?</ram:IssueDateTime>", r"\s*<ram:ID>[^<]*</ram:ID>",
-        r"\s*<ram:Name>[^<]*</ram:Name>", r"\s*<ram:TypeCode>380</ram:TypeCode>",
-        r"\s*<ram:RateApplicablePercent>[^<]*</ram:RateApplicablePercent>",
-        r"\s*<ram:InvoiceCurrencyCode>[^<]*</ram:InvoiceCurrencyCode>"]), ""),
-}
+
+def _break(rng, text, places):
+    """One fault of a kind chosen at random, at a place chosen at random."""
+    kind = rng.choice(sorted(places))
+    place = rng.choice(places[kind])
+    if kind == "sum":
+        return _nudge_amount(rng, text, place)
+    if kind in ("party", "element"):
+        return _replace_one(rng, text, rf"\s*<{place}>.*?</{place}>", "")
+    if kind == "decimals":
+        return _replace_one(rng, text, place, r"\g<1>123456789012\2")
+    return _replace_one(rng, text, place, rng.choice([r"\g<1>XX\2", r"\g<1>999\2"]))
 
 
 def make_faulty_invoice(rng, number, cii):
@@ -393,7 +391,6 @@ def make_faulty_invoice(rng, number, cii):
     name the Croatian CIUS."""
     make = make_cii_invoice if cii else make_invoice
     text = make(rng, number, rng.randint(2 * 1024, 6 * 1024))
-    faults = CII_FAULTS if cii else UBL_FAULTS
     if not cii and rng.random() < 0.5:
         tax_scheme = (f"<cac:PartyTaxScheme><cbc:CompanyID>HR{oib(rng, rng.random() < 0.5)}"
                       "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
@@ -404,7 +401,7 @@ def make_faulty_invoice(rng, number, cii):
                             "urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"
                             "#conformant#urn:mfin.gov.hr:ext-2025:1.0<", 1)
     for _ in range(rng.choice([0, 1, 1, 2])):
-        text = faults[rng.choice(sorted(faults))](rng, text)
+        text = _break(rng, text, FAULTS["cii" if cii else "ubl"])
     return text
 
 

@@ -23,37 +23,33 @@ GENERATED = 240
 SEED = 16931
 
 
+def _documents(folder, label):
+    """The XML files of a folder, named `label/name`."""
+    documents = {}
+    for name in sorted(os.listdir(folder)):
+        if name.lower().endswith(".xml"):
+            with open(os.path.join(folder, name), "rb") as f:
+                documents[f"{label}/{name}"] = f.read()
+    return documents
+
+
 def _samples():
     documents = {}
     for folder in (SAMPLES_DIR, HR_SAMPLES_DIR, CII_SAMPLES_DIR):
-        if not os.path.isdir(folder):
-            continue
-        for name in sorted(os.listdir(folder)):
-            if name.lower().endswith(".xml"):
-                with open(os.path.join(folder, name), "rb") as f:
-                    documents[f"{os.path.basename(folder)}/{name}"] = f.read()
+        if os.path.isdir(folder):
+            documents.update(_documents(folder, os.path.basename(folder)))
     return documents
 
 
 def _official_test_files():
     """The whole invoices the official test sets come with."""
-    folder = os.path.join(reference.TEST_SETS_DIR, "testfiles")
-    documents = {}
-    for name in sorted(os.listdir(folder)):
-        if name.lower().endswith(".xml"):
-            with open(os.path.join(folder, name), "rb") as f:
-                documents[f"testfiles/{name}"] = f.read()
-    return documents
+    return _documents(os.path.join(reference.TEST_SETS_DIR, "testfiles"), "testfiles")
 
 
 def _generated():
-    documents = {}
     with tempfile.TemporaryDirectory(prefix="checks-generated-") as folder:
         generate_faulty(folder, GENERATED, SEED)
-        for name in sorted(os.listdir(folder)):
-            with open(os.path.join(folder, name), "rb") as f:
-                documents[f"generated/{name}"] = f.read()
-    return documents
+        return _documents(folder, "generated")
 
 
 @unittest.skipIf(reference.missing_reference(), reference.missing_reference())
