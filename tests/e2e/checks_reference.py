@@ -239,6 +239,7 @@ class Places:
     def __init__(self, document):
         self.by_steps = {}
         self.by_place = {}
+        self.order = {}
         dom = xml.dom.minidom.parseString(document)
         self._walk(dom.documentElement, (), "", 1, True)
 
@@ -265,6 +266,7 @@ class Places:
     def _add(self, steps, place):
         self.by_steps[steps] = place
         self.by_place.setdefault(place, steps)
+        self.order.setdefault(place, len(self.order))
 
     def place_of(self, location):
         """The bridge's spelling of an SVRL location; the location itself,
@@ -272,6 +274,11 @@ class Places:
         of this harness)."""
         steps = location_steps(location)
         return self.by_steps.get(steps, "?" + location)
+
+    def order_of(self, place):
+        """The place's rank in document order (an element before its
+        attributes and its children); -1 for a place not in the document."""
+        return self.order.get(place, -1)
 
     def steps_of(self, place):
         """The comparable steps of a place the bridge wrote; None for a place
@@ -353,6 +360,8 @@ def read_checks_csv(data):
         if len(record) != len(CHECKS_LABELS):
             raise ValueError(f"checks.csv record of {len(record)} fields: {record}")
         rule, level, rule_set, place, _ = record
+        if level not in (ERROR, WARNING) or rule_set not in (EN16931, HR_CIUS):
+            raise ValueError(f"checks.csv record of an unknown level or rule set: {record}")
         findings[Finding(rule_set, rule, level, place)] += 1
     return findings, records[1:]
 

@@ -56,40 +56,32 @@ def _generated():
 @unittest.skipIf(running_under_emulator() or sanitized_build(),
                  "minutes of Saxon for what the test sets' table already runs there")
 class ChecksAgainstTheArtefacts(ChecksBridgeCase):
-    def compare(self, documents):
+    def test_samples_test_files_and_generated_invoices(self):
         self.skipUnlessBridgeChecks()
+        # All documents in one comparison: each rule file is compiled once,
+        # in one JVM, and the bridge takes them all in one folder run.
+        documents = _samples()
+        documents.update(_official_test_files())
+        documents.update(_generated())
         not_built = reference.read_rules_not_built()
         expected = reference.reference_findings(documents)
         tables = self.bridge_findings(documents)
         for name, document in documents.items():
             with self.subTest(name):
-                table = tables[name]
-                if reference.syntax_of(document) is None:
-                    self.assertIsNone(table, "checks.csv for a document that is no invoice")
-                    continue
-                self.assertIsNotNone(table, "no checks.csv")
-                findings, records = table
+                self.assertIsNotNone(tables[name], "no checks.csv")
+                findings, records = tables[name]
                 listed = sorted({f.rule for f in findings if (f.rule_set, f.rule) in not_built})
                 self.assertEqual(listed, [], "reported, yet listed as not built")
                 self.assertEqual(reference.differences(
                     reference.without_rules(expected[name], not_built),
                     reference.without_rules(findings, not_built)), [])
-                # Errors come before warnings.
-                levels = [record[1] for record in records]
-                self.assertEqual(levels, sorted(levels, key=[reference.ERROR,
-                                                             reference.WARNING].index))
+                self.assertInRecordOrder(records, reference.Places(document))
 
-    def test_shared_samples(self):
-        documents = _samples()
-        if not documents:
-            self.skipTest("the shared samples (../shared/samples) are missing")
-        self.compare(documents)
-
-    def test_official_test_files(self):
-        self.compare(_official_test_files())
-
-    def test_generated_invoices(self):
-        self.compare(_generated())
+    def assertInRecordOrder(self, records, places):
+        """Errors before warnings, each level in document order of its places."""
+        levels = [reference.ERROR, reference.WARNING]
+        keys = [(levels.index(record[1]), places.order_of(record[3])) for record in records]
+        self.assertEqual(keys, sorted(keys), records)
 
 
 if __name__ == "__main__":
