@@ -238,7 +238,6 @@ class Places:
 
     def __init__(self, document):
         self.by_steps = {}
-        self.by_place = {}
         self.order = {}
         dom = xml.dom.minidom.parseString(document)
         self._walk(dom.documentElement, (), "", 1, True)
@@ -265,7 +264,6 @@ class Places:
 
     def _add(self, steps, place):
         self.by_steps[steps] = place
-        self.by_place.setdefault(place, steps)
         self.order.setdefault(place, len(self.order))
 
     def place_of(self, location):
@@ -279,11 +277,6 @@ class Places:
         """The place's rank in document order (an element before its
         attributes and its children); -1 for a place not in the document."""
         return self.order.get(place, -1)
-
-    def steps_of(self, place):
-        """The comparable steps of a place the bridge wrote; None for a place
-        that names no node of the document."""
-        return self.by_place.get(place)
 
 
 # SVRL ----------------------------------------------------------------------
