@@ -41,6 +41,7 @@ class ChecksBridgeCase(ParserTestCase):
         found = {}
         rounds = 0
         while os.listdir(pending):
+            left = len(os.listdir(pending))
             rounds += 1
             out = f"checks-out-{rounds}"
             self.assertRan(self.run_parser("ParseFolder", "-i", "checks-in", "-dir", out,
@@ -60,6 +61,9 @@ class ChecksBridgeCase(ParserTestCase):
                     found[names[staged]] = self._run_alone(staged)
                     os.remove(os.path.join(pending, staged))
             shutil.rmtree(self.path(out), ignore_errors=True)
+            self.assertLess(len(os.listdir(pending)), left,
+                            "a folder run took none of the documents: "
+                            + result.decode("utf-8", "replace"))
         return {name: found.get(name) for name in documents}
 
     def _run_alone(self, staged):
