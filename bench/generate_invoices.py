@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Writes N made-up UBL 2.1 invoices of 10 to 50 KB each into a folder, for the
 parser benchmark, or with --cii as many cross-industry invoices (UN/CEFACT CII
-D16B, the second EN 16931 syntax) with the same content. The same seed gives
-the same files.
+D16B, the second EN 16931 syntax) with the same content. With --faulty it
+writes small invoices of both syntaxes instead, most of them broken in a way
+an invoice check must notice (sums that do not add up, wrong codes, a missing
+party or element, a wrong OIB check digit), for the checks' comparison with
+the official validation artefacts. The same seed gives the same files.
 
-Usage: bench/generate_invoices.py OUTPUT_FOLDER [--count 2000] [--seed 1] [--cii]
+Usage: bench/generate_invoices.py OUTPUT_FOLDER [--count 2000] [--seed 1] [--cii | --faulty]
 """
 
 import argparse
 import os
 import random
+import re
 
 HEAD = """<?xml version="1.0" encoding="UTF-8"?>
 <Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
@@ -306,14 +310,128 @@ def generate(folder, count, seed=1, low_kb=10, high_kb=50, cii=False):
     return total
 
 
+def oib(rng, valid=True):
+    """An 11-digit OIB whose last digit is its check digit (ISO 7064,
+    MOD 11,10), or any other digit when `valid` is false."""
+    digits = [rng.randrange(10) for _ in range(10)]
+    carry = 10
+    for digit in digits:
+        carry = (carry + digit) % 10 or 10
+        carry = carry * 2 % 11
+    check = (11 - carry) % 10
+    if not valid:
+        check = (check + rng.randrange(1, 10)) % 10
+    return "".join(map(str, digits)) + str(check)
+
+
+def _nudge_amount(rng, text, element):
+    """One occurrence of `element`'s amount changed by a cent or more."""
+    found = list(re.finditer(rf"(<{element}[^>]*>)(-?\d+\.\d\d)(</{element}>)", text))
+    if not found:
+        return text
+    match = rng.choice(found)
+    value = float(match.group(2)) + rng.choice([0.01, -0.01, 1, 10.5])
+    return text[:match.start(2)] + f"{value:.2f}" + text[match.end(2):]
+
+
+def _replace_one(rng, text, pattern, replacement):
+    found = list(re.finditer(pattern, text, re.S))
+    if not found:
+        return text
+    match = rng.choice(found)
+    return text[:match.start()] + match.expand(replacement) + text[match.end():]
+
+
+# Where each syntax is broken: the amounts a sum fault changes, the codes a
+# code fault spoils, the parties and required elements a fault removes, and
+# (UBL) a price given with more decimals than the Croatian rules allow.
+FAULTS = {
+    "ubl": {
+        "sum": ["cbc:PayableAmount", "cbc:TaxInclusiveAmount", "cbc:LineExtensionAmount",
+                "cbc:TaxAmount", "cbc:TaxableAmount", "cbc:TaxExclusiveAmount"],
+        "code": [r"(<cbc:InvoiceTypeCode>)380(<)", r"(<cbc:DocumentCurrencyCode>)EUR(<)",
+                 r'(currencyID=")EUR(")', r'(unitCode=")\w+(")',
+                 r"(<cbc:IdentificationCode>)HR(<)", r"(<cbc:PaymentMeansCode>)30(<)",
+                 r"(<cac:ClassifiedTaxCategory><cbc:ID>)\w+(<)"],
+        "party": ["cac:AccountingCustomerParty", "cac:PostalAddress", "cac:PartyLegalEntity"],
+        "element": ["cbc:IssueDate", "cbc:ID", "cbc:InvoiceTypeCode", "cbc:CustomizationID",
+                    "cbc:Name", "cac:TaxTotal", "cbc:Percent", "cac:Price"],
+        "decimals": [r'(<cbc:PriceAmount currencyID="EUR">\d+\.\d\d)()'],
+    },
+    "cii": {
+        "sum": ["ram:DuePayableAmount", "ram:GrandTotalAmount", "ram:LineTotalAmount",
+                "ram:CalculatedAmount", "ram:BasisAmount", "ram:TaxBasisTotalAmount"],
+        "code": [r"(<ram:TypeCode>)380(<)", r"(<ram:InvoiceCurrencyCode>)EUR(<)",
+                 r'(unitCode=")\w+(")', r"(<ram:CountryID>)HR(<)",
+                 r"(<ram:CategoryCode>)\w+(<)", r"(<ram:TypeCode>)30(<)", r'(format=")102(")'],
+        "party": ["ram:BuyerTradeParty", "ram:PostalTradeAddress", "ram:SellerTradeParty"],
+        "element": ["ram:IssueDateTime", "ram:ID", "ram:Name", "ram:TypeCode",
+                    "ram:RateApplicablePercent", "ram:InvoiceCurrencyCode"],
+    },
+}
+
+
+def _break(rng, text, places):
+    """One fault of a kind chosen at random, at a place chosen at random."""
+    kind = rng.choice(sorted(places))
+    place = rng.choice(places[kind])
+    if kind == "sum":
+        return _nudge_amount(rng, text, place)
+    if kind in ("party", "element"):
+        return _replace_one(rng, text, rf"\s*<{place}>.*?</{place}>", "")
+    if kind == "decimals":
+        return _replace_one(rng, text, place, r"\g<1>123456789012\2")
+    return _replace_one(rng, text, place, rng.choice([r"\g<1>XX\2", r"\g<1>999\2"]))
+
+
+def make_faulty_invoice(rng, number, cii):
+    """A small invoice of either syntax with none, one or two faults. A UBL
+    one's seller is in HR, so the Croatian rules apply to it; some carry the
+    seller's VAT number as an OIB, its check digit right or wrong, and some
+    name the Croatian CIUS."""
+    make = make_cii_invoice if cii else make_invoice
+    text = make(rng, number, rng.randint(2 * 1024, 6 * 1024))
+    if not cii and rng.random() < 0.5:
+        tax_scheme = (f"<cac:PartyTaxScheme><cbc:CompanyID>HR{oib(rng, rng.random() < 0.5)}"
+                      "</cbc:CompanyID><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+                      "</cac:PartyTaxScheme>\n      ")
+        text = text.replace("<cac:PartyLegalEntity>", tax_scheme + "<cac:PartyLegalEntity>", 1)
+    if not cii and rng.random() < 0.3:
+        text = text.replace("urn:cen.eu:en16931:2017<",
+                            "urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"
+                            "#conformant#urn:mfin.gov.hr:ext-2025:1.0<", 1)
+    for _ in range(rng.choice([0, 1, 1, 2])):
+        text = _break(rng, text, FAULTS["cii" if cii else "ubl"])
+    return text
+
+
+def generate_faulty(folder, count, seed=1):
+    """`count` small invoices, UBL and CII in turn, most of them broken."""
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(seed)
+    total = 0
+    for i in range(count):
+        data = make_faulty_invoice(rng, 1000 + i, cii=i % 2 == 1).encode()
+        with open(os.path.join(folder, f"racun-{i:05d}.xml"), "wb") as f:
+            f.write(data)
+        total += len(data)
+    return total
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("folder")
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--cii", action="store_true", help="cross-industry invoices")
+    kind = parser.add_mutually_exclusive_group()
+    kind.add_argument("--cii", action="store_true", help="cross-industry invoices")
+    kind.add_argument("--faulty", action="store_true",
+                      help="small invoices of both syntaxes, most of them broken")
     args = parser.parse_args()
-    total = generate(args.folder, args.count, args.seed, cii=args.cii)
+    if args.faulty:
+        total = generate_faulty(args.folder, args.count, args.seed)
+    else:
+        total = generate(args.folder, args.count, args.seed, cii=args.cii)
     print(f"{args.count} invoices, {total / 1e6:.1f} MB in {args.folder}")
 
 

@@ -2,7 +2,9 @@
 # Installs everything accbridge needs to build and test on Debian 12: clang
 # and its runtime libraries serve the sanitizer and fuzz builds; nginx and
 # squid are the real servers some end-to-end suites start on ports of their own;
-# strace shows the end-to-end suites the order of a run's flushes and renames.
+# strace shows the end-to-end suites the order of a run's flushes and renames;
+# a Java runtime and Saxon-HE run the official validation artefacts, the
+# reference the invoice checks' suites compare the bridge's verdicts with.
 # Usage: scripts/install-deps.sh   (as root, or with sudo available)
 set -eu
 SUDO=""
@@ -15,4 +17,5 @@ $SUDO apt-get install -y -q --no-install-recommends \
   googletest libgtest-dev \
   python3 openssl time strace \
   nginx squid \
-  clang-14 libclang-rt-14-dev llvm-14
+  clang-14 libclang-rt-14-dev llvm-14 \
+  default-jre-headless libsaxonhe-java
