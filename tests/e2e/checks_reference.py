@@ -146,19 +146,24 @@ def odd_rules():
 
 
 def rules_not_built_text():
-    """rules_not_built.txt as first made: every rule of every artefact."""
-    return "".join(f"{rule_set}\t{rule}\n" for rule_set, rule in sorted(all_rules()))
+    """rules_not_built.txt as first made: every rule of every artefact, for
+    the syntax the artefact reads (a model rule is built for UBL and CII one
+    at a time)."""
+    rules = {(a.rule_set, rule.rule, a.syntax) for a in ARTEFACTS for rule in artefact_rules(a)}
+    return "".join(f"{rule_set}\t{rule}\t{syntax}\n" for rule_set, rule, syntax in sorted(rules))
 
 
-def read_rules_not_built(path=RULES_NOT_BUILT):
-    """The (rule set, id) pairs the bridge does not build yet."""
+def read_rules_not_built(syntax, path=RULES_NOT_BUILT):
+    """The (rule set, id) pairs the bridge does not build yet for documents
+    of `syntax` ('ubl' or 'cii')."""
     pairs = set()
     with open(path, encoding="utf-8") as f:
         for line in f:
             line = line.rstrip("\n")
             if line and not line.startswith("#"):
-                rule_set, rule = line.split("\t")
-                pairs.add((rule_set, rule))
+                rule_set, rule, written_for = line.split("\t")
+                if written_for == syntax:
+                    pairs.add((rule_set, rule))
     return pairs
 
 

@@ -63,18 +63,20 @@ class ChecksAgainstTheArtefacts(ChecksBridgeCase):
         documents = _samples()
         documents.update(_official_test_files())
         documents.update(_generated())
-        not_built = reference.read_rules_not_built()
+        not_built = {syntax: reference.read_rules_not_built(syntax) for syntax in ("ubl", "cii")}
         expected = reference.reference_findings(documents)
         tables = self.bridge_findings(documents)
         for name, document in documents.items():
             with self.subTest(name):
                 self.assertIsNotNone(tables[name], "no checks.csv")
                 findings, records = tables[name]
-                listed = sorted({f.rule for f in findings if (f.rule_set, f.rule) in not_built})
+                not_built_here = not_built[reference.syntax_of(document)]
+                listed = sorted({f.rule for f in findings
+                                 if (f.rule_set, f.rule) in not_built_here})
                 self.assertEqual(listed, [], "reported, yet listed as not built")
                 self.assertEqual(reference.differences(
-                    reference.without_rules(expected[name], not_built),
-                    reference.without_rules(findings, not_built)), [])
+                    reference.without_rules(expected[name], not_built_here),
+                    reference.without_rules(findings, not_built_here)), [])
                 self.assertInRecordOrder(records, reference.Places(document))
 
     def assertInRecordOrder(self, records, places):

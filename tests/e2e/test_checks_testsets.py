@@ -51,7 +51,7 @@ class ArtefactsOnTheTestSets(unittest.TestCase):
 class BridgeOnTheTestSets(ChecksBridgeCase):
     def test_every_case(self):
         self.skipUnlessBridgeChecks()
-        not_built = reference.read_rules_not_built()
+        not_built = {syntax: reference.read_rules_not_built(syntax) for syntax in ("ubl", "cii")}
         known = reference.read_cases_the_artefacts_fail()
         cases = _cases()
         tables = self.bridge_findings({reference.case_key(c): c.document for c in cases})
@@ -61,11 +61,13 @@ class BridgeOnTheTestSets(ChecksBridgeCase):
                 table = tables[key]
                 self.assertIsNotNone(table, "no checks.csv")
                 findings, _ = table
-                listed = sorted({f.rule for f in findings if (f.rule_set, f.rule) in not_built})
+                not_built_here = not_built[reference.syntax_of(case.document)]
+                listed = sorted({f.rule for f in findings
+                                 if (f.rule_set, f.rule) in not_built_here})
                 self.assertEqual(listed, [], "reported, yet listed as not built")
                 if key in known:
                     self.skipTest(f"the artefacts do not pass it either: {known[key]}")
-                self.assertEqual(reference.case_problems(case, findings, not_built), [])
+                self.assertEqual(reference.case_problems(case, findings, not_built_here), [])
 
 
 if __name__ == "__main__":
