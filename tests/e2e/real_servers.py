@@ -78,7 +78,8 @@ class Nginx(_Daemon):
     into the file), before nginx has read the request body, which is what
     makes an HTTP/2 stream end with a "no error" reset."""
 
-    def __init__(self, files):
+    def __init__(self, files, locations=""):
+        """`locations` is more of the server block, as nginx configuration."""
         super().__init__("accbridge-nginx-")
         certs = certificates()
         self.port = unused_port()
@@ -126,6 +127,7 @@ http {{
     ssl_certificate_key {d}/key.pem;
     root {d}/www;
     location / {{ error_page 405 =200 $uri; }}
+{locations}
   }}
 }}
 """)

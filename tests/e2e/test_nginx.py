@@ -87,5 +87,46 @@ class NginxHttp2GzipTest(E2ETestCase):
             self.assertLess(body_bytes, len(FILES[uri.lstrip("/")]), uri)
 
 
+REDIRECTS = [301, 302, 303, 307, 308]
+
+
+class NginxRedirectTest(E2ETestCase):
+    """nginx moving an API call elsewhere on its own origin, as a real server
+    answers a POST it has not read the body of: 301, 302 and 303 are taken
+    up with a GET, 307 and 308 with the same POST and body."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        locations = "\n".join(
+            f"    location = /moved{status}/api/v1/getaccounts "
+            f"{{ return {status} /api/v1/getaccounts; }}" for status in REDIRECTS)
+        cls.nginx = Nginx(FILES, locations)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.nginx.close()
+        super().tearDownClass()
+
+    def accounts_through(self, origin):
+        result = self.run_bridge("-api_eplati", "-method", "GetAccounts", "-o", "out",
+                                 *EPLATI_LOGIN, env=self.env(ACCBRIDGE_EPLATI_ORIGIN=origin))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        return self.read("out")
+
+    def test_each_redirect_reaches_the_file_with_the_method_it_calls_for(self):
+        direct = self.accounts_through(self.nginx.origin)
+        for status in REDIRECTS:
+            with self.subTest(status=status):
+                before = len(self.nginx.requests())
+                self.assertEqual(self.accounts_through(f"{self.nginx.origin}/moved{status}"),
+                                 direct)
+                hops = [(method, uri, status_sent)
+                        for method, uri, _, status_sent, _, _ in self.nginx.requests()[before:]]
+                second = "GET" if status in (301, 302, 303) else "POST"
+                self.assertEqual(hops, [("POST", f"/moved{status}/api/v1/getaccounts", status),
+                                        (second, "/api/v1/getaccounts", 200)])
+
+
 if __name__ == "__main__":
     unittest.main()
