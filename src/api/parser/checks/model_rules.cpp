@@ -1,0 +1,304 @@
+#include "api/parser/checks/model_rules.h"
+
+#include "api/parser/checks/binding.h"
+#include "api/parser/checks/term_values.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+using Optional = std::optional<Decimal>;
+
+const Terms& termsOf(const Scope& scope) { return scope.binding.terms(); }
+
+// Sums and differences of values that may be absent: as in the rules' path
+// expressions, an absent operand makes the whole absent, and an absent value
+// equals nothing.
+Optional plus(const Optional& a, const Optional& b) {
+  if (!a || !b) return std::nullopt;
+  return *a + *b;
+}
+Optional minus(const Optional& a, const Optional& b) {
+  if (!a || !b) return std::nullopt;
+  return *a - *b;
+}
+Optional cents(const Optional& a) {
+  if (!a) return std::nullopt;
+  return a->roundedToCents();
+}
+bool equal(const Optional& a, const Optional& b) { return a && b && *a == *b; }
+
+std::string shown(const Optional& value) { return value ? value->toString() : "(nema)"; }
+
+// "found X, expected Y" in the project's words.
+void explain(std::string& why, const char* term, const Optional& found, const Optional& expected) {
+  why = term;
+  why += " je ";
+  why += shown(found);
+  why += ", a treba biti ";
+  why += shown(expected);
+}
+
+template <Term Terms::*term>
+bool filled(const Scope& scope, std::string&) {
+  return termFilled(scope, scope.node, termsOf(scope).*term);
+}
+
+template <Term Terms::*term>
+bool present(const Scope& scope, std::string&) {
+  return termExists(scope, scope.node, termsOf(scope).*term);
+}
+
+template <Term Terms::*term>
+bool twoDecimalsAtMost(const Scope& scope, std::string& why) {
+  const std::size_t decimals = decimalsAfterPoint(scope, scope.node, termsOf(scope).*term);
+  if (decimals <= 2) return true;
+  why = "decimala: " + std::to_string(decimals);
+  return false;
+}
+
+// The sum of the allowances (false) or charges (true) beside the context, as
+// the document level totals rules read them: ../AllowanceCharge[indicator]
+// /amount.
+Decimal allowanceChargeSum(const Scope& scope, bool charge) {
+  const Terms& terms = termsOf(scope);
+  Decimal sum;
+  if (scope.ancestors.empty()) return sum;
+  eachOfTerm(scope, scope.ancestors.back(), terms.allowanceCharges, [&](const xml::Element& item) {
+    // [indicator = false()] holds when any of the item's indicators is
+    // false, [indicator = true()] when any is true.
+    bool matches = false;
+    eachOfTerm(scope, item, terms.chargeIndicator, [&](const xml::Element& indicator) {
+      if (castBoolean(indicator, "BT-92/BT-99 oznaka terećenja") == charge) matches = true;
+    });
+    if (!matches) return;
+    eachOfTerm(scope, item, terms.allowanceChargeAmount,
+               [&](const xml::Element& amount) { sum = sum + castDecimal(amount, "BT-92/BT-99"); });
+  });
+  return sum;
+}
+
+bool anyAllowanceCharge(const Scope& scope, bool charge) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  if (scope.ancestors.empty()) return false;
+  eachOfTerm(scope, scope.ancestors.back(), terms.allowanceCharges, [&](const xml::Element& item) {
+    eachOfTerm(scope, item, terms.chargeIndicator, [&](const xml::Element& indicator) {
+      if (castBoolean(indicator, "BT-92/BT-99 oznaka terećenja") == charge) found = true;
+    });
+  });
+  return found;
+}
+
+bool documentAllowanceOrChargeTotal(const Scope& scope, std::string& why, bool charge) {
+  const Terms& terms = termsOf(scope);
+  const Term& totalTerm = charge ? terms.chargeTotal : terms.allowanceTotal;
+  const char* label = charge ? "BT-108" : "BT-107";
+  const Optional total = termDecimal(scope, scope.node, totalTerm, label);
+  const Optional expected = allowanceChargeSum(scope, charge).roundedToCents();
+  if (equal(total, expected)) return true;
+  if (!total && !anyAllowanceCharge(scope, charge)) return true;
+  explain(why, label, total, expected);
+  return false;
+}
+
+bool lineTotal(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  const Optional total = termDecimal(scope, scope.node, terms.lineTotal, "BT-106");
+  // Every line of the document at any depth.
+  Decimal sum;
+  for (const xml::Element element : scope.invoice.descendants()) {
+    bool isLine = false;
+    for (std::size_t i = 0; i < terms.lines.count; ++i) {
+      if (scope.names.is(element, terms.lines.paths[i].steps[0])) isLine = true;
+    }
+    if (!isLine) continue;
+    eachOfTerm(scope, element, terms.lineNet,
+               [&](const xml::Element& net) { sum = sum + castDecimal(net, "BT-131"); });
+  }
+  const Optional expected = sum.roundedToCents();
+  if (equal(total, expected)) return true;
+  explain(why, "BT-106", total, expected);
+  return false;
+}
+
+bool taxExclusiveTotal(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  const bool charges = termExists(scope, scope.node, terms.chargeTotal);
+  const bool allowances = termExists(scope, scope.node, terms.allowanceTotal);
+  const Optional exclusive = termDecimal(scope, scope.node, terms.taxExclusive, "BT-109");
+  const Optional lines = termDecimal(scope, scope.node, terms.lineTotal, "BT-106");
+  Optional expected = lines;
+  if (charges)
+    expected = plus(expected, termDecimal(scope, scope.node, terms.chargeTotal, "BT-108"));
+  if (allowances) {
+    expected = minus(expected, termDecimal(scope, scope.node, terms.allowanceTotal, "BT-107"));
+  }
+  if (charges || allowances) expected = cents(expected);
+  if (equal(exclusive, expected)) return true;
+  explain(why, "BT-109", exclusive, expected);
+  return false;
+}
+
+bool amountDue(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  const bool paid = termExists(scope, scope.node, terms.prepaid);
+  const bool rounding = termExists(scope, scope.node, terms.rounding);
+  const Optional payable = termDecimal(scope, scope.node, terms.payable, "BT-115");
+  const Optional inclusive = termDecimal(scope, scope.node, terms.taxInclusive, "BT-112");
+  Optional expected = inclusive;
+  if (paid)
+    expected = cents(minus(inclusive, termDecimal(scope, scope.node, terms.prepaid, "BT-113")));
+  Optional found = payable;
+  if (rounding) {
+    found = cents(minus(payable, termDecimal(scope, scope.node, terms.rounding, "BT-114")));
+  }
+  if (equal(found, expected)) return true;
+  explain(why, rounding ? "BT-115 - BT-114" : "BT-115", found, expected);
+  return false;
+}
+
+bool taxTotal(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  bool anySubtotal = false;
+  Decimal sum;
+  eachOfTerm(scope, scope.node, terms.taxSubtotals, [&](const xml::Element& subtotal) {
+    anySubtotal = true;
+    eachOfTerm(scope, subtotal, terms.taxAmount,
+               [&](const xml::Element& amount) { sum = sum + castDecimal(amount, "BT-117"); });
+  });
+  if (!anySubtotal) return true;
+  const Optional total = termDecimal(scope, scope.node, terms.taxAmount, "BT-110");
+  const Optional expected = sum.roundedToCents();
+  if (equal(total, expected)) return true;
+  explain(why, "BT-110", total, expected);
+  return false;
+}
+
+// With VAT: the totals without VAT plus the one VAT total in the invoice's
+// currency, for each currency code the invoice states.
+bool totalWithVat(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  bool kept = true;
+  eachOfTerm(scope, scope.invoice, terms.currency, [&](const xml::Element& currencyElement) {
+    if (!kept) return;
+    const std::string_view currency = currencyElement.text().value_or(std::string_view());
+    std::size_t count = 0;
+    Optional vat;
+    eachOfTerm(scope, scope.invoice, terms.taxTotals, [&](const xml::Element& total) {
+      eachOfTerm(scope, total, terms.taxAmount, [&](const xml::Element& amount) {
+        if (amount.attribute("currencyID") != currency) return;
+        ++count;
+        vat = castDecimal(amount, "BT-110");
+      });
+    });
+    if (count != 1) {
+      why = "BT-110 u valuti računa navodi se " + std::to_string(count) + " puta";
+      kept = false;
+      return;
+    }
+    const auto totals = scope.names.first(scope.invoice, Path{Name::cac_LegalMonetaryTotal});
+    Optional inclusive;
+    Optional exclusive;
+    if (totals) {
+      inclusive = termDecimal(scope, *totals, terms.taxInclusive, "BT-112");
+      exclusive = termDecimal(scope, *totals, terms.taxExclusive, "BT-109");
+    }
+    const Optional expected = cents(plus(exclusive, vat));
+    if (!equal(inclusive, expected)) {
+      explain(why, "BT-112", inclusive, expected);
+      kept = false;
+    }
+  });
+  return kept;
+}
+
+bool hasVatBreakdown(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  eachOfTerm(scope, scope.invoice, terms.taxTotals, [&](const xml::Element& total) {
+    if (termExists(scope, total, terms.taxSubtotals)) found = true;
+  });
+  return found;
+}
+
+constexpr Level E = Level::error;
+
+}  // namespace
+
+const std::vector<Rule>& modelRules() {
+  static const std::vector<Rule> rules = {
+      {"BR-11", E, Context::buyerPostalAddress, &filled<&Terms::countryCode>,
+       "Adresa kupca nema oznaku države (BT-55)."},
+      {"BR-12", E, Context::documentTotals, &present<&Terms::lineTotal>,
+       "Nema zbroja neto iznosa stavaka (BT-106)."},
+      {"BR-13", E, Context::documentTotals, &present<&Terms::taxExclusive>,
+       "Nema ukupnog iznosa bez PDV-a (BT-109)."},
+      {"BR-14", E, Context::documentTotals, &present<&Terms::taxInclusive>,
+       "Nema ukupnog iznosa s PDV-om (BT-112)."},
+      {"BR-15", E, Context::documentTotals, &present<&Terms::payable>,
+       "Nema iznosa za plaćanje (BT-115)."},
+      {"BR-CO-10", E, Context::documentTotals, &lineTotal,
+       "Zbroj neto iznosa stavaka (BT-106) nije jednak zbroju neto iznosa svih stavaka (BT-131)."},
+      {"BR-CO-11", E, Context::documentTotals,
+       [](const Scope& scope, std::string& why) {
+         return documentAllowanceOrChargeTotal(scope, why, false);
+       },
+       "Zbroj popusta na razini računa (BT-107) nije jednak zbroju iznosa popusta (BT-92)."},
+      {"BR-CO-12", E, Context::documentTotals,
+       [](const Scope& scope, std::string& why) {
+         return documentAllowanceOrChargeTotal(scope, why, true);
+       },
+       "Zbroj troškova na razini računa (BT-108) nije jednak zbroju iznosa troškova (BT-99)."},
+      {"BR-CO-13", E, Context::documentTotals, &taxExclusiveTotal,
+       "Ukupni iznos bez PDV-a (BT-109) nije zbroj stavaka (BT-106) umanjen za popuste (BT-107) i "
+       "uvećan za troškove (BT-108)."},
+      {"BR-CO-16", E, Context::documentTotals, &amountDue,
+       "Iznos za plaćanje (BT-115) nije ukupni iznos s PDV-om (BT-112) umanjen za plaćeni iznos "
+       "(BT-113) i uvećan za zaokruženje (BT-114)."},
+      {"BR-DEC-09", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::lineTotal>,
+       "Zbroj neto iznosa stavaka (BT-106) ima više od dvije decimale."},
+      {"BR-DEC-10", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::allowanceTotal>,
+       "Zbroj popusta na razini računa (BT-107) ima više od dvije decimale."},
+      {"BR-DEC-11", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::chargeTotal>,
+       "Zbroj troškova na razini računa (BT-108) ima više od dvije decimale."},
+      {"BR-DEC-12", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::taxExclusive>,
+       "Ukupni iznos bez PDV-a (BT-109) ima više od dvije decimale."},
+      {"BR-DEC-14", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::taxInclusive>,
+       "Ukupni iznos s PDV-om (BT-112) ima više od dvije decimale."},
+      {"BR-DEC-16", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::prepaid>,
+       "Plaćeni iznos (BT-113) ima više od dvije decimale."},
+      {"BR-DEC-17", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::rounding>,
+       "Iznos zaokruženja (BT-114) ima više od dvije decimale."},
+      {"BR-DEC-18", E, Context::documentTotals, &twoDecimalsAtMost<&Terms::payable>,
+       "Iznos za plaćanje (BT-115) ima više od dvije decimale."},
+      {"BR-01", E, Context::invoice, &filled<&Terms::specificationId>,
+       "Račun nema identifikator specifikacije (BT-24)."},
+      {"BR-02", E, Context::invoice, &filled<&Terms::invoiceNumber>, "Račun nema broj (BT-1)."},
+      {"BR-03", E, Context::invoice, &filled<&Terms::issueDate>,
+       "Račun nema datum izdavanja (BT-2)."},
+      {"BR-04", E, Context::invoice, &filled<&Terms::typeCode>,
+       "Račun nema šifru vrste računa (BT-3)."},
+      {"BR-05", E, Context::invoice, &filled<&Terms::currency>, "Račun nema šifru valute (BT-5)."},
+      {"BR-06", E, Context::invoice, &filled<&Terms::sellerName>,
+       "Račun nema naziv prodavatelja (BT-27)."},
+      {"BR-07", E, Context::invoice, &filled<&Terms::buyerName>, "Račun nema naziv kupca (BT-44)."},
+      {"BR-08", E, Context::invoice, &present<&Terms::sellerPostalAddress>,
+       "Račun nema poštansku adresu prodavatelja (BG-5)."},
+      {"BR-10", E, Context::invoice, &present<&Terms::buyerPostalAddress>,
+       "Račun nema poštansku adresu kupca (BG-8)."},
+      {"BR-16", E, Context::invoice, &present<&Terms::lines>, "Račun nema nijednu stavku (BG-25)."},
+      {"BR-CO-15", E, Context::invoice, &totalWithVat,
+       "Ukupni iznos s PDV-om (BT-112) nije zbroj iznosa bez PDV-a (BT-109) i ukupnog PDV-a "
+       "(BT-110)."},
+      {"BR-CO-18", E, Context::invoice, &hasVatBreakdown,
+       "Račun nema nijednu rekapitulaciju PDV-a (BG-23)."},
+      {"BR-09", E, Context::sellerPostalAddress, &filled<&Terms::countryCode>,
+       "Adresa prodavatelja nema oznaku države (BT-40)."},
+      {"BR-CO-14", E, Context::taxTotal, &taxTotal,
+       "Ukupni PDV (BT-110) nije jednak zbroju iznosa PDV-a po kategorijama (BT-117)."},
+  };
+  return rules;
+}
+
+}  // namespace accbridge::parser::checks

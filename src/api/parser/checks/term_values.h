@@ -1,0 +1,39 @@
+#pragma once
+
+// Reading business terms through a binding: whether a term is there, its
+// text, its value as a number, as the rules' path expressions read them.
+
+#include <optional>
+#include <string_view>
+
+#include "api/parser/checks/binding.h"
+#include "api/parser/checks/decimal.h"
+#include "api/parser/checks/rule.h"
+
+namespace accbridge::parser::checks {
+
+// The first element of the term below `from`, in document order.
+std::optional<xml::Element> termElement(const Scope& scope, const xml::Element& from,
+                                        const Term& term);
+bool termExists(const Scope& scope, const xml::Element& from, const Term& term);
+// normalize-space(term) != '' for each of the term's paths, either counting.
+bool termFilled(const Scope& scope, const xml::Element& from, const Term& term);
+// The term cast to a decimal: nothing when it is absent; throws NotANumber,
+// naming `label`, when it is no decimal.
+std::optional<Decimal> termDecimal(const Scope& scope, const xml::Element& from, const Term& term,
+                                   std::string_view label);
+// The text of an element cast to a decimal, or NotANumber naming `label`.
+Decimal castDecimal(const xml::Element& element, std::string_view label);
+// Each element of the term below `from`, in document order of each path.
+template <typename Visit>
+void eachOfTerm(const Scope& scope, const xml::Element& from, const Term& term, Visit&& visit) {
+  for (std::size_t i = 0; i < term.count; ++i) scope.names.each(from, term.paths[i], visit);
+}
+// The text as a boolean: "true", "1", "false" or "0", white space around it
+// ignored; NotANumber naming `label` otherwise.
+bool castBoolean(const xml::Element& element, std::string_view label);
+// How many characters follow the first '.' of the term's text; 0 without
+// one or without the term (string-length(substring-after(x, '.'))).
+std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term);
+
+}  // namespace accbridge::parser::checks

@@ -1,0 +1,89 @@
+// The UBL invoice and credit note's binding of the business terms.
+
+#include "api/parser/checks/binding.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+const Terms kTerms = {
+    Path{Name::cbc_CustomizationID},
+    Path{Name::cbc_ID},
+    Path{Name::cbc_IssueDate},
+    Term{Path{Name::cbc_InvoiceTypeCode}, Path{Name::cbc_CreditNoteTypeCode}},
+    Path{Name::cbc_DocumentCurrencyCode},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PartyLegalEntity,
+         Name::cbc_RegistrationName},
+    Path{Name::cac_AccountingCustomerParty, Name::cac_Party, Name::cac_PartyLegalEntity,
+         Name::cbc_RegistrationName},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PostalAddress},
+    Path{Name::cac_AccountingCustomerParty, Name::cac_Party, Name::cac_PostalAddress},
+    Term{Path{Name::cac_InvoiceLine}, Path{Name::cac_CreditNoteLine}},
+    Path{Name::cac_Country, Name::cbc_IdentificationCode},
+    Path{Name::cbc_LineExtensionAmount},
+    Path{Name::cbc_TaxExclusiveAmount},
+    Path{Name::cbc_TaxInclusiveAmount},
+    Path{Name::cbc_PayableAmount},
+    Path{Name::cbc_AllowanceTotalAmount},
+    Path{Name::cbc_ChargeTotalAmount},
+    Path{Name::cbc_PrepaidAmount},
+    Path{Name::cbc_PayableRoundingAmount},
+    Path{Name::cbc_LineExtensionAmount},
+    Path{Name::cac_AllowanceCharge},
+    Path{Name::cbc_ChargeIndicator},
+    Path{Name::cbc_Amount},
+    Path{Name::cbc_TaxAmount},
+    Path{Name::cac_TaxSubtotal},
+    Path{Name::cac_TaxTotal},
+};
+
+bool under(const DocumentNames& names, const Ancestors& ancestors,
+           std::initializer_list<Name> path) {
+  if (ancestors.size() < path.size()) return false;
+  std::size_t at = ancestors.size() - path.size();
+  for (const Name name : path) {
+    if (!names.is(ancestors[at++], name)) return false;
+  }
+  return true;
+}
+
+class UblBinding final : public Binding {
+ public:
+  const Terms& terms() const override { return kTerms; }
+
+  // In the artefact's order of rules; an element takes the first it matches.
+  std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
+                                   const Ancestors& ancestors) const override {
+    if (names.is(element, Name::cac_PostalAddress) &&
+        under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
+      return Context::buyerPostalAddress;
+    }
+    if (names.is(element, Name::cac_LegalMonetaryTotal)) return Context::documentTotals;
+    if (ancestors.empty() &&
+        (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))) {
+      return Context::invoice;
+    }
+    if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine)) {
+      return Context::line;
+    }
+    if (names.is(element, Name::cac_PostalAddress) &&
+        under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
+      return Context::sellerPostalAddress;
+    }
+    if (names.is(element, Name::cac_TaxTotal) && ancestors.size() == 1 &&
+        (names.is(ancestors[0], Name::ubl_Invoice) ||
+         names.is(ancestors[0], Name::cn_CreditNote))) {
+      return Context::taxTotal;
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+const Binding& ublBinding() {
+  static const UblBinding binding;
+  return binding;
+}
+
+}  // namespace accbridge::parser::checks
