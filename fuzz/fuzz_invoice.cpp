@@ -331,9 +331,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    !std::filesystem::exists(dir / "attachments"),
                "a refused document got extra tables");
     if (std::filesystem::exists(dir / "checks.csv")) {
-      const auto [top, readAs] = readFrom(*fresh);
-      FUZZ_CHECK(readAs.has_value(), "a document that is no invoice got checks.csv");
-      checkChecks(dir, *fresh, *readAs);
+      const auto top = readFrom(*fresh).first;
+      const auto kind = parser::documentKind(top.namespaceName(), top.localName());
+      FUZZ_CHECK(kind.has_value(), "a document that is no invoice got checks.csv");
+      checkChecks(dir, *fresh, *kind);
     }
     return 0;
   } catch (const std::exception& error) {
@@ -348,7 +349,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(deciding.element.index() == top.index() && deciding.kind == readAs,
              "the invoice is read from another element than the walk finds");
   checkExtras(dir, top, kind);
-  checkChecks(dir, *fresh, kind);
+  const auto checkedKind = parser::documentKind(top.namespaceName(), top.localName());
+  FUZZ_CHECK(std::filesystem::exists(dir / "checks.csv") == checkedKind.has_value(),
+             "an invoice got no checks.csv, or a stray document got one");
+  if (checkedKind) checkChecks(dir, *fresh, *checkedKind);
   (void)sharedReader.parseText(kOtherDocument);
   for (const char* type : {"header", "body"}) {
     const parser::FieldMap map =

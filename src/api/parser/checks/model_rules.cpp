@@ -53,7 +53,7 @@ template <Term Terms::*term>
 bool twoDecimalsAtMost(const Scope& scope, std::string& why) {
   const std::size_t decimals = decimalsAfterPoint(scope, scope.node, termsOf(scope).*term);
   if (decimals <= 2) return true;
-  why = "decimala: " + std::to_string(decimals);
+  why = "Decimala: " + std::to_string(decimals);
   return false;
 }
 

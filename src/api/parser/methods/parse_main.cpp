@@ -167,10 +167,13 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path, xml
       throw;
     }
     // The checks read the same tree; an invoice of which nothing could be
-    // read gets them too, to learn what it lacks.
-    if (extras.checks) {
-      converted.checks = prepareCsv(checksColumns(),
-                                    buildRows([&] { return checkRows(document, *deciding.kind); }));
+    // read gets them too, to learn what it lacks. A stray document read as an
+    // invoice for want of anything better is none: it gets no checks.
+    const auto checkedKind =
+        documentKind(deciding.element.namespaceName(), deciding.element.localName());
+    if (extras.checks && checkedKind) {
+      converted.checks =
+          prepareCsv(checksColumns(), buildRows([&] { return checkRows(document, *checkedKind); }));
     }
     if (nothingRead(header, *body)) throw nothingReadFailure(document.root());
     converted.header = prepareCsv(maps_.headerColumns, header);
