@@ -50,7 +50,7 @@ struct Terms {
   Term chargeTotal;     // BT-108
   Term prepaid;         // BT-113
   Term rounding;        // BT-114
-  // Below the invoice: every line at any depth, its net amount (BT-131).
+  // Below a line: its net amount (BT-131).
   Term lineNet;
   // Below the invoice: the document level allowances and charges (BG-20,
   // BG-21), their indicator and amount (BT-92, BT-99).
@@ -62,6 +62,20 @@ struct Terms {
   Term taxSubtotals;
   // Below the invoice: the VAT totals.
   Term taxTotals;
+  // Below a line.
+  Term lineId;           // BT-126
+  Term quantity;         // BT-129
+  Term itemName;         // BT-153
+  Term priceAmount;      // BT-146
+  Term priceBaseAmount;  // BT-148
+  Term lineVatCategory;  // holds BT-151, BT-152
+  // Below a VAT breakdown.
+  Term taxableAmount;      // BT-116
+  Term breakdownCategory;  // holds BT-118, BT-119
+  // Below a VAT category: its code, its rate and its scheme's id.
+  Term categoryCode;
+  Term categoryRate;
+  Term categoryScheme;
 };
 
 // The elements above one element, the document element first.

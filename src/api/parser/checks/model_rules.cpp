@@ -222,6 +222,114 @@ bool hasVatBreakdown(const Scope& scope, std::string&) {
   return found;
 }
 
+// [cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT']: a category of
+// the VAT scheme.
+bool ofVatScheme(const Scope& scope, const xml::Element& category) {
+  const Terms& terms = termsOf(scope);
+  bool vat = false;
+  eachOfTerm(scope, category, terms.categoryScheme, [&](const xml::Element& id) {
+    if (collapsedUpper(id.text().value_or(std::string_view())) == "VAT") vat = true;
+  });
+  return vat;
+}
+
+// The VAT categories of the term below `from`.
+template <typename Visit>
+void eachVatCategory(const Scope& scope, const xml::Element& from, const Term& term,
+                     Visit&& visit) {
+  eachOfTerm(scope, from, term, [&](const xml::Element& category) {
+    if (ofVatScheme(scope, category)) visit(category);
+  });
+}
+
+// (term) >= 0 over every element of the term: a comparison with a number,
+// which holds when any of them holds.
+bool anyAtLeastZero(const Scope& scope, const Term& term, const char* label) {
+  bool holds = false;
+  eachOfTerm(scope, scope.node, term, [&](const xml::Element& element) {
+    const int sign = compareWithZero(element, label);
+    if (sign == 0 || sign == 1) holds = true;
+  });
+  return holds;
+}
+
+bool lineUnitCode(const Scope& scope, std::string&) {
+  bool found = false;
+  eachOfTerm(scope, scope.node, termsOf(scope).quantity, [&](const xml::Element& quantity) {
+    if (quantity.attribute("unitCode")) found = true;
+  });
+  return found;
+}
+
+bool lineVatCategoryCode(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  eachVatCategory(scope, scope.node, terms.lineVatCategory, [&](const xml::Element& category) {
+    if (termExists(scope, category, terms.categoryCode)) found = true;
+  });
+  return found;
+}
+
+bool breakdownCategoryCode(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  eachVatCategory(scope, scope.node, terms.breakdownCategory, [&](const xml::Element& category) {
+    if (termExists(scope, category, terms.categoryCode)) found = true;
+  });
+  return found;
+}
+
+// A rate, or the category 'O' (not subject to VAT), which has none.
+bool breakdownRate(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  eachVatCategory(scope, scope.node, terms.breakdownCategory, [&](const xml::Element& category) {
+    if (termExists(scope, category, terms.categoryRate)) found = true;
+    eachOfTerm(scope, category, terms.categoryCode, [&](const xml::Element& code) {
+      if (collapsed(code.text().value_or(std::string_view())) == "O") found = true;
+    });
+  });
+  return found;
+}
+
+// The VAT amount of a breakdown within one unit of its base times its rate
+// (rounded to cents); with a rate of 0 (rounded) or none, the amount rounds
+// to 0.
+bool breakdownVatAmount(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  Optional rate;
+  std::size_t rates = 0;
+  eachVatCategory(scope, scope.node, terms.breakdownCategory, [&](const xml::Element& category) {
+    eachOfTerm(scope, category, terms.categoryRate, [&](const xml::Element& percent) {
+      if (rates++ == 0) rate = castDecimal(percent, "BT-119");
+    });
+  });
+  const Optional amount = termDecimal(scope, scope.node, terms.taxAmount, "BT-117");
+  const auto roundsToZero = [](const Optional& value) {
+    return value && value->rounded().isZero();
+  };
+  if (!rate) {
+    if (roundsToZero(amount)) return true;
+    why = "BT-117 je " + shown(amount) + ", a treba biti 0";
+    return false;
+  }
+  if (rate->rounded().isZero()) {
+    if (roundsToZero(amount)) return true;
+    why = "BT-117 je " + shown(amount) + ", a treba biti 0";
+    return false;
+  }
+  const Optional base = termDecimal(scope, scope.node, terms.taxableAmount, "BT-116");
+  if (!amount || !base) {
+    why = "BT-116 je " + shown(base) + ", BT-117 je " + shown(amount);
+    return false;
+  }
+  const Decimal expected = (base->abs() * rate->scaledByPowerOfTen(-2)).roundedToCents();
+  const Decimal one = Decimal::fromInteger(1);
+  if (amount->abs() - one < expected && amount->abs() + one > expected) return true;
+  explain(why, "BT-117", amount, expected);
+  return false;
+}
+
 constexpr Level E = Level::error;
 
 }  // namespace
@@ -293,10 +401,47 @@ const std::vector<Rule>& modelRules() {
        "(BT-110)."},
       {"BR-CO-18", E, Context::invoice, &hasVatBreakdown,
        "Račun nema nijednu rekapitulaciju PDV-a (BG-23)."},
+      {"BR-21", E, Context::line, &filled<&Terms::lineId>, "Stavka nema oznaku (BT-126)."},
+      {"BR-22", E, Context::line, &present<&Terms::quantity>,
+       "Stavka nema fakturiranu količinu (BT-129)."},
+      {"BR-23", E, Context::line, &lineUnitCode, "Količina stavke nema jedinicu mjere (BT-130)."},
+      {"BR-24", E, Context::line, &present<&Terms::lineNet>, "Stavka nema neto iznos (BT-131)."},
+      {"BR-25", E, Context::line, &filled<&Terms::itemName>, "Stavka nema naziv artikla (BT-153)."},
+      {"BR-26", E, Context::line, &present<&Terms::priceAmount>,
+       "Stavka nema neto cijenu artikla (BT-146)."},
+      {"BR-27", E, Context::line,
+       [](const Scope& scope, std::string&) {
+         return anyAtLeastZero(scope, termsOf(scope).priceAmount, "BT-146");
+       },
+       "Neto cijena artikla (BT-146) je negativna ili je nema."},
+      {"BR-28", E, Context::line,
+       [](const Scope& scope, std::string&) {
+         const Term& base = termsOf(scope).priceBaseAmount;
+         return !termExists(scope, scope.node, base) || anyAtLeastZero(scope, base, "BT-148");
+       },
+       "Bruto cijena artikla (BT-148) je negativna."},
+      {"BR-CO-04", E, Context::line, &lineVatCategoryCode,
+       "Stavka nema šifru kategorije PDV-a (BT-151)."},
+      {"BR-DEC-23", E, Context::line, &twoDecimalsAtMost<&Terms::lineNet>,
+       "Neto iznos stavke (BT-131) ima više od dvije decimale."},
       {"BR-09", E, Context::sellerPostalAddress, &filled<&Terms::countryCode>,
        "Adresa prodavatelja nema oznaku države (BT-40)."},
       {"BR-CO-14", E, Context::taxTotal, &taxTotal,
        "Ukupni PDV (BT-110) nije jednak zbroju iznosa PDV-a po kategorijama (BT-117)."},
+      {"BR-45", E, Context::vatBreakdown, &present<&Terms::taxableAmount>,
+       "Rekapitulacija PDV-a nema osnovicu (BT-116)."},
+      {"BR-46", E, Context::vatBreakdown, &present<&Terms::taxAmount>,
+       "Rekapitulacija PDV-a nema iznos PDV-a (BT-117)."},
+      {"BR-47", E, Context::vatBreakdown, &breakdownCategoryCode,
+       "Rekapitulacija PDV-a nema šifru kategorije PDV-a (BT-118)."},
+      {"BR-48", E, Context::vatBreakdown, &breakdownRate,
+       "Rekapitulacija PDV-a nema stopu PDV-a (BT-119), a kategorija nije 'O'."},
+      {"BR-CO-17", E, Context::vatBreakdown, &breakdownVatAmount,
+       "Iznos PDV-a u rekapitulaciji (BT-117) ne odgovara osnovici (BT-116) i stopi (BT-119)."},
+      {"BR-DEC-19", E, Context::vatBreakdown, &twoDecimalsAtMost<&Terms::taxableAmount>,
+       "Osnovica u rekapitulaciji PDV-a (BT-116) ima više od dvije decimale."},
+      {"BR-DEC-20", E, Context::vatBreakdown, &twoDecimalsAtMost<&Terms::taxAmount>,
+       "Iznos PDV-a u rekapitulaciji (BT-117) ima više od dvije decimale."},
   };
   return rules;
 }

@@ -35,7 +35,12 @@ namespace accbridge::parser::checks {
   X(cac, AllowanceCharge)         \
   X(cac, Country)                 \
   X(cac, CreditNoteLine)          \
+  X(cac, ClassifiedTaxCategory)   \
   X(cac, InvoiceLine)             \
+  X(cac, Item)                    \
+  X(cac, Price)                   \
+  X(cac, TaxCategory)             \
+  X(cac, TaxScheme)               \
   X(cac, LegalMonetaryTotal)      \
   X(cac, Party)                   \
   X(cac, PartyLegalEntity)        \
@@ -43,6 +48,12 @@ namespace accbridge::parser::checks {
   X(cac, TaxSubtotal)             \
   X(cac, TaxTotal)                \
   X(cbc, AllowanceTotalAmount)    \
+  X(cbc, BaseAmount)              \
+  X(cbc, CreditedQuantity)        \
+  X(cbc, InvoicedQuantity)        \
+  X(cbc, Name)                    \
+  X(cbc, Percent)                 \
+  X(cbc, PriceAmount)             \
   X(cbc, ChargeIndicator)         \
   X(cbc, ChargeTotalAmount)       \
   X(cbc, CreditNoteTypeCode)      \

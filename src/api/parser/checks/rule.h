@@ -32,6 +32,7 @@ enum class Context : std::uint8_t {
   taxTotal,
   sellerPostalAddress,
   buyerPostalAddress,
+  vatBreakdown,
   count
 };
 

@@ -62,4 +62,38 @@ std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, con
   return characters;
 }
 
+std::string collapsed(std::string_view text) {
+  std::string result;
+  bool space = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      space = !result.empty();
+      continue;
+    }
+    if (space) result += ' ';
+    space = false;
+    result += c;
+  }
+  return result;
+}
+
+std::string collapsedUpper(std::string_view text) {
+  std::string result = collapsed(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+int compareWithZero(const xml::Element& element, std::string_view label) {
+  const std::string_view text = element.text().value_or(std::string_view());
+  const std::string value = collapsed(text);
+  if (value == "NaN") return 2;
+  if (value == "INF" || value == "+INF") return 1;
+  if (value == "-INF") return -1;
+  const std::optional<Decimal> number = Decimal::parseNumber(text);
+  if (!number) throw NotANumber(label, text);
+  return number->compare(Decimal());
+}
+
 }  // namespace accbridge::parser::checks

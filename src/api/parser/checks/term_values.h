@@ -4,6 +4,7 @@
 // text, its value as a number, as the rules' path expressions read them.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "api/parser/checks/binding.h"
@@ -35,5 +36,17 @@ bool castBoolean(const xml::Element& element, std::string_view label);
 // How many characters follow the first '.' of the term's text; 0 without
 // one or without the term (string-length(substring-after(x, '.'))).
 std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term);
+
+// The text with white space trimmed and runs of it made one space
+// (normalize-space), and the same in upper case (ASCII letters: the rules
+// compare it with ASCII codes only).
+std::string collapsed(std::string_view text);
+std::string collapsedUpper(std::string_view text);
+
+// The element's text compared with 0 as the rules' general comparisons do:
+// read as a number (exponents, INF and -INF included); -1, 0 or 1, or 2 for
+// NaN, which compares false every way. NotANumber, naming `label`, for a text
+// that is no number at all.
+int compareWithZero(const xml::Element& element, std::string_view label);
 
 }  // namespace accbridge::parser::checks

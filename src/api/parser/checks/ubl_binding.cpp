@@ -35,6 +35,17 @@ const Terms kTerms = {
     Path{Name::cbc_TaxAmount},
     Path{Name::cac_TaxSubtotal},
     Path{Name::cac_TaxTotal},
+    Path{Name::cbc_ID},
+    Term{Path{Name::cbc_InvoicedQuantity}, Path{Name::cbc_CreditedQuantity}},
+    Path{Name::cac_Item, Name::cbc_Name},
+    Path{Name::cac_Price, Name::cbc_PriceAmount},
+    Path{Name::cac_Price, Name::cac_AllowanceCharge, Name::cbc_BaseAmount},
+    Path{Name::cac_Item, Name::cac_ClassifiedTaxCategory},
+    Path{Name::cbc_TaxableAmount},
+    Path{Name::cac_TaxCategory},
+    Path{Name::cbc_ID},
+    Path{Name::cbc_Percent},
+    Path{Name::cac_TaxScheme, Name::cbc_ID},
 };
 
 bool under(const DocumentNames& names, const Ancestors& ancestors,
@@ -74,6 +85,10 @@ class UblBinding final : public Binding {
         (names.is(ancestors[0], Name::ubl_Invoice) ||
          names.is(ancestors[0], Name::cn_CreditNote))) {
       return Context::taxTotal;
+    }
+    if (names.is(element, Name::cac_TaxSubtotal) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_TaxTotal)) {
+      return Context::vatBreakdown;
     }
     return std::nullopt;
   }
