@@ -76,6 +76,12 @@ struct Terms {
   Term categoryCode;
   Term categoryRate;
   Term categoryScheme;
+  // Below an allowance or charge: its reason, its reason code, its base
+  // amount and its VAT category.
+  Term allowanceChargeReason;
+  Term allowanceChargeReasonCode;
+  Term allowanceChargeBase;
+  Term allowanceChargeCategory;
 };
 
 // The elements above one element, the document element first.

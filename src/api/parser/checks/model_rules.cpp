@@ -330,6 +330,26 @@ bool breakdownVatAmount(const Scope& scope, std::string& why) {
   return false;
 }
 
+bool allowanceChargeReason(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  return termExists(scope, scope.node, terms.allowanceChargeReason) ||
+         termExists(scope, scope.node, terms.allowanceChargeReasonCode);
+}
+
+bool allowanceChargeVatCategory(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  eachVatCategory(scope, scope.node, terms.allowanceChargeCategory,
+                  [&](const xml::Element& category) {
+                    if (termExists(scope, category, terms.categoryCode)) found = true;
+                  });
+  return found;
+}
+
+// The artefact states these rules as always kept: the model cannot check
+// that a reason and its code mean the same.
+bool alwaysKept(const Scope&, std::string&) { return true; }
+
 constexpr Level E = Level::error;
 
 }  // namespace
@@ -338,6 +358,33 @@ const std::vector<Rule>& modelRules() {
   static const std::vector<Rule> rules = {
       {"BR-11", E, Context::buyerPostalAddress, &filled<&Terms::countryCode>,
        "Adresa kupca nema oznaku države (BT-55)."},
+      {"BR-31", E, Context::documentAllowance, &present<&Terms::allowanceChargeAmount>,
+       "Popust na razini računa nema iznos (BT-92)."},
+      {"BR-32", E, Context::documentAllowance, &allowanceChargeVatCategory,
+       "Popust na razini računa nema šifru kategorije PDV-a (BT-95)."},
+      {"BR-33", E, Context::documentAllowance, &allowanceChargeReason,
+       "Popust na razini računa nema razlog (BT-97) ni šifru razloga (BT-98)."},
+      {"BR-CO-05", E, Context::documentAllowance, &alwaysKept, ""},
+      {"BR-CO-21", E, Context::documentAllowance, &allowanceChargeReason,
+       "Popust na razini računa nema razlog (BT-97) ni šifru razloga (BT-98)."},
+      {"BR-DEC-01", E, Context::documentAllowance,
+       &twoDecimalsAtMost<&Terms::allowanceChargeAmount>,
+       "Iznos popusta na razini računa (BT-92) ima više od dvije decimale."},
+      {"BR-DEC-02", E, Context::documentAllowance, &twoDecimalsAtMost<&Terms::allowanceChargeBase>,
+       "Osnovica popusta na razini računa (BT-93) ima više od dvije decimale."},
+      {"BR-36", E, Context::documentCharge, &present<&Terms::allowanceChargeAmount>,
+       "Trošak na razini računa nema iznos (BT-99)."},
+      {"BR-37", E, Context::documentCharge, &allowanceChargeVatCategory,
+       "Trošak na razini računa nema šifru kategorije PDV-a (BT-102)."},
+      {"BR-38", E, Context::documentCharge, &allowanceChargeReason,
+       "Trošak na razini računa nema razlog (BT-104) ni šifru razloga (BT-105)."},
+      {"BR-CO-06", E, Context::documentCharge, &alwaysKept, ""},
+      {"BR-CO-22", E, Context::documentCharge, &allowanceChargeReason,
+       "Trošak na razini računa nema razlog (BT-104) ni šifru razloga (BT-105)."},
+      {"BR-DEC-05", E, Context::documentCharge, &twoDecimalsAtMost<&Terms::allowanceChargeAmount>,
+       "Iznos troška na razini računa (BT-99) ima više od dvije decimale."},
+      {"BR-DEC-06", E, Context::documentCharge, &twoDecimalsAtMost<&Terms::allowanceChargeBase>,
+       "Osnovica troška na razini računa (BT-100) ima više od dvije decimale."},
       {"BR-12", E, Context::documentTotals, &present<&Terms::lineTotal>,
        "Nema zbroja neto iznosa stavaka (BT-106)."},
       {"BR-13", E, Context::documentTotals, &present<&Terms::taxExclusive>,

@@ -33,6 +33,8 @@ enum class Context : std::uint8_t {
   sellerPostalAddress,
   buyerPostalAddress,
   vatBreakdown,
+  documentAllowance,
+  documentCharge,
   count
 };
 

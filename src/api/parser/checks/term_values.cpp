@@ -38,13 +38,19 @@ std::optional<Decimal> termDecimal(const Scope& scope, const xml::Element& from,
   return castDecimal(*element, label);
 }
 
-bool castBoolean(const xml::Element& element, std::string_view label) {
-  std::string_view text = element.text().value_or(std::string_view());
+std::optional<bool> booleanOf(std::string_view text) {
   while (!text.empty() && blank(text.substr(0, 1))) text.remove_prefix(1);
   while (!text.empty() && blank(text.substr(text.size() - 1))) text.remove_suffix(1);
   if (text == "true" || text == "1") return true;
   if (text == "false" || text == "0") return false;
-  throw NotANumber(label, element.text().value_or(std::string_view()));
+  return std::nullopt;
+}
+
+bool castBoolean(const xml::Element& element, std::string_view label) {
+  const std::string_view text = element.text().value_or(std::string_view());
+  const std::optional<bool> value = booleanOf(text);
+  if (!value) throw NotANumber(label, text);
+  return *value;
 }
 
 std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term) {

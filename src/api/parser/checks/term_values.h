@@ -33,6 +33,8 @@ void eachOfTerm(const Scope& scope, const xml::Element& from, const Term& term, 
 // The text as a boolean: "true", "1", "false" or "0", white space around it
 // ignored; NotANumber naming `label` otherwise.
 bool castBoolean(const xml::Element& element, std::string_view label);
+// The text as a boolean, or nothing when it is none.
+std::optional<bool> booleanOf(std::string_view text);
 // How many characters follow the first '.' of the term's text; 0 without
 // one or without the term (string-length(substring-after(x, '.'))).
 std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term);

@@ -2,6 +2,10 @@
 
 #include "api/parser/checks/binding.h"
 
+#include <string>
+
+#include "api/parser/checks/term_values.h"
+
 namespace accbridge::parser::checks {
 
 namespace {
@@ -46,6 +50,10 @@ const Terms kTerms = {
     Path{Name::cbc_ID},
     Path{Name::cbc_Percent},
     Path{Name::cac_TaxScheme, Name::cbc_ID},
+    Path{Name::cbc_AllowanceChargeReason},
+    Path{Name::cbc_AllowanceChargeReasonCode},
+    Path{Name::cbc_BaseAmount},
+    Path{Name::cac_TaxCategory},
 };
 
 bool under(const DocumentNames& names, const Ancestors& ancestors,
@@ -58,6 +66,22 @@ bool under(const DocumentNames& names, const Ancestors& ancestors,
   return true;
 }
 
+bool isInvoice(const DocumentNames& names, const xml::Element& element) {
+  return names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote);
+}
+
+// [cbc:ChargeIndicator = value]: any of the indicators is that boolean. An
+// indicator that is no boolean makes the document one the exchange's
+// validators give no verdict on; here it makes the item neither an
+// allowance nor a charge, and the totals' rules report it.
+bool indicatorIs(const DocumentNames& names, const xml::Element& item, bool value) {
+  for (const xml::Element child : item.children()) {
+    if (!names.is(child, Name::cbc_ChargeIndicator)) continue;
+    if (booleanOf(child.text().value_or(std::string_view())) == value) return true;
+  }
+  return false;
+}
+
 class UblBinding final : public Binding {
  public:
   const Terms& terms() const override { return kTerms; }
@@ -68,6 +92,11 @@ class UblBinding final : public Binding {
     if (names.is(element, Name::cac_PostalAddress) &&
         under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
       return Context::buyerPostalAddress;
+    }
+    if (names.is(element, Name::cac_AllowanceCharge) && ancestors.size() == 1 &&
+        isInvoice(names, ancestors[0])) {
+      if (indicatorIs(names, element, false)) return Context::documentAllowance;
+      if (indicatorIs(names, element, true)) return Context::documentCharge;
     }
     if (names.is(element, Name::cac_LegalMonetaryTotal)) return Context::documentTotals;
     if (ancestors.empty() &&
