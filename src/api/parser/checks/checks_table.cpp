@@ -76,7 +76,15 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   const DocumentNames names(document);
   std::vector<Fault> faults;
   // One walk over every element, keeping the elements above the current one,
-  // so that each is matched against the contexts once.
+  // finds each element's context once; the rules run after it, when every
+  // line is known to the rules that add the lines up.
+  struct Place {
+    xml::Element element;
+    std::optional<xml::Element> parent;
+    Context context;
+  };
+  std::vector<Place> places;
+  std::vector<xml::Element> lines;
   std::vector<xml::Element> ancestors;
   const xml::Element root = document.root();
   const auto count = static_cast<std::uint32_t>(document.elementCount());
@@ -85,10 +93,16 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
     while (!ancestors.empty() && ancestors.back().subtreeEnd() <= i) ancestors.pop_back();
     const std::optional<Context> context = binding.contextOf(names, element, ancestors);
     if (context) {
-      const Scope scope{document, names, binding, root, element, ancestors};
-      runAt(modelCatalogue(), RuleSet::en16931, *context, scope, faults);
+      std::optional<xml::Element> parent;
+      if (!ancestors.empty()) parent = ancestors.back();
+      places.push_back({element, parent, *context});
+      if (*context == Context::line) lines.push_back(element);
     }
     ancestors.push_back(element);
+  }
+  for (const Place& place : places) {
+    const Scope scope{document, names, binding, root, place.element, place.parent, lines};
+    runAt(modelCatalogue(), RuleSet::en16931, place.context, scope, faults);
   }
   std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) {
     if (a.rule->level != b.rule->level) return a.rule->level < b.rule->level;

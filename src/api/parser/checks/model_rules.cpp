@@ -63,8 +63,8 @@ bool twoDecimalsAtMost(const Scope& scope, std::string& why) {
 Decimal allowanceChargeSum(const Scope& scope, bool charge) {
   const Terms& terms = termsOf(scope);
   Decimal sum;
-  if (scope.ancestors.empty()) return sum;
-  eachOfTerm(scope, scope.ancestors.back(), terms.allowanceCharges, [&](const xml::Element& item) {
+  if (!scope.parent) return sum;
+  eachOfTerm(scope, *scope.parent, terms.allowanceCharges, [&](const xml::Element& item) {
     // [indicator = false()] holds when any of the item's indicators is
     // false, [indicator = true()] when any is true.
     bool matches = false;
@@ -81,8 +81,8 @@ Decimal allowanceChargeSum(const Scope& scope, bool charge) {
 bool anyAllowanceCharge(const Scope& scope, bool charge) {
   const Terms& terms = termsOf(scope);
   bool found = false;
-  if (scope.ancestors.empty()) return false;
-  eachOfTerm(scope, scope.ancestors.back(), terms.allowanceCharges, [&](const xml::Element& item) {
+  if (!scope.parent) return false;
+  eachOfTerm(scope, *scope.parent, terms.allowanceCharges, [&](const xml::Element& item) {
     eachOfTerm(scope, item, terms.chargeIndicator, [&](const xml::Element& indicator) {
       if (castBoolean(indicator, "BT-92/BT-99 oznaka terećenja") == charge) found = true;
     });
@@ -105,15 +105,9 @@ bool documentAllowanceOrChargeTotal(const Scope& scope, std::string& why, bool c
 bool lineTotal(const Scope& scope, std::string& why) {
   const Terms& terms = termsOf(scope);
   const Optional total = termDecimal(scope, scope.node, terms.lineTotal, "BT-106");
-  // Every line of the document at any depth.
   Decimal sum;
-  for (const xml::Element element : scope.invoice.descendants()) {
-    bool isLine = false;
-    for (std::size_t i = 0; i < terms.lines.count; ++i) {
-      if (scope.names.is(element, terms.lines.paths[i].steps[0])) isLine = true;
-    }
-    if (!isLine) continue;
-    eachOfTerm(scope, element, terms.lineNet,
+  for (const xml::Element& line : scope.lines) {
+    eachOfTerm(scope, line, terms.lineNet,
                [&](const xml::Element& net) { sum = sum + castDecimal(net, "BT-131"); });
   }
   const Optional expected = sum.roundedToCents();

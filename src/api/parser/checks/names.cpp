@@ -24,7 +24,7 @@ constexpr std::array<Spelling, static_cast<std::size_t>(Name::count)> kNames = {
 }  // namespace
 
 DocumentNames::DocumentNames(const xml::Document& document) {
-  std::array<std::optional<xml::NameId>, kSpaces.size()> spaces;
+  auto& spaces = spaces_;
   for (std::size_t i = 0; i < kSpaces.size(); ++i) spaces[i] = document.findName(kSpaces[i]);
   for (std::size_t i = 0; i < kNames.size(); ++i) {
     const auto& space = spaces[static_cast<std::size_t>(kNames[i].space)];
@@ -42,12 +42,22 @@ std::optional<xml::Element> DocumentNames::child(const xml::Element& parent, Nam
   return std::nullopt;
 }
 
+// Document order: the first match of a depth-first walk, which stops there.
+bool DocumentNames::firstFrom(const xml::Element& from, const Path& path, std::size_t step,
+                              std::optional<xml::Element>& found) const {
+  if (step == path.length) {
+    found = from;
+    return true;
+  }
+  for (const xml::Element child : from.children()) {
+    if (is(child, path.steps[step]) && firstFrom(child, path, step + 1, found)) return true;
+  }
+  return false;
+}
+
 std::optional<xml::Element> DocumentNames::first(const xml::Element& from, const Path& path) const {
   std::optional<xml::Element> found;
-  // Document order: the first match of a depth-first walk.
-  each(from, path, [&found](const xml::Element& element) {
-    if (!found) found = element;
-  });
+  firstFrom(from, path, 0, found);
   return found;
 }
 

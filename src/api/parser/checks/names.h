@@ -123,6 +123,11 @@ class DocumentNames {
   }
   // How many children of that name.
   std::size_t count(const xml::Element& parent, Name name) const;
+  // Whether the element is in that namespace.
+  bool in(const xml::Element& element, Space space) const {
+    const auto& id = spaces_[static_cast<std::size_t>(space)];
+    return id && element.namespaceId() == *id;
+  }
 
  private:
   struct Resolved {
@@ -130,6 +135,8 @@ class DocumentNames {
     xml::NameId space = 0;
     xml::NameId local = 0;
   };
+  bool firstFrom(const xml::Element& from, const Path& path, std::size_t step,
+                 std::optional<xml::Element>& found) const;
   template <typename Visit>
   void eachFrom(const xml::Element& from, const Path& path, std::size_t step, Visit& visit) const {
     if (step == path.length) {
@@ -142,6 +149,7 @@ class DocumentNames {
   }
 
   std::array<Resolved, static_cast<std::size_t>(Name::count)> ids_{};
+  std::array<std::optional<xml::NameId>, static_cast<std::size_t>(Space::count)> spaces_{};
 };
 
 // Whether the text, white space collapsed, is empty: normalize-space(x) = ''.

@@ -10,6 +10,7 @@
 // in.
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,10 +46,11 @@ struct Scope {
   const xml::Document& document;
   const DocumentNames& names;
   const Binding& binding;
-  xml::Element invoice;  // the document element
-  xml::Element node;     // the context element
-  // The elements above it, the document element first.
-  const std::vector<xml::Element>& ancestors;
+  xml::Element invoice;                // the document element
+  xml::Element node;                   // the context element
+  std::optional<xml::Element> parent;  // nothing for the document element
+  // Every invoice line of the document, at any depth, in document order.
+  const std::vector<xml::Element>& lines;
 };
 
 // A value a rule casts to a number and that is none. The validators of the

@@ -89,6 +89,9 @@ class UblBinding final : public Binding {
   // In the artefact's order of rules; an element takes the first it matches.
   std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
                                    const Ancestors& ancestors) const override {
+    // Every context below the document element is an aggregate: most
+    // elements, the basic ones, are passed over at one comparison.
+    if (!ancestors.empty() && !names.in(element, Space::cac)) return std::nullopt;
     if (names.is(element, Name::cac_PostalAddress) &&
         under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
       return Context::buyerPostalAddress;
