@@ -82,6 +82,16 @@ struct Terms {
   Term allowanceChargeReasonCode;
   Term allowanceChargeBase;
   Term allowanceChargeCategory;
+  // Below a supporting document, an item attribute, a preceding invoice
+  // reference and a deliver to address.
+  Term documentReference;       // BT-122
+  Term attributeName;           // BT-160
+  Term attributeValue;          // BT-161
+  Term precedingInvoiceNumber;  // BT-25
+  // Below the invoice.
+  Term taxCurrency;       // BT-6
+  Term taxPointDate;      // BT-7
+  Term taxPointDateCode;  // BT-8
 };
 
 // The elements above one element, the document element first.

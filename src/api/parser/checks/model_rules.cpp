@@ -340,9 +340,48 @@ bool allowanceChargeVatCategory(const Scope& scope, std::string&) {
   return found;
 }
 
+bool hasSchemeId(const Scope& scope, std::string&) {
+  return scope.node.attribute("schemeID").has_value();
+}
+
+// Each VAT accounting currency has a VAT total in it.
+bool taxCurrencyTotal(const Scope& scope, std::string& why) {
+  const Terms& terms = termsOf(scope);
+  bool kept = true;
+  eachOfTerm(scope, scope.invoice, terms.taxCurrency, [&](const xml::Element& code) {
+    const std::string_view currency = code.text().value_or(std::string_view());
+    bool found = false;
+    // //cac:TaxTotal/cbc:TaxAmount: the VAT totals at any depth.
+    for (const xml::Element element : scope.document.root().descendants()) {
+      if (!scope.names.is(element, Name::cac_TaxTotal)) continue;
+      eachOfTerm(scope, element, terms.taxAmount, [&](const xml::Element& amount) {
+        if (amount.attribute("currencyID") == currency) found = true;
+      });
+    }
+    if (!found && kept) {
+      why = "Valuta: '" + std::string(currency) + "'";
+      kept = false;
+    }
+  });
+  return kept;
+}
+
+// The tax point date and its code exclude each other.
+bool taxPointDateOrCode(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  return !(termExists(scope, scope.node, terms.taxPointDate) &&
+           termExists(scope, scope.node, terms.taxPointDateCode));
+}
+
 // The artefact states these rules as always kept: the model cannot check
 // that a reason and its code mean the same.
 bool alwaysKept(const Scope&, std::string&) { return true; }
+
+// The artefact's test of the decimals of the VAT total in the invoice's and
+// in the accounting currency selects the totals whose currency equals a
+// currency code below the amount itself, which never exists: as there, the
+// rules always hold.
+bool neverSelected(const Scope&, std::string&) { return true; }
 
 constexpr Level E = Level::error;
 
@@ -350,8 +389,14 @@ constexpr Level E = Level::error;
 
 const std::vector<Rule>& modelRules() {
   static const std::vector<Rule> rules = {
+      {"BR-52", E, Context::additionalDocument, &filled<&Terms::documentReference>,
+       "Prateći dokument nema oznaku (BT-122)."},
+      {"BR-63", E, Context::buyerElectronicAddress, &hasSchemeId,
+       "Elektronička adresa kupca (BT-49) nema oznaku sheme."},
       {"BR-11", E, Context::buyerPostalAddress, &filled<&Terms::countryCode>,
        "Adresa kupca nema oznaku države (BT-55)."},
+      {"BR-57", E, Context::deliverToAddress, &present<&Terms::countryCode>,
+       "Adresa isporuke nema oznaku države (BT-80)."},
       {"BR-31", E, Context::documentAllowance, &present<&Terms::allowanceChargeAmount>,
        "Popust na razini računa nema iznos (BT-92)."},
       {"BR-32", E, Context::documentAllowance, &allowanceChargeVatCategory,
@@ -437,11 +482,17 @@ const std::vector<Rule>& modelRules() {
       {"BR-10", E, Context::invoice, &present<&Terms::buyerPostalAddress>,
        "Račun nema poštansku adresu kupca (BG-8)."},
       {"BR-16", E, Context::invoice, &present<&Terms::lines>, "Račun nema nijednu stavku (BG-25)."},
+      {"BR-53", E, Context::invoice, &taxCurrencyTotal,
+       "Za valutu obračuna PDV-a (BT-6) nema ukupnog PDV-a u toj valuti (BT-111)."},
+      {"BR-CO-03", E, Context::invoice, &taxPointDateOrCode,
+       "Račun ima i datum nastanka obveze PDV-a (BT-7) i njegovu šifru (BT-8)."},
       {"BR-CO-15", E, Context::invoice, &totalWithVat,
        "Ukupni iznos s PDV-om (BT-112) nije zbroj iznosa bez PDV-a (BT-109) i ukupnog PDV-a "
        "(BT-110)."},
       {"BR-CO-18", E, Context::invoice, &hasVatBreakdown,
        "Račun nema nijednu rekapitulaciju PDV-a (BG-23)."},
+      {"BR-DEC-13", E, Context::invoice, &neverSelected, ""},
+      {"BR-DEC-15", E, Context::invoice, &neverSelected, ""},
       {"BR-21", E, Context::line, &filled<&Terms::lineId>, "Stavka nema oznaku (BT-126)."},
       {"BR-22", E, Context::line, &present<&Terms::quantity>,
        "Stavka nema fakturiranu količinu (BT-129)."},
@@ -465,6 +516,17 @@ const std::vector<Rule>& modelRules() {
        "Stavka nema šifru kategorije PDV-a (BT-151)."},
       {"BR-DEC-23", E, Context::line, &twoDecimalsAtMost<&Terms::lineNet>,
        "Neto iznos stavke (BT-131) ima više od dvije decimale."},
+      {"BR-54", E, Context::itemAttribute,
+       [](const Scope& scope, std::string&) {
+         const Terms& terms = termsOf(scope);
+         return termExists(scope, scope.node, terms.attributeName) &&
+                termExists(scope, scope.node, terms.attributeValue);
+       },
+       "Svojstvo artikla nema naziv (BT-160) ili vrijednost (BT-161)."},
+      {"BR-55", E, Context::precedingInvoice, &present<&Terms::precedingInvoiceNumber>,
+       "Referenca na prethodni račun nema broj tog računa (BT-25)."},
+      {"BR-62", E, Context::sellerElectronicAddress, &hasSchemeId,
+       "Elektronička adresa prodavatelja (BT-34) nema oznaku sheme."},
       {"BR-09", E, Context::sellerPostalAddress, &filled<&Terms::countryCode>,
        "Adresa prodavatelja nema oznaku države (BT-40)."},
       {"BR-CO-14", E, Context::taxTotal, &taxTotal,

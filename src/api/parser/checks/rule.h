@@ -27,6 +27,12 @@ enum class RuleSet : std::uint8_t { en16931, hrCius };
 // The kinds of places the model rules look at, whatever the syntax; a
 // syntax's binding says which elements they are.
 enum class Context : std::uint8_t {
+  additionalDocument,
+  buyerElectronicAddress,
+  deliverToAddress,
+  itemAttribute,
+  precedingInvoice,
+  sellerElectronicAddress,
   documentTotals,
   invoice,
   line,

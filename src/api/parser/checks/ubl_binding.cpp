@@ -54,6 +54,13 @@ const Terms kTerms = {
     Path{Name::cbc_AllowanceChargeReasonCode},
     Path{Name::cbc_BaseAmount},
     Path{Name::cac_TaxCategory},
+    Path{Name::cbc_ID},
+    Path{Name::cbc_Name},
+    Path{Name::cbc_Value},
+    Path{Name::cac_InvoiceDocumentReference, Name::cbc_ID},
+    Path{Name::cbc_TaxCurrencyCode},
+    Path{Name::cbc_TaxPointDate},
+    Path{Name::cac_InvoicePeriod, Name::cbc_DescriptionCode},
 };
 
 bool under(const DocumentNames& names, const Ancestors& ancestors,
@@ -89,9 +96,22 @@ class UblBinding final : public Binding {
   // In the artefact's order of rules; an element takes the first it matches.
   std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
                                    const Ancestors& ancestors) const override {
-    // Every context below the document element is an aggregate: most
-    // elements, the basic ones, are passed over at one comparison.
-    if (!ancestors.empty() && !names.in(element, Space::cac)) return std::nullopt;
+    // Every context below the document element but the electronic
+    // addresses is an aggregate: most elements, the basic ones, are passed
+    // over at one comparison.
+    if (!ancestors.empty() && !names.in(element, Space::cac)) {
+      if (!names.is(element, Name::cbc_EndpointID)) return std::nullopt;
+      if (under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
+        return Context::buyerElectronicAddress;
+      }
+      if (under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
+        return Context::sellerElectronicAddress;
+      }
+      return std::nullopt;
+    }
+    if (names.is(element, Name::cac_AdditionalDocumentReference)) {
+      return Context::additionalDocument;
+    }
     if (names.is(element, Name::cac_PostalAddress) &&
         under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
       return Context::buyerPostalAddress;
@@ -101,6 +121,10 @@ class UblBinding final : public Binding {
       if (indicatorIs(names, element, false)) return Context::documentAllowance;
       if (indicatorIs(names, element, true)) return Context::documentCharge;
     }
+    if (names.is(element, Name::cac_Address) &&
+        under(names, ancestors, {Name::cac_Delivery, Name::cac_DeliveryLocation})) {
+      return Context::deliverToAddress;
+    }
     if (names.is(element, Name::cac_LegalMonetaryTotal)) return Context::documentTotals;
     if (ancestors.empty() &&
         (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))) {
@@ -109,6 +133,8 @@ class UblBinding final : public Binding {
     if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine)) {
       return Context::line;
     }
+    if (names.is(element, Name::cac_AdditionalItemProperty)) return Context::itemAttribute;
+    if (names.is(element, Name::cac_BillingReference)) return Context::precedingInvoice;
     if (names.is(element, Name::cac_PostalAddress) &&
         under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
       return Context::sellerPostalAddress;
