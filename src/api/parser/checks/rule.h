@@ -42,6 +42,10 @@ enum class Context : std::uint8_t {
   vatBreakdown,
   documentAllowance,
   documentCharge,
+  // A line's, an allowance's and a charge's VAT category, of the VAT scheme.
+  lineVatCategory,
+  allowanceVatCategory,
+  chargeVatCategory,
   count
 };
 

@@ -89,6 +89,16 @@ bool indicatorIs(const DocumentNames& names, const xml::Element& item, bool valu
   return false;
 }
 
+// [cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT']
+bool ofVatScheme(const DocumentNames& names, const xml::Element& category) {
+  for (const xml::Element scheme : category.children()) {
+    if (!names.is(scheme, Name::cac_TaxScheme)) continue;
+    const auto id = names.child(scheme, Name::cbc_ID);
+    if (id && collapsedUpper(id->text().value_or(std::string_view())) == "VAT") return true;
+  }
+  return false;
+}
+
 class UblBinding final : public Binding {
  public:
   const Terms& terms() const override { return kTerms; }
@@ -147,6 +157,18 @@ class UblBinding final : public Binding {
     if (names.is(element, Name::cac_TaxSubtotal) && !ancestors.empty() &&
         names.is(ancestors.back(), Name::cac_TaxTotal)) {
       return Context::vatBreakdown;
+    }
+    if (names.is(element, Name::cac_TaxCategory) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_AllowanceCharge) && ofVatScheme(names, element)) {
+      if (indicatorIs(names, ancestors.back(), false)) return Context::allowanceVatCategory;
+      if (indicatorIs(names, ancestors.back(), true)) return Context::chargeVatCategory;
+    }
+    if (names.is(element, Name::cac_ClassifiedTaxCategory) && ancestors.size() >= 2 &&
+        names.is(ancestors.back(), Name::cac_Item) &&
+        (names.is(ancestors[ancestors.size() - 2], Name::cac_InvoiceLine) ||
+         names.is(ancestors[ancestors.size() - 2], Name::cac_CreditNoteLine)) &&
+        ofVatScheme(names, element)) {
+      return Context::lineVatCategory;
     }
     return std::nullopt;
   }
