@@ -92,6 +92,20 @@ struct Terms {
   Term taxCurrency;       // BT-6
   Term taxPointDate;      // BT-7
   Term taxPointDateCode;  // BT-8
+  // Below a payment means and a payee's account.
+  Term paymentMeansCode;  // BT-81
+  Term payeeAccountId;    // BT-84, below the payment means
+  Term accountId;         // BT-84, below the account
+  // Below a party: its name, its identifiers, its VAT identifiers (kept
+  // with their scheme) and its postal address; and, below a party's parent,
+  // the seller's name and identifiers.
+  Term partyName;
+  Term partyIds;
+  Term partyTaxSchemes;
+  Term partyTaxId;
+  Term partyPostalAddress;
+  Term sellerNames;
+  Term sellerIds;
 };
 
 // The elements above one element, the document element first.

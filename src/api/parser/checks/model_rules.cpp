@@ -341,10 +341,6 @@ bool allowanceChargeVatCategory(const Scope& scope, std::string&) {
   return found;
 }
 
-bool hasSchemeId(const Scope& scope, std::string&) {
-  return scope.node.attribute("schemeID").has_value();
-}
-
 // Each VAT accounting currency has a VAT total in it.
 bool taxCurrencyTotal(const Scope& scope, std::string& why) {
   const Terms& terms = termsOf(scope);
@@ -374,6 +370,62 @@ bool taxPointDateOrCode(const Scope& scope, std::string&) {
            termExists(scope, scope.node, terms.taxPointDateCode));
 }
 
+// Whether any text of the first set equals (as written) any of the second.
+bool anyEqual(const Scope& scope, const xml::Element& a, const Term& first, const xml::Element& b,
+              const Term& second) {
+  bool equal = false;
+  eachOfTerm(scope, a, first, [&](const xml::Element& x) {
+    const std::string_view left = x.text().value_or(std::string_view());
+    eachOfTerm(scope, b, second, [&](const xml::Element& y) {
+      if (left == y.text().value_or(std::string_view())) equal = true;
+    });
+  });
+  return equal;
+}
+
+// A payee is another party than the seller: by name and by identifier.
+bool payeeOtherThanSeller(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  if (!termExists(scope, scope.node, terms.partyName)) return false;
+  if (!scope.parent) return true;
+  return !anyEqual(scope, scope.node, terms.partyName, *scope.parent, terms.sellerNames) &&
+         !anyEqual(scope, scope.node, terms.partyIds, *scope.parent, terms.sellerIds);
+}
+
+// An account is given for a credit transfer, and only then required.
+bool accountForTransfer(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  const auto code = termElement(scope, scope.node, terms.paymentMeansCode);
+  const std::string value = code ? collapsed(code->text().value_or(std::string_view())) : "";
+  if (value != "30" && value != "58") return true;
+  return termExists(scope, scope.node, terms.payeeAccountId);
+}
+
+// A card number shows at most 10 characters.
+bool shortCardNumber(const Scope& scope, std::string& why) {
+  const std::string value = collapsed(scope.node.text().value_or(std::string_view()));
+  std::size_t characters = 0;
+  for (const char c : value) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
+  }
+  if (characters <= 10) return true;
+  why = "Znakova: " + std::to_string(characters);
+  return false;
+}
+
+bool representativeVatId(const Scope& scope, std::string&) {
+  const Terms& terms = termsOf(scope);
+  bool found = false;
+  eachVatCategory(scope, scope.node, terms.partyTaxSchemes, [&](const xml::Element& scheme) {
+    if (termExists(scope, scheme, terms.partyTaxId)) found = true;
+  });
+  return found;
+}
+
+bool hasAttribute(const Scope& scope, const char* name) {
+  return scope.node.attribute(name).has_value();
+}
+
 // The artefact states these rules as always kept: the model cannot check
 // that a reason and its code mean the same.
 bool alwaysKept(const Scope&, std::string&) { return true; }
@@ -393,10 +445,13 @@ const std::vector<Rule>& modelRules() {
     std::vector<Rule> list = {
         {"BR-52", E, Context::additionalDocument, &filled<&Terms::documentReference>,
          "Prateći dokument nema oznaku (BT-122)."},
-        {"BR-63", E, Context::buyerElectronicAddress, &hasSchemeId,
+        {"BR-63", E, Context::buyerElectronicAddress,
+         [](const Scope& scope, std::string&) { return hasAttribute(scope, "schemeID"); },
          "Elektronička adresa kupca (BT-49) nema oznaku sheme."},
         {"BR-11", E, Context::buyerPostalAddress, &filled<&Terms::countryCode>,
          "Adresa kupca nema oznaku države (BT-55)."},
+        {"BR-51", Level::warning, Context::cardNumber, &shortCardNumber,
+         "Broj platne kartice (BT-87) ne bi smio biti naveden s više od 10 znakova."},
         {"BR-57", E, Context::deliverToAddress, &present<&Terms::countryCode>,
          "Adresa isporuke nema oznaku države (BT-80)."},
         {"BR-31", E, Context::documentAllowance, &present<&Terms::allowanceChargeAmount>,
@@ -532,12 +587,36 @@ const std::vector<Rule>& modelRules() {
                   termExists(scope, scope.node, terms.attributeValue);
          },
          "Svojstvo artikla nema naziv (BT-160) ili vrijednost (BT-161)."},
+        {"BR-65", E, Context::itemClassification,
+         [](const Scope& scope, std::string&) { return hasAttribute(scope, "listID"); },
+         "Šifra klasifikacije artikla (BT-158) nema oznaku sheme."},
+        {"BR-64", E, Context::itemStandardId,
+         [](const Scope& scope, std::string&) { return hasAttribute(scope, "schemeID"); },
+         "Standardna oznaka artikla (BT-157) nema oznaku sheme."},
+        {"BR-17", E, Context::payee, &payeeOtherThanSeller,
+         "Primatelj plaćanja nema naziv (BT-59) ili je isti kao prodavatelj."},
+        {"BR-50", E, Context::payeeAccount, &filled<&Terms::accountId>,
+         "Račun za uplatu nema broj (BT-84)."},
+        {"BR-49", E, Context::paymentMeans, &present<&Terms::paymentMeansCode>,
+         "Uputa za plaćanje nema šifru načina plaćanja (BT-81)."},
+        {"BR-61", E, Context::paymentMeans, &accountForTransfer,
+         "Za plaćanje transakcijskim računom (šifra 30 ili 58) nema broja računa za uplatu "
+         "(BT-84)."},
         {"BR-55", E, Context::precedingInvoice, &present<&Terms::precedingInvoiceNumber>,
          "Referenca na prethodni račun nema broj tog računa (BT-25)."},
-        {"BR-62", E, Context::sellerElectronicAddress, &hasSchemeId,
+        {"BR-62", E, Context::sellerElectronicAddress,
+         [](const Scope& scope, std::string&) { return hasAttribute(scope, "schemeID"); },
          "Elektronička adresa prodavatelja (BT-34) nema oznaku sheme."},
         {"BR-09", E, Context::sellerPostalAddress, &filled<&Terms::countryCode>,
          "Adresa prodavatelja nema oznaku države (BT-40)."},
+        {"BR-18", E, Context::taxRepresentative, &filled<&Terms::partyName>,
+         "Porezni zastupnik prodavatelja nema naziv (BT-62)."},
+        {"BR-19", E, Context::taxRepresentative, &present<&Terms::partyPostalAddress>,
+         "Porezni zastupnik prodavatelja nema poštansku adresu (BG-12)."},
+        {"BR-56", E, Context::taxRepresentative, &representativeVatId,
+         "Porezni zastupnik prodavatelja nema PDV identifikator (BT-63)."},
+        {"BR-20", E, Context::taxRepresentativeAddress, &filled<&Terms::countryCode>,
+         "Adresa poreznog zastupnika nema oznaku države (BT-69)."},
         {"BR-CO-14", E, Context::taxTotal, &taxTotal,
          "Ukupni PDV (BT-110) nije jednak zbroju iznosa PDV-a po kategorijama (BT-117)."},
         {"BR-45", E, Context::vatBreakdown, &present<&Terms::taxableAmount>,

@@ -37,6 +37,8 @@ namespace accbridge::parser::checks {
   X(cac, AdditionalItemProperty)      \
   X(cac, Address)                     \
   X(cac, BillingReference)            \
+  X(cac, CardAccount)                 \
+  X(cac, CommodityClassification)     \
   X(cac, Country)                     \
   X(cac, Delivery)                    \
   X(cac, DeliveryLocation)            \
@@ -44,6 +46,14 @@ namespace accbridge::parser::checks {
   X(cac, InvoicePeriod)               \
   X(cac, CreditNoteLine)              \
   X(cac, ClassifiedTaxCategory)       \
+  X(cac, PartyIdentification)         \
+  X(cac, PartyName)                   \
+  X(cac, PartyTaxScheme)              \
+  X(cac, PayeeFinancialAccount)       \
+  X(cac, PayeeParty)                  \
+  X(cac, PaymentMeans)                \
+  X(cac, StandardItemIdentification)  \
+  X(cac, TaxRepresentativeParty)      \
   X(cac, InvoiceLine)                 \
   X(cac, Item)                        \
   X(cac, Price)                       \
@@ -71,6 +81,10 @@ namespace accbridge::parser::checks {
   X(cbc, DocumentCurrencyCode)        \
   X(cbc, DescriptionCode)             \
   X(cbc, EndpointID)                  \
+  X(cbc, CompanyID)                   \
+  X(cbc, ItemClassificationCode)      \
+  X(cbc, PaymentMeansCode)            \
+  X(cbc, PrimaryAccountNumberID)      \
   X(cbc, ID)                          \
   X(cbc, TaxCurrencyCode)             \
   X(cbc, TaxPointDate)                \

@@ -61,6 +61,17 @@ const Terms kTerms = {
     Path{Name::cbc_TaxCurrencyCode},
     Path{Name::cbc_TaxPointDate},
     Path{Name::cac_InvoicePeriod, Name::cbc_DescriptionCode},
+    Path{Name::cbc_PaymentMeansCode},
+    Path{Name::cac_PayeeFinancialAccount, Name::cbc_ID},
+    Path{Name::cbc_ID},
+    Path{Name::cac_PartyName, Name::cbc_Name},
+    Path{Name::cac_PartyIdentification, Name::cbc_ID},
+    Path{Name::cac_PartyTaxScheme},
+    Path{Name::cbc_CompanyID},
+    Path{Name::cac_PostalAddress},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PartyName, Name::cbc_Name},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PartyIdentification,
+         Name::cbc_ID},
 };
 
 bool under(const DocumentNames& names, const Ancestors& ancestors,
@@ -99,6 +110,49 @@ bool ofVatScheme(const DocumentNames& names, const xml::Element& category) {
   return false;
 }
 
+bool underLineItem(const DocumentNames& names, const Ancestors& ancestors, Name next) {
+  return under(names, ancestors, {Name::cac_InvoiceLine, Name::cac_Item, next}) ||
+         under(names, ancestors, {Name::cac_CreditNoteLine, Name::cac_Item, next});
+}
+
+// The contexts that are basic elements, in the artefact's order.
+std::optional<Context> basicContextOf(const DocumentNames& names, const xml::Element& element,
+                                      const Ancestors& ancestors) {
+  if (names.is(element, Name::cbc_EndpointID)) {
+    if (under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
+      return Context::buyerElectronicAddress;
+    }
+    if (under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
+      return Context::sellerElectronicAddress;
+    }
+    return std::nullopt;
+  }
+  if (names.is(element, Name::cbc_PrimaryAccountNumberID) &&
+      under(names, ancestors, {Name::cac_PaymentMeans, Name::cac_CardAccount})) {
+    return Context::cardNumber;
+  }
+  if (names.is(element, Name::cbc_ItemClassificationCode) &&
+      underLineItem(names, ancestors, Name::cac_CommodityClassification)) {
+    return Context::itemClassification;
+  }
+  if (names.is(element, Name::cbc_ID) &&
+      underLineItem(names, ancestors, Name::cac_StandardItemIdentification)) {
+    return Context::itemStandardId;
+  }
+  return std::nullopt;
+}
+
+// cac:PaymentMeans[cbc:PaymentMeansCode = '30' or cbc:PaymentMeansCode =
+// '58']: a credit transfer, its code compared as written.
+bool creditTransfer(const DocumentNames& names, const xml::Element& means) {
+  for (const xml::Element code : means.children()) {
+    if (!names.is(code, Name::cbc_PaymentMeansCode)) continue;
+    const std::string_view text = code.text().value_or(std::string_view());
+    if (text == "30" || text == "58") return true;
+  }
+  return false;
+}
+
 class UblBinding final : public Binding {
  public:
   const Terms& terms() const override { return kTerms; }
@@ -110,14 +164,7 @@ class UblBinding final : public Binding {
     // addresses is an aggregate: most elements, the basic ones, are passed
     // over at one comparison.
     if (!ancestors.empty() && !names.in(element, Space::cac)) {
-      if (!names.is(element, Name::cbc_EndpointID)) return std::nullopt;
-      if (under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
-        return Context::buyerElectronicAddress;
-      }
-      if (under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
-        return Context::sellerElectronicAddress;
-      }
-      return std::nullopt;
+      return basicContextOf(names, element, ancestors);
     }
     if (names.is(element, Name::cac_AdditionalDocumentReference)) {
       return Context::additionalDocument;
@@ -144,10 +191,22 @@ class UblBinding final : public Binding {
       return Context::line;
     }
     if (names.is(element, Name::cac_AdditionalItemProperty)) return Context::itemAttribute;
+    if (names.is(element, Name::cac_PayeeParty)) return Context::payee;
+    if (names.is(element, Name::cac_PayeeFinancialAccount) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_PaymentMeans) &&
+        creditTransfer(names, ancestors.back())) {
+      return Context::payeeAccount;
+    }
+    if (names.is(element, Name::cac_PaymentMeans)) return Context::paymentMeans;
     if (names.is(element, Name::cac_BillingReference)) return Context::precedingInvoice;
     if (names.is(element, Name::cac_PostalAddress) &&
         under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
       return Context::sellerPostalAddress;
+    }
+    if (names.is(element, Name::cac_TaxRepresentativeParty)) return Context::taxRepresentative;
+    if (names.is(element, Name::cac_PostalAddress) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_TaxRepresentativeParty)) {
+      return Context::taxRepresentativeAddress;
     }
     if (names.is(element, Name::cac_TaxTotal) && ancestors.size() == 1 &&
         (names.is(ancestors[0], Name::ubl_Invoice) ||
