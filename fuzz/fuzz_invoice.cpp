@@ -17,6 +17,10 @@
 // the output folder holds nothing but the tables and the folder
 // `attachments`, which holds exactly the files that attachments.csv names,
 // each a plain file of the listed size under a name that is safe on Windows.
+// The run also asks for the checks: checks.csv is a table of five columns
+// whose records are those the checks give for the tree read afresh, errors
+// before warnings; a refused invoice of which nothing is read may have it, a
+// document that is no invoice never.
 
 #include <algorithm>
 #include <cctype>
@@ -28,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/parser/checks/checks_table.h"
 #include "api/parser/exceptions/exceptions.h"
 #include "api/parser/field_extraction.h"
 #include "api/parser/methods/parse_main.h"
@@ -227,8 +232,8 @@ fuzz::Records readTable(const std::filesystem::path& path, std::size_t columns) 
 
 void checkExtras(const std::filesystem::path& dir, const xml::Element& top,
                  parser::DocumentKind kind) {
-  const std::set<std::string> allowed = {"invoice.xml", "header.csv",      "body.csv",
-                                         "vat.csv",     "attachments.csv", "attachments"};
+  const std::set<std::string> allowed = {"invoice.xml", "header.csv",  "body.csv",       "vat.csv",
+                                         "checks.csv",  "attachments", "attachments.csv"};
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (allowed.count(entry.path().filename().string()) == 0) {
       fail("the run wrote outside its tables and attachments", entry.path().string());
@@ -258,6 +263,25 @@ void checkExtras(const std::filesystem::path& dir, const xml::Element& top,
   FUZZ_CHECK(found == saved, "the attachments folder holds other files than the list names");
 }
 
+// checks.csv holds the records the checks give for the document, errors
+// first.
+void checkChecks(const std::filesystem::path& dir, const xml::Document& document,
+                 parser::DocumentKind kind) {
+  const fuzz::Records written = readTable(dir / "checks.csv", 5);
+  const parser::ExtractedRows rows = parser::checkRows(document, kind);
+  FUZZ_CHECK(written.size() == 1 + rows.rows.size(), "checks.csv misses or adds a record");
+  FUZZ_CHECK(written[0] == parser::checksColumns(), "checks.csv has other column labels");
+  bool warnings = false;
+  for (std::size_t row = 1; row < written.size(); ++row) {
+    const std::string& level = written[row][1];
+    FUZZ_CHECK(level == "greška" || level == "upozorenje", "a check has an unknown level");
+    if (level == "upozorenje") warnings = true;
+    FUZZ_CHECK(!(warnings && level == "greška"), "an error follows a warning in checks.csv");
+    FUZZ_CHECK(!written[row][0].empty() && written[row][3].rfind('/', 0) == 0,
+               "a check has no rule id or no place");
+  }
+}
+
 bool sameRows(const parser::ExtractedRows& a, const parser::ExtractedRows& b) {
   return a.labels == b.labels && a.rows == b.rows;
 }
@@ -277,6 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove_all(dir / "attachments");
   std::filesystem::remove(dir / "vat.csv");
   std::filesystem::remove(dir / "attachments.csv");
+  std::filesystem::remove(dir / "checks.csv");
 
   std::optional<xml::Document> fresh;
   try {
@@ -288,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The parser's own run: the file read once, header.csv, then body.csv.
   try {
-    method.run({"-i", invoicePath, "-dir", dir.string(), "-extra", "vat,attachments"});
+    method.run({"-i", invoicePath, "-dir", dir.string(), "-extra", "vat,attachments,checks"});
   } catch (const parser::InputFileException& error) {
     FUZZ_CHECK(!fresh, "a document read from bytes was refused from its file");
     FUZZ_CHECK(fuzz::readFile(dir / "header.csv") == kEarlier &&
@@ -305,6 +330,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    !std::filesystem::exists(dir / "attachments.csv") &&
                    !std::filesystem::exists(dir / "attachments"),
                "a refused document got extra tables");
+    if (std::filesystem::exists(dir / "checks.csv")) {
+      const auto top = readFrom(*fresh).first;
+      const auto kind = parser::documentKind(top.namespaceName(), top.localName());
+      FUZZ_CHECK(kind.has_value(), "a document that is no invoice got checks.csv");
+      checkChecks(dir, *fresh, *kind);
+    }
     return 0;
   } catch (const std::exception& error) {
     fail("the extraction failed other than with bad input", error.what());
@@ -318,6 +349,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(deciding.element.index() == top.index() && deciding.kind == readAs,
              "the invoice is read from another element than the walk finds");
   checkExtras(dir, top, kind);
+  const auto checkedKind = parser::documentKind(top.namespaceName(), top.localName());
+  FUZZ_CHECK(std::filesystem::exists(dir / "checks.csv") == checkedKind.has_value(),
+             "an invoice got no checks.csv, or a stray document got one");
+  if (checkedKind) checkChecks(dir, *fresh, *checkedKind);
   (void)sharedReader.parseText(kOtherDocument);
   for (const char* type : {"header", "body"}) {
     const parser::FieldMap map =

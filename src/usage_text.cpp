@@ -29,9 +29,10 @@ std::vector<std::string> usageLines(const std::vector<std::unique_ptr<API_BASE>>
                    "  -i <file or folder>   the invoice (ParseEracun) or the folder of "
                    "invoices (ParseFolder)",
                    "  -dir <folder>         where header.csv and body.csv go",
-                   "  -extra vat,attachments",
-                   "                        also vat.csv, and attachments.csv with the "
-                   "embedded files in attachments/",
+                   "  -extra vat,attachments,checks",
+                   "                        also vat.csv, attachments.csv with the "
+                   "embedded files in attachments/, and checks.csv with the rules the "
+                   "invoice breaks",
                    "",
                    "Each run prints a \"Running\" line and at most one outcome line; "
                    "its result goes into the file after -o.",

@@ -68,8 +68,13 @@ QualifiedName NameCache::split(std::string_view reported) {
   if (separator == std::string_view::npos) {
     return {Document::kNoNamespace, builder_.intern(reported)};
   }
-  return {builder_.intern(reported.substr(0, separator)),
-          builder_.intern(reported.substr(separator + 1))};
+  const std::string_view rest = reported.substr(separator + 1);
+  const auto second = rest.find(separator_);
+  if (second == std::string_view::npos) {
+    return {builder_.intern(reported.substr(0, separator)), builder_.intern(rest)};
+  }
+  return {builder_.intern(reported.substr(0, separator)), builder_.intern(rest.substr(0, second)),
+          builder_.intern(rest.substr(second + 1))};
 }
 
 void NameCache::keepInStepWithBuilder() {

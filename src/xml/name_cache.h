@@ -3,7 +3,8 @@
 // Turns the names a namespace-aware parser reports into a document's name ids.
 //
 // The parser reports each element and attribute name as one string: the
-// namespace name, a separator and the local name, or the local name alone.
+// namespace name, a separator and the local name, then a separator and the
+// prefix when the document wrote one; or the local name alone.
 // The same few names come back all through a document and across the
 // documents of a run, and in namespaced documents they are long: a
 // cross-industry invoice's element names run past a hundred bytes, nearly all
@@ -23,6 +24,9 @@ namespace accbridge::xml {
 struct QualifiedName {
   NameId namespaceId;
   NameId localNameId;
+  // The prefix the document wrote the name with; the empty name's id for
+  // none. Only a report may say nothing of prefixes and give this default.
+  NameId prefixId = Document::kNoNamespace;
 };
 
 // A name seen before is found in a small table indexed by the name's length

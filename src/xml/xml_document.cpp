@@ -86,7 +86,7 @@ std::uint32_t DocumentBuilder::appendCharacters(std::string_view data) {
   return static_cast<std::uint32_t>(offset);
 }
 
-void DocumentBuilder::startElement(NameId namespaceId, NameId localNameId) {
+void DocumentBuilder::startElement(NameId namespaceId, NameId localNameId, NameId prefixId) {
   if (open_.empty() && !document_.elements_.empty()) {
     throw std::logic_error("a document has one document element");
   }
@@ -104,6 +104,7 @@ void DocumentBuilder::startElement(NameId namespaceId, NameId localNameId) {
   Document::Node node{};
   node.namespaceId = namespaceId;
   node.localNameId = localNameId;
+  node.prefixId = prefixId;
   node.firstAttribute = static_cast<std::uint32_t>(document_.attributes_.size());
   node.firstChild = Document::kNoNode;
   node.nextSibling = Document::kNoNode;

@@ -86,6 +86,7 @@ class Document {
   struct Node {
     NameId namespaceId;
     NameId localNameId;
+    NameId prefixId;
     std::uint32_t firstAttribute;
     std::uint32_t attributeCount;
     std::uint32_t textOffset;
@@ -128,6 +129,8 @@ class Element {
   std::string_view localName() const { return document_->name(localNameId()); }
   NameId namespaceId() const { return node().namespaceId; }
   NameId localNameId() const { return node().localNameId; }
+  // The prefix the document wrote the element's name with; empty for none.
+  std::string_view prefix() const { return document_->name(node().prefixId); }
 
   // The character data directly inside the element before its first child
   // element, references resolved, CDATA included, white space kept; nothing
@@ -201,7 +204,8 @@ class DocumentBuilder {
   DocumentBuilder();
 
   NameId intern(std::string_view name);
-  void startElement(NameId namespaceId, NameId localNameId);
+  void startElement(NameId namespaceId, NameId localNameId,
+                    NameId prefixId = Document::kNoNamespace);
   void addAttribute(NameId namespaceId, NameId localNameId, std::string_view value);
   // Only the text before an element's first child element is kept; the
   // parser reports the white space between elements as text too, so the test

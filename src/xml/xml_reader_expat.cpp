@@ -110,6 +110,9 @@ class Reader::Session {
     // for randomness at every reset.
     XML_SetHashSalt(parser, salt_ + ++documents_ * 0x9E3779B97F4A7C15ULL);
     XML_SetUserData(parser, this);
+    // Names come with the prefix the document wrote them with, which the
+    // checks show in the places they report.
+    XML_SetReturnNSTriplet(parser, XML_TRUE);
     XML_SetElementHandler(parser, &Session::onStart, &Session::onEnd);
     XML_SetCharacterDataHandler(parser, &Session::onCharacters);
     XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -195,7 +198,7 @@ class Reader::Session {
     auto* self = static_cast<Session*>(data);
     self->guarded([&] {
       const QualifiedName element = self->names_.resolve(name);
-      self->builder_.startElement(element.namespaceId, element.localNameId);
+      self->builder_.startElement(element.namespaceId, element.localNameId, element.prefixId);
       for (const XML_Char** pair = attributes; *pair != nullptr; pair += 2) {
         const QualifiedName attribute = self->names_.resolve(pair[0]);
         self->builder_.addAttribute(attribute.namespaceId, attribute.localNameId, pair[1]);

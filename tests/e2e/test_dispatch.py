@@ -140,7 +140,7 @@ class HelpTest(E2ETestCase):
                 lines = result.stdout.decode("ascii").split("\r\n")
                 self.assertEqual(lines[5:9], SERVICE_LINES)
                 self.assertEqual(lines[-1], "")
-                self.assertIn("  -extra vat,attachments", lines)
+                self.assertIn("  -extra vat,attachments,checks", lines)
                 self.assertIn("README.md", lines[-2])
                 self.assertEqual(os.listdir(self.path()), [])
 

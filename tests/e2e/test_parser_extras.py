@@ -118,11 +118,11 @@ VAT_CASES = {
 }
 
 UNKNOWN_EXTRA = ("Input error - -extra has an unknown item '{}'; -extra takes a "
-                 "comma-separated list of vat and attachments.")
+                 "comma-separated list of vat, attachments and checks.")
 EMPTY_EXTRA = ("Input error - -extra has an empty item in '{}'; -extra takes a "
-               "comma-separated list of vat and attachments.")
-NO_EXTRA = ("Input error - -extra has no value; -extra takes a comma-separated list of vat "
-            "and attachments.")
+               "comma-separated list of vat, attachments and checks.")
+NO_EXTRA = ("Input error - -extra has no value; -extra takes a comma-separated list of vat, "
+            "attachments and checks.")
 
 
 class ExtraFlagTest(ParserTestCase):

@@ -38,6 +38,23 @@ std::string reported(const std::string& space, const std::string& local) {
   return space.empty() ? local : space + kSeparator + local;
 }
 
+// A name written with a prefix is reported with it after a second
+// separator: the same namespace and local name as without it, and the
+// prefix kept beside them, each spelling cached on its own.
+TEST(NameCache, PrefixesComeWithTheNameTheyWrite) {
+  Names names;
+  const std::string space = "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+  const QualifiedName plain = names.resolve(reported(space, "ID"));
+  const QualifiedName prefixed = names.resolve(reported(space, "ID") + kSeparator + "cbc");
+  const QualifiedName other = names.resolve(reported(space, "ID") + kSeparator + "b");
+  EXPECT_EQ(names.spelled(prefixed), names.spelled(plain));
+  EXPECT_EQ(names.spelled(other), names.spelled(plain));
+  EXPECT_EQ(plain.prefixId, Document::kNoNamespace);
+  EXPECT_NE(prefixed.prefixId, other.prefixId);
+  EXPECT_EQ(names.resolve(reported(space, "ID") + kSeparator + "cbc").prefixId, prefixed.prefixId);
+  EXPECT_EQ(names.spelled({prefixed.prefixId, prefixed.prefixId}).second, "cbc");
+}
+
 // Names of the same length that end in the same sixteen bytes start their
 // search in the same slot; each must still come back as itself, however they
 // alternate, and whether it was met before or not.

@@ -10,7 +10,8 @@ namespace accbridge::parser {
 namespace {
 
 InputFileException badList(const std::string& why) {
-  return InputFileException(why + "; -extra takes a comma-separated list of vat and attachments.");
+  return InputFileException(
+      why + "; -extra takes a comma-separated list of vat, attachments and checks.");
 }
 
 }  // namespace
@@ -28,6 +29,8 @@ Extras extrasOf(const Arguments& args) {
       extras.vat = true;
     } else if (item == "attachments") {
       extras.attachments = true;
+    } else if (item == "checks") {
+      extras.checks = true;
     } else if (item.empty()) {
       throw badList("-extra has an empty item in '" + *list + "'");
     } else {

@@ -11,6 +11,7 @@ namespace accbridge::parser {
 struct Extras {
   bool vat = false;          // vat.csv: the invoice's VAT breakdown
   bool attachments = false;  // attachments.csv and the files in attachments/
+  bool checks = false;       // checks.csv: the rules the invoice breaks
 };
 
 constexpr const char* ARGS_EXTRA = "-extra";

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "api/parser/checks/checks_table.h"
 #include "api/parser/exceptions/exceptions.h"
 #include "api/parser/field_extraction.h"
 #include "api/parser/vat_breakdown.h"
@@ -165,6 +166,15 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path, xml
       converted.header = prepareCsv(maps_.headerColumns, header);
       throw;
     }
+    // The checks read the same tree; an invoice of which nothing could be
+    // read gets them too, to learn what it lacks. A stray document read as an
+    // invoice for want of anything better is none: it gets no checks.
+    const auto checkedKind =
+        documentKind(deciding.element.namespaceName(), deciding.element.localName());
+    if (extras.checks && checkedKind) {
+      converted.checks =
+          prepareCsv(checksColumns(), buildRows([&] { return checkRows(document, *checkedKind); }));
+    }
     if (nothingRead(header, *body)) throw nothingReadFailure(document.root());
     converted.header = prepareCsv(maps_.headerColumns, header);
     converted.body = prepareCsv(maps_.bodyColumns, *body);
@@ -198,6 +208,8 @@ void MethodParseEracunBase::commit(ConvertedInvoice& converted, const std::strin
     }
     writeCsv(list, platform::joinUtf8Path(output_dir, "attachments.csv"), placing);
   }
+  if (converted.checks)
+    writeCsv(*converted.checks, platform::joinUtf8Path(output_dir, "checks.csv"), placing);
   if (converted.failure) std::rethrow_exception(converted.failure);
 }
 

@@ -28,6 +28,9 @@ struct ConvertedInvoice {
   // Asked for with -extra, and made only for an invoice whose tables are made.
   std::optional<PreparedCsv> vat;
   std::optional<PreparedAttachments> attachments;
+  // Also for an invoice of which nothing could be read: it says what is
+  // missing.
+  std::optional<PreparedCsv> checks;
   std::exception_ptr failure;  // reading the document or building rows
 };
 
@@ -73,7 +76,7 @@ class MethodParseEracunBase {
   ConvertedInvoice convert(const std::string& xml_path, xml::Reader& reader,
                            const Extras& extras) const;
   // Writes what `convert` prepared into `output_dir`, header.csv first, then
-  // body.csv, vat.csv, the attachments and attachments.csv, each table placed
+  // body.csv, vat.csv, the attachments, attachments.csv and checks.csv, each table placed
   // as `placing` says, then rethrows the failure that stopped the conversion.
   void commit(ConvertedInvoice& converted, const std::string& output_dir,
               Placing placing = Placing::replace) const;

@@ -1,0 +1,15 @@
+#pragma once
+
+// The EN 16931 model rules, written once over the business terms and read
+// through a syntax's binding.
+
+#include <vector>
+
+#include "api/parser/checks/rule.h"
+
+namespace accbridge::parser::checks {
+
+// In the order of the artefact's model rules.
+const std::vector<Rule>& modelRules();
+
+}  // namespace accbridge::parser::checks

@@ -1,0 +1,185 @@
+#pragma once
+
+// The element names the checks read, and the walks over the tree they make.
+//
+// Each name is an entry of one list, resolved once per document to the
+// document's own name ids (a name the document never uses matches nothing),
+// so that every step of a walk compares two numbers.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string_view>
+
+#include "xml/xml_document.h"
+
+namespace accbridge::parser::checks {
+
+// The namespaces of both syntaxes.
+#define ACCBRIDGE_CHECK_NAMESPACES(X)                                                          \
+  X(ubl, "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2")                             \
+  X(cn, "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2")                           \
+  X(cac, "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2")           \
+  X(cbc, "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2")               \
+  X(rsm, "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100")                       \
+  X(ram, "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100") \
+  X(udt, "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100")
+
+// Every element name a check reads: its namespace (above) and local name.
+#define ACCBRIDGE_CHECK_NAMES(X)      \
+  X(ubl, Invoice)                     \
+  X(cn, CreditNote)                   \
+  X(cac, AccountingCustomerParty)     \
+  X(cac, AccountingSupplierParty)     \
+  X(cac, AllowanceCharge)             \
+  X(cac, AdditionalDocumentReference) \
+  X(cac, AdditionalItemProperty)      \
+  X(cac, Address)                     \
+  X(cac, BillingReference)            \
+  X(cac, CardAccount)                 \
+  X(cac, CommodityClassification)     \
+  X(cac, Country)                     \
+  X(cac, Delivery)                    \
+  X(cac, DeliveryLocation)            \
+  X(cac, InvoiceDocumentReference)    \
+  X(cac, InvoicePeriod)               \
+  X(cac, CreditNoteLine)              \
+  X(cac, ClassifiedTaxCategory)       \
+  X(cac, PartyIdentification)         \
+  X(cac, PartyName)                   \
+  X(cac, PartyTaxScheme)              \
+  X(cac, PayeeFinancialAccount)       \
+  X(cac, PayeeParty)                  \
+  X(cac, PaymentMeans)                \
+  X(cac, StandardItemIdentification)  \
+  X(cac, TaxRepresentativeParty)      \
+  X(cac, InvoiceLine)                 \
+  X(cac, Item)                        \
+  X(cac, Price)                       \
+  X(cac, TaxCategory)                 \
+  X(cac, TaxScheme)                   \
+  X(cac, LegalMonetaryTotal)          \
+  X(cac, Party)                       \
+  X(cac, PartyLegalEntity)            \
+  X(cac, PostalAddress)               \
+  X(cac, TaxSubtotal)                 \
+  X(cac, TaxTotal)                    \
+  X(cbc, AllowanceChargeReason)       \
+  X(cbc, AllowanceChargeReasonCode)   \
+  X(cbc, AllowanceTotalAmount)        \
+  X(cbc, BaseAmount)                  \
+  X(cbc, CreditedQuantity)            \
+  X(cbc, InvoicedQuantity)            \
+  X(cbc, Name)                        \
+  X(cbc, Percent)                     \
+  X(cbc, PriceAmount)                 \
+  X(cbc, ChargeIndicator)             \
+  X(cbc, ChargeTotalAmount)           \
+  X(cbc, CreditNoteTypeCode)          \
+  X(cbc, CustomizationID)             \
+  X(cbc, DocumentCurrencyCode)        \
+  X(cbc, DescriptionCode)             \
+  X(cbc, EndpointID)                  \
+  X(cbc, CompanyID)                   \
+  X(cbc, ItemClassificationCode)      \
+  X(cbc, PaymentMeansCode)            \
+  X(cbc, PrimaryAccountNumberID)      \
+  X(cbc, ID)                          \
+  X(cbc, TaxCurrencyCode)             \
+  X(cbc, TaxPointDate)                \
+  X(cbc, Value)                       \
+  X(cbc, IdentificationCode)          \
+  X(cbc, InvoiceTypeCode)             \
+  X(cbc, IssueDate)                   \
+  X(cbc, Amount)                      \
+  X(cbc, LineExtensionAmount)         \
+  X(cbc, PayableAmount)               \
+  X(cbc, PayableRoundingAmount)       \
+  X(cbc, PrepaidAmount)               \
+  X(cbc, RegistrationName)            \
+  X(cbc, TaxAmount)                   \
+  X(cbc, TaxExclusiveAmount)          \
+  X(cbc, TaxInclusiveAmount)          \
+  X(cbc, TaxableAmount)
+
+enum class Space : std::uint8_t {
+#define ACCBRIDGE_ENUM_SPACE(prefix, uri) prefix,
+  ACCBRIDGE_CHECK_NAMESPACES(ACCBRIDGE_ENUM_SPACE)
+#undef ACCBRIDGE_ENUM_SPACE
+      count
+};
+
+enum class Name : std::uint16_t {
+#define ACCBRIDGE_ENUM_NAME(space, local) space##_##local,
+  ACCBRIDGE_CHECK_NAMES(ACCBRIDGE_ENUM_NAME)
+#undef ACCBRIDGE_ENUM_NAME
+      count
+};
+
+// A walk through children, one name per step.
+struct Path {
+  static constexpr std::size_t kLongest = 6;
+  constexpr Path(std::initializer_list<Name> names) {
+    for (const Name name : names) steps[length++] = name;
+  }
+  std::array<Name, kLongest> steps{};
+  std::size_t length = 0;
+};
+
+// The list resolved for one document.
+class DocumentNames {
+ public:
+  explicit DocumentNames(const xml::Document& document);
+
+  bool is(const xml::Element& element, Name name) const {
+    const Resolved& resolved = ids_[static_cast<std::size_t>(name)];
+    return resolved.known && element.localNameId() == resolved.local &&
+           element.namespaceId() == resolved.space;
+  }
+
+  // The first child of that name.
+  std::optional<xml::Element> child(const xml::Element& parent, Name name) const;
+  // The first element the path reaches, each step through the first child
+  // that leads on: as a path expression's first match in document order.
+  std::optional<xml::Element> first(const xml::Element& from, const Path& path) const;
+  // Calls `visit` for each element the path reaches, in document order.
+  template <typename Visit>
+  void each(const xml::Element& from, const Path& path, Visit&& visit) const {
+    eachFrom(from, path, 0, visit);
+  }
+  // How many children of that name.
+  std::size_t count(const xml::Element& parent, Name name) const;
+  // Whether the element is in that namespace.
+  bool in(const xml::Element& element, Space space) const {
+    const auto& id = spaces_[static_cast<std::size_t>(space)];
+    return id && element.namespaceId() == *id;
+  }
+
+ private:
+  struct Resolved {
+    bool known = false;
+    xml::NameId space = 0;
+    xml::NameId local = 0;
+  };
+  bool firstFrom(const xml::Element& from, const Path& path, std::size_t step,
+                 std::optional<xml::Element>& found) const;
+  template <typename Visit>
+  void eachFrom(const xml::Element& from, const Path& path, std::size_t step, Visit& visit) const {
+    if (step == path.length) {
+      visit(from);
+      return;
+    }
+    for (const xml::Element child : from.children()) {
+      if (is(child, path.steps[step])) eachFrom(child, path, step + 1, visit);
+    }
+  }
+
+  std::array<Resolved, static_cast<std::size_t>(Name::count)> ids_{};
+  std::array<std::optional<xml::NameId>, static_cast<std::size_t>(Space::count)> spaces_{};
+};
+
+// Whether the text, white space collapsed, is empty: normalize-space(x) = ''.
+bool blank(std::optional<std::string_view> text);
+
+}  // namespace accbridge::parser::checks

@@ -1,0 +1,105 @@
+#include "api/parser/checks/term_values.h"
+
+namespace accbridge::parser::checks {
+
+std::optional<xml::Element> termElement(const Scope& scope, const xml::Element& from,
+                                        const Term& term) {
+  std::optional<xml::Element> found;
+  for (std::size_t i = 0; i < term.count; ++i) {
+    const auto candidate = scope.names.first(from, term.paths[i]);
+    if (candidate && (!found || candidate->index() < found->index())) found = candidate;
+  }
+  return found;
+}
+
+bool termExists(const Scope& scope, const xml::Element& from, const Term& term) {
+  return termElement(scope, from, term).has_value();
+}
+
+bool termFilled(const Scope& scope, const xml::Element& from, const Term& term) {
+  for (std::size_t i = 0; i < term.count; ++i) {
+    const auto element = scope.names.first(from, term.paths[i]);
+    if (element && !blank(element->text())) return true;
+  }
+  return false;
+}
+
+Decimal castDecimal(const xml::Element& element, std::string_view label) {
+  const std::string_view text = element.text().value_or(std::string_view());
+  const std::optional<Decimal> value = Decimal::parse(text);
+  if (!value) throw NotANumber(label, text);
+  return *value;
+}
+
+std::optional<Decimal> termDecimal(const Scope& scope, const xml::Element& from, const Term& term,
+                                   std::string_view label) {
+  const auto element = termElement(scope, from, term);
+  if (!element) return std::nullopt;
+  return castDecimal(*element, label);
+}
+
+std::optional<bool> booleanOf(std::string_view text) {
+  while (!text.empty() && blank(text.substr(0, 1))) text.remove_prefix(1);
+  while (!text.empty() && blank(text.substr(text.size() - 1))) text.remove_suffix(1);
+  if (text == "true" || text == "1") return true;
+  if (text == "false" || text == "0") return false;
+  return std::nullopt;
+}
+
+bool castBoolean(const xml::Element& element, std::string_view label) {
+  const std::string_view text = element.text().value_or(std::string_view());
+  const std::optional<bool> value = booleanOf(text);
+  if (!value) throw NotANumber(label, text);
+  return *value;
+}
+
+std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term) {
+  const auto element = termElement(scope, from, term);
+  if (!element) return 0;
+  const std::string_view text = element->text().value_or(std::string_view());
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return 0;
+  // Characters, not bytes: every byte that does not continue a UTF-8
+  // sequence starts a character.
+  std::size_t characters = 0;
+  for (const char c : text.substr(point + 1)) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
+  }
+  return characters;
+}
+
+std::string collapsed(std::string_view text) {
+  std::string result;
+  bool space = false;
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      space = !result.empty();
+      continue;
+    }
+    if (space) result += ' ';
+    space = false;
+    result += c;
+  }
+  return result;
+}
+
+std::string collapsedUpper(std::string_view text) {
+  std::string result = collapsed(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+int compareWithZero(const xml::Element& element, std::string_view label) {
+  const std::string_view text = element.text().value_or(std::string_view());
+  const std::string value = collapsed(text);
+  if (value == "NaN") return 2;
+  if (value == "INF" || value == "+INF") return 1;
+  if (value == "-INF") return -1;
+  const std::optional<Decimal> number = Decimal::parseNumber(text);
+  if (!number) throw NotANumber(label, text);
+  return number->compare(Decimal());
+}
+
+}  // namespace accbridge::parser::checks

@@ -1,0 +1,243 @@
+// The UBL invoice and credit note's binding of the business terms.
+
+#include "api/parser/checks/binding.h"
+
+#include <string>
+
+#include "api/parser/checks/term_values.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+const Terms kTerms = {
+    Path{Name::cbc_CustomizationID},
+    Path{Name::cbc_ID},
+    Path{Name::cbc_IssueDate},
+    Term{Path{Name::cbc_InvoiceTypeCode}, Path{Name::cbc_CreditNoteTypeCode}},
+    Path{Name::cbc_DocumentCurrencyCode},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PartyLegalEntity,
+         Name::cbc_RegistrationName},
+    Path{Name::cac_AccountingCustomerParty, Name::cac_Party, Name::cac_PartyLegalEntity,
+         Name::cbc_RegistrationName},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PostalAddress},
+    Path{Name::cac_AccountingCustomerParty, Name::cac_Party, Name::cac_PostalAddress},
+    Term{Path{Name::cac_InvoiceLine}, Path{Name::cac_CreditNoteLine}},
+    Path{Name::cac_Country, Name::cbc_IdentificationCode},
+    Path{Name::cbc_LineExtensionAmount},
+    Path{Name::cbc_TaxExclusiveAmount},
+    Path{Name::cbc_TaxInclusiveAmount},
+    Path{Name::cbc_PayableAmount},
+    Path{Name::cbc_AllowanceTotalAmount},
+    Path{Name::cbc_ChargeTotalAmount},
+    Path{Name::cbc_PrepaidAmount},
+    Path{Name::cbc_PayableRoundingAmount},
+    Path{Name::cbc_LineExtensionAmount},
+    Path{Name::cac_AllowanceCharge},
+    Path{Name::cbc_ChargeIndicator},
+    Path{Name::cbc_Amount},
+    Path{Name::cbc_TaxAmount},
+    Path{Name::cac_TaxSubtotal},
+    Path{Name::cac_TaxTotal},
+    Path{Name::cbc_ID},
+    Term{Path{Name::cbc_InvoicedQuantity}, Path{Name::cbc_CreditedQuantity}},
+    Path{Name::cac_Item, Name::cbc_Name},
+    Path{Name::cac_Price, Name::cbc_PriceAmount},
+    Path{Name::cac_Price, Name::cac_AllowanceCharge, Name::cbc_BaseAmount},
+    Path{Name::cac_Item, Name::cac_ClassifiedTaxCategory},
+    Path{Name::cbc_TaxableAmount},
+    Path{Name::cac_TaxCategory},
+    Path{Name::cbc_ID},
+    Path{Name::cbc_Percent},
+    Path{Name::cac_TaxScheme, Name::cbc_ID},
+    Path{Name::cbc_AllowanceChargeReason},
+    Path{Name::cbc_AllowanceChargeReasonCode},
+    Path{Name::cbc_BaseAmount},
+    Path{Name::cac_TaxCategory},
+    Path{Name::cbc_ID},
+    Path{Name::cbc_Name},
+    Path{Name::cbc_Value},
+    Path{Name::cac_InvoiceDocumentReference, Name::cbc_ID},
+    Path{Name::cbc_TaxCurrencyCode},
+    Path{Name::cbc_TaxPointDate},
+    Path{Name::cac_InvoicePeriod, Name::cbc_DescriptionCode},
+    Path{Name::cbc_PaymentMeansCode},
+    Path{Name::cac_PayeeFinancialAccount, Name::cbc_ID},
+    Path{Name::cbc_ID},
+    Path{Name::cac_PartyName, Name::cbc_Name},
+    Path{Name::cac_PartyIdentification, Name::cbc_ID},
+    Path{Name::cac_PartyTaxScheme},
+    Path{Name::cbc_CompanyID},
+    Path{Name::cac_PostalAddress},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PartyName, Name::cbc_Name},
+    Path{Name::cac_AccountingSupplierParty, Name::cac_Party, Name::cac_PartyIdentification,
+         Name::cbc_ID},
+};
+
+bool under(const DocumentNames& names, const Ancestors& ancestors,
+           std::initializer_list<Name> path) {
+  if (ancestors.size() < path.size()) return false;
+  std::size_t at = ancestors.size() - path.size();
+  for (const Name name : path) {
+    if (!names.is(ancestors[at++], name)) return false;
+  }
+  return true;
+}
+
+bool isInvoice(const DocumentNames& names, const xml::Element& element) {
+  return names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote);
+}
+
+// [cbc:ChargeIndicator = value]: any of the indicators is that boolean. An
+// indicator that is no boolean makes the document one the exchange's
+// validators give no verdict on; here it makes the item neither an
+// allowance nor a charge, and the totals' rules report it.
+bool indicatorIs(const DocumentNames& names, const xml::Element& item, bool value) {
+  for (const xml::Element child : item.children()) {
+    if (!names.is(child, Name::cbc_ChargeIndicator)) continue;
+    if (booleanOf(child.text().value_or(std::string_view())) == value) return true;
+  }
+  return false;
+}
+
+// [cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT']
+bool ofVatScheme(const DocumentNames& names, const xml::Element& category) {
+  for (const xml::Element scheme : category.children()) {
+    if (!names.is(scheme, Name::cac_TaxScheme)) continue;
+    const auto id = names.child(scheme, Name::cbc_ID);
+    if (id && collapsedUpper(id->text().value_or(std::string_view())) == "VAT") return true;
+  }
+  return false;
+}
+
+bool underLineItem(const DocumentNames& names, const Ancestors& ancestors, Name next) {
+  return under(names, ancestors, {Name::cac_InvoiceLine, Name::cac_Item, next}) ||
+         under(names, ancestors, {Name::cac_CreditNoteLine, Name::cac_Item, next});
+}
+
+// The contexts that are basic elements, in the artefact's order.
+std::optional<Context> basicContextOf(const DocumentNames& names, const xml::Element& element,
+                                      const Ancestors& ancestors) {
+  if (names.is(element, Name::cbc_EndpointID)) {
+    if (under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
+      return Context::buyerElectronicAddress;
+    }
+    if (under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
+      return Context::sellerElectronicAddress;
+    }
+    return std::nullopt;
+  }
+  if (names.is(element, Name::cbc_PrimaryAccountNumberID) &&
+      under(names, ancestors, {Name::cac_PaymentMeans, Name::cac_CardAccount})) {
+    return Context::cardNumber;
+  }
+  if (names.is(element, Name::cbc_ItemClassificationCode) &&
+      underLineItem(names, ancestors, Name::cac_CommodityClassification)) {
+    return Context::itemClassification;
+  }
+  if (names.is(element, Name::cbc_ID) &&
+      underLineItem(names, ancestors, Name::cac_StandardItemIdentification)) {
+    return Context::itemStandardId;
+  }
+  return std::nullopt;
+}
+
+// cac:PaymentMeans[cbc:PaymentMeansCode = '30' or cbc:PaymentMeansCode =
+// '58']: a credit transfer, its code compared as written.
+bool creditTransfer(const DocumentNames& names, const xml::Element& means) {
+  for (const xml::Element code : means.children()) {
+    if (!names.is(code, Name::cbc_PaymentMeansCode)) continue;
+    const std::string_view text = code.text().value_or(std::string_view());
+    if (text == "30" || text == "58") return true;
+  }
+  return false;
+}
+
+class UblBinding final : public Binding {
+ public:
+  const Terms& terms() const override { return kTerms; }
+
+  // In the artefact's order of rules; an element takes the first it matches.
+  std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
+                                   const Ancestors& ancestors) const override {
+    // Every context below the document element but the electronic
+    // addresses is an aggregate: most elements, the basic ones, are passed
+    // over at one comparison.
+    if (!ancestors.empty() && !names.in(element, Space::cac)) {
+      return basicContextOf(names, element, ancestors);
+    }
+    if (names.is(element, Name::cac_AdditionalDocumentReference)) {
+      return Context::additionalDocument;
+    }
+    if (names.is(element, Name::cac_PostalAddress) &&
+        under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
+      return Context::buyerPostalAddress;
+    }
+    if (names.is(element, Name::cac_AllowanceCharge) && ancestors.size() == 1 &&
+        isInvoice(names, ancestors[0])) {
+      if (indicatorIs(names, element, false)) return Context::documentAllowance;
+      if (indicatorIs(names, element, true)) return Context::documentCharge;
+    }
+    if (names.is(element, Name::cac_Address) &&
+        under(names, ancestors, {Name::cac_Delivery, Name::cac_DeliveryLocation})) {
+      return Context::deliverToAddress;
+    }
+    if (names.is(element, Name::cac_LegalMonetaryTotal)) return Context::documentTotals;
+    if (ancestors.empty() &&
+        (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))) {
+      return Context::invoice;
+    }
+    if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine)) {
+      return Context::line;
+    }
+    if (names.is(element, Name::cac_AdditionalItemProperty)) return Context::itemAttribute;
+    if (names.is(element, Name::cac_PayeeParty)) return Context::payee;
+    if (names.is(element, Name::cac_PayeeFinancialAccount) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_PaymentMeans) &&
+        creditTransfer(names, ancestors.back())) {
+      return Context::payeeAccount;
+    }
+    if (names.is(element, Name::cac_PaymentMeans)) return Context::paymentMeans;
+    if (names.is(element, Name::cac_BillingReference)) return Context::precedingInvoice;
+    if (names.is(element, Name::cac_PostalAddress) &&
+        under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
+      return Context::sellerPostalAddress;
+    }
+    if (names.is(element, Name::cac_TaxRepresentativeParty)) return Context::taxRepresentative;
+    if (names.is(element, Name::cac_PostalAddress) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_TaxRepresentativeParty)) {
+      return Context::taxRepresentativeAddress;
+    }
+    if (names.is(element, Name::cac_TaxTotal) && ancestors.size() == 1 &&
+        (names.is(ancestors[0], Name::ubl_Invoice) ||
+         names.is(ancestors[0], Name::cn_CreditNote))) {
+      return Context::taxTotal;
+    }
+    if (names.is(element, Name::cac_TaxSubtotal) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_TaxTotal)) {
+      return Context::vatBreakdown;
+    }
+    if (names.is(element, Name::cac_TaxCategory) && !ancestors.empty() &&
+        names.is(ancestors.back(), Name::cac_AllowanceCharge) && ofVatScheme(names, element)) {
+      if (indicatorIs(names, ancestors.back(), false)) return Context::allowanceVatCategory;
+      if (indicatorIs(names, ancestors.back(), true)) return Context::chargeVatCategory;
+    }
+    if (names.is(element, Name::cac_ClassifiedTaxCategory) && ancestors.size() >= 2 &&
+        names.is(ancestors.back(), Name::cac_Item) &&
+        (names.is(ancestors[ancestors.size() - 2], Name::cac_InvoiceLine) ||
+         names.is(ancestors[ancestors.size() - 2], Name::cac_CreditNoteLine)) &&
+        ofVatScheme(names, element)) {
+      return Context::lineVatCategory;
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+const Binding& ublBinding() {
+  static const UblBinding binding;
+  return binding;
+}
+
+}  // namespace accbridge::parser::checks

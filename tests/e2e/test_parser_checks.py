@@ -1,0 +1,135 @@
+"""checks.csv, asked for with -extra checks: the rules an invoice breaks, one
+record per rule at each place it breaks, in the same run and from the same
+reading as the other tables. Which rules fire on which document is the
+business of the official test sets' tables; this suite holds what they do
+not: the flag among the others, the file's exact bytes, an invoice of which
+nothing could be read, and documents that get no checks at all."""
+
+import os
+
+from parser_support import CAC, CBC, ParserTestCase, invoice, result_error
+
+CHECKS_RECORD = "Oznaka pravila;Razina;Skup pravila;Mjesto;Opis\r\n".encode("utf-8")
+
+
+def ubl_invoice(content):
+    return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
+            f'<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2" '
+            f'xmlns:cac="{CAC}" xmlns:cbc="{CBC}">{content}</Invoice>')
+
+
+def party(role, name):
+    return (f"<cac:{role}><cac:Party><cac:PostalAddress><cac:Country>"
+            f"<cbc:IdentificationCode>DE</cbc:IdentificationCode></cac:Country>"
+            f"</cac:PostalAddress><cac:PartyTaxScheme><cbc:CompanyID>DE123456789</cbc:CompanyID>"
+            f"<cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme></cac:PartyTaxScheme>"
+            f"<cac:PartyLegalEntity><cbc:RegistrationName>{name}</cbc:RegistrationName>"
+            f"</cac:PartyLegalEntity></cac:Party></cac:{role}>")
+
+
+def line(number, amount, name):
+    return (f'<cac:InvoiceLine><cbc:ID>{number}</cbc:ID>'
+            f'<cbc:InvoicedQuantity unitCode="C62">1</cbc:InvoicedQuantity>'
+            f'<cbc:LineExtensionAmount currencyID="EUR">{amount}</cbc:LineExtensionAmount>'
+            f'<cac:Item><cbc:Name>{name}</cbc:Name><cac:ClassifiedTaxCategory><cbc:ID>S</cbc:ID>'
+            f'<cbc:Percent>25</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>'
+            f'</cac:ClassifiedTaxCategory></cac:Item><cac:Price>'
+            f'<cbc:PriceAmount currencyID="EUR">{amount}</cbc:PriceAmount></cac:Price>'
+            f'</cac:InvoiceLine>')
+
+
+# Sound but for its totals: the lines add up to 100.10, not 100.00, and the
+# amount due is a cent above the total with VAT.
+BROKEN_TOTALS = ubl_invoice(
+    "<cbc:CustomizationID>urn:cen.eu:en16931:2017</cbc:CustomizationID><cbc:ID>R-7</cbc:ID>"
+    "<cbc:IssueDate>2026-01-15</cbc:IssueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode>"
+    "<cbc:DocumentCurrencyCode>EUR</cbc:DocumentCurrencyCode>"
+    + party("AccountingSupplierParty", "Prodavatelj GmbH")
+    + party("AccountingCustomerParty", "Kupac AG")
+    + '<cac:TaxTotal><cbc:TaxAmount currencyID="EUR">25.00</cbc:TaxAmount><cac:TaxSubtotal>'
+    '<cbc:TaxableAmount currencyID="EUR">100.00</cbc:TaxableAmount>'
+    '<cbc:TaxAmount currencyID="EUR">25.00</cbc:TaxAmount><cac:TaxCategory><cbc:ID>S</cbc:ID>'
+    "<cbc:Percent>25</cbc:Percent><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>"
+    "</cac:TaxCategory></cac:TaxSubtotal></cac:TaxTotal><cac:LegalMonetaryTotal>"
+    '<cbc:LineExtensionAmount currencyID="EUR">100.00</cbc:LineExtensionAmount>'
+    '<cbc:TaxExclusiveAmount currencyID="EUR">100.00</cbc:TaxExclusiveAmount>'
+    '<cbc:TaxInclusiveAmount currencyID="EUR">125.00</cbc:TaxInclusiveAmount>'
+    '<cbc:PayableAmount currencyID="EUR">125.01</cbc:PayableAmount></cac:LegalMonetaryTotal>'
+    + line(1, "60.00", "Vijak") + line(2, "40.10", "Matica"))
+
+BROKEN_TOTALS_CHECKS = CHECKS_RECORD + (
+    "BR-CO-10;greška;EN 16931;/Invoice/cac:LegalMonetaryTotal;Zbroj neto iznosa stavaka "
+    "(BT-106) nije jednak zbroju neto iznosa svih stavaka (BT-131). BT-106 je 100, a treba "
+    "biti 100.1.\r\n"
+    "BR-CO-16;greška;EN 16931;/Invoice/cac:LegalMonetaryTotal;Iznos za plaćanje (BT-115) nije "
+    "ukupni iznos s PDV-om (BT-112) umanjen za plaćeni iznos (BT-113) i uvećan za zaokruženje "
+    "(BT-114). BT-115 je 125.01, a treba biti 125.\r\n").encode("utf-8")
+
+# An invoice element and nothing in it: refused, and checks.csv lists what
+# it lacks.
+EMPTY_INVOICE = ubl_invoice("")
+EMPTY_INVOICE_CHECKS = CHECKS_RECORD + "".join(
+    f"{rule};greška;EN 16931;/Invoice;{text}\r\n" for rule, text in [
+        ("BR-01", "Račun nema identifikator specifikacije (BT-24)."),
+        ("BR-02", "Račun nema broj (BT-1)."),
+        ("BR-03", "Račun nema datum izdavanja (BT-2)."),
+        ("BR-04", "Račun nema šifru vrste računa (BT-3)."),
+        ("BR-05", "Račun nema šifru valute (BT-5)."),
+        ("BR-06", "Račun nema naziv prodavatelja (BT-27)."),
+        ("BR-07", "Račun nema naziv kupca (BT-44)."),
+        ("BR-08", "Račun nema poštansku adresu prodavatelja (BG-5)."),
+        ("BR-10", "Račun nema poštansku adresu kupca (BG-8)."),
+        ("BR-16", "Račun nema nijednu stavku (BG-25)."),
+        ("BR-CO-18", "Račun nema nijednu rekapitulaciju PDV-a (BG-23)."),
+    ]).encode("utf-8")
+
+
+class ChecksTableTest(ParserTestCase):
+    def run_one(self, name, xml, *extra):
+        self.write(os.path.join("in", name), xml)
+        result = self.run_parser("ParseEracun", "-i", os.path.join("in", name),
+                                 "-dir", name + ".out", *extra)
+        self.assertRan(result)
+        return name + ".out"
+
+    def test_a_broken_invoice_converts_and_checks_csv_holds_the_verdict(self):
+        out = self.run_one("r.xml", BROKEN_TOTALS, "-extra", "checks")
+        self.assertResult(b"OK")
+        self.assertEqual(sorted(self.listing(out)), ["body.csv", "checks.csv", "header.csv"])
+        self.assertEqual(self.read(out, "checks.csv"), BROKEN_TOTALS_CHECKS)
+
+    def test_checks_join_the_other_extras_and_change_none_of_them(self):
+        plain = self.run_one("plain.xml", BROKEN_TOTALS, "-extra", "vat,attachments")
+        both = self.run_one("both.xml", BROKEN_TOTALS, "-extra", "checks,vat,attachments,checks")
+        self.assertEqual(sorted(self.listing(both)),
+                         sorted(self.listing(plain) + ["checks.csv"]))
+        for table in self.listing(plain):
+            with self.subTest(table):
+                self.assertEqual(self.read(both, table), self.read(plain, table))
+        self.assertEqual(self.read(both, "checks.csv"), BROKEN_TOTALS_CHECKS)
+
+    def test_a_sound_invoice_gets_the_label_record_alone(self):
+        sound = BROKEN_TOTALS.replace(">40.10<", ">40.00<").replace(">125.01<", ">125.00<")
+        out = self.run_one("sound.xml", sound, "-extra", "checks")
+        self.assertEqual(self.read(out, "checks.csv"), CHECKS_RECORD)
+
+    def test_an_invoice_of_which_nothing_is_read_says_what_it_lacks(self):
+        out = self.run_one("empty.xml", EMPTY_INVOICE, "-extra", "checks,vat")
+        self.assertResultStartsWith(300, "Processing error - Error processing XML fields: no "
+                                         "invoice field and no line found")
+        self.assertEqual(self.listing(out), ["checks.csv"])
+        self.assertEqual(self.read(out, "checks.csv"), EMPTY_INVOICE_CHECKS)
+
+    def test_no_checks_for_what_is_no_invoice(self):
+        order = ('<Order xmlns="urn:oasis:names:specification:ubl:schema:xsd:Order-2" '
+                 f'xmlns:cbc="{CBC}"><cbc:ID>N-1</cbc:ID></Order>')
+        for name, xml in {"order.xml": order, "broken.xml": "<Invoice><cbc:ID>",
+                          "stray.xml": "<x/>"}.items():
+            with self.subTest(name):
+                out = self.run_one(name, xml, "-extra", "checks")
+                self.assertEqual(self.listing(out), [])
+
+    def test_without_the_flag_there_is_no_checks_csv(self):
+        out = self.run_one("r.xml", invoice("R-1", [("1", "Vijak")]))
+        self.assertResult(b"OK")
+        self.assertEqual(sorted(self.listing(out)), ["body.csv", "header.csv"])
