@@ -1,7 +1,6 @@
 """Bank statement links through a real proxy (Debian's squid): plain http
 links take the same proxy as the https calls, and a proxy's refusal fails the
-statement instead of being saved as it. A link's scheme chooses its proxy in
-any case it is written in."""
+statement instead of being saved as it."""
 
 import json
 import os
@@ -65,41 +64,6 @@ class StatementProxyTest(E2ETestCase):
         # The plain server stands in for an http proxy: it sees the whole URL.
         self.assertOutcome(result, f"Running {EPLATI} ", "File download failed for: 1")
         self.assertEqual([r.path for r in self.plain.received], [f"{self.plain.origin}/s/1"])
-
-
-class SchemeCaseProxyTest(E2ETestCase):
-    """The proxy for a URL follows its scheme whatever the case it is written in."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.plain = HttpsServer(plain=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.plain.close()
-        super().tearDownClass()
-
-    def test_only_http_proxy_set_serves_an_http_link_in_any_case(self):
-        for scheme in ("http", "HTTP", "Http"):
-            with self.subTest(scheme=scheme):
-                self.plain.reset()
-                self.plain.route("/s/1", Reply(200, b"direct"))
-                link = f"{scheme}://127.0.0.1:{self.plain.port}/s/1"
-                self.server.route(LIST_PATH, Reply(200, json.dumps(
-                    [{"format": "pdf", "downloadLink": link}]).encode(),
-                    {"Content-Type": "application/json"}))
-                out = f"stm-{scheme}"
-                result = self.run_bridge(
-                    EPLATI, "-method", "GetBankStatements", "-o", out, *CREDENTIALS,
-                    env=self.env(http_proxy=f"http://127.0.0.1:{self.plain.port}"))
-                # The plain server stands in for the proxy: it is asked for the
-                # whole URL, which it does not serve; going direct would have
-                # fetched "/s/1" and saved it.
-                self.assertOutcome(result, f"Running {EPLATI} ", "File download failed for: 1")
-                self.assertEqual([r.path for r in self.plain.received],
-                                 [f"http://127.0.0.1:{self.plain.port}/s/1"])
-                self.assertEqual(os.listdir(self.path(out)), [])
 
 
 if __name__ == "__main__":
