@@ -249,13 +249,13 @@ class DirectoryTest(StatementsTestCase):
 class ProxySchemeTest(StatementsTestCase):
     def test_only_http_proxy_set_serves_an_http_link_in_any_case(self):
         proxy = f"http://127.0.0.1:{self.plain.port}"
-        for scheme in ("http", "HTTP", "Http"):
+        for number, scheme in enumerate(("http", "HTTP", "Http")):
             with self.subTest(scheme=scheme):
                 self.plain.reset()
                 self.plain.route("/s/1", Reply(200, b"direct"))
                 self.answer([{"format": "pdf",
                               "downloadLink": f"{scheme}://127.0.0.1:{self.plain.port}/s/1"}])
-                out = f"stm-{scheme}"
+                out = f"stm{number}"  # names that differ in case alone are one on Windows
                 result = self.run_bridge(EPLATI, "-method", "GetBankStatements", "-o", out,
                                          *CREDENTIALS, env=self.env(http_proxy=proxy))
                 # The plain server stands in for the proxy: it is asked for the
