@@ -358,8 +358,11 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
   FUZZ_CHECK(request.has_value(), "no request was made");
   FUZZ_CHECK(request->verb == method->method, "the request's verb");
   FUZZ_CHECK(request->url == method->baseURL + "/" + path, "the request's URL");
-  FUZZ_CHECK(request->maxRedirects == 0 && !request->allowPlainHttp,
-             "an API call may follow redirects or speak plain HTTP");
+  // Redirects are followed as every request follows them; what they may
+  // take where is the redirect policy's to decide, not the call's.
+  FUZZ_CHECK(request->maxRedirects == platform::HttpRequest{}.maxRedirects,
+             "an API call with a hop limit of its own");
+  FUZZ_CHECK(!request->allowPlainHttp, "an API call may speak plain HTTP");
   if (api.identifier() == "-api_eplati") {
     const bool post = request->verb == "POST";
     FUZZ_CHECK(request->headers.size() == (post ? 2u : 1u), "the bank-data headers");

@@ -113,19 +113,20 @@ class DownloadTest(StatementsTestCase):
         self.assertEqual([self.read("stm", f"IZVOD_00{i + 1}.pdf") for i in range(4)],
                          [b"ok", b"created", b"copy", b""])
 
-    def test_redirects_are_followed_up_to_five_over_http_and_https(self):
-        def chain(prefix, hops, server):
+    def test_redirects_are_followed_up_to_five_from_http_on_to_https(self):
+        # The first hops over plain HTTP, the rest over HTTPS: https never
+        # leads back to http.
+        def chain(prefix, hops):
+            def server(hop):
+                return self.plain if hop < 3 else self.server
             for hop in range(hops):
-                target = self.plain if hop % 2 == 0 else self.server
-                server_for_hop = self.server if hop % 2 == 0 else self.plain
-                server_for_hop.route(f"/{prefix}/{hop}",
-                                     Reply(302, b"", {"Location": f"{target.origin}/{prefix}/{hop + 1}"}))
-            last = self.plain if hops % 2 == 1 else self.server
-            last.route(f"/{prefix}/{hops}", Reply(200, f"{prefix} content".encode()))
-            return f"{self.server.origin}/{prefix}/0"
+                server(hop).route(f"/{prefix}/{hop}", Reply(302, b"", {
+                    "Location": f"{server(hop + 1).origin}/{prefix}/{hop + 1}"}))
+            server(hops).route(f"/{prefix}/{hops}", Reply(200, f"{prefix} content".encode()))
+            return f"{self.plain.origin}/{prefix}/0"
 
-        self.answer([{"format": "pdf", "downloadLink": chain("five", 5, self.server)},
-                     {"format": "pdf", "downloadLink": chain("six", 6, self.server)},
+        self.answer([{"format": "pdf", "downloadLink": chain("five", 5)},
+                     {"format": "pdf", "downloadLink": chain("six", 6)},
                      {"format": "pdf", "downloadLink": self.link("never")}])
         self.assertRunning(self.statements(), "File download failed for: 2")
         self.assertEqual(self.read("stm", "IZVOD_001.pdf"), b"five content")

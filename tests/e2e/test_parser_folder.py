@@ -296,12 +296,28 @@ class ParseFolderTest(FolderCase):
                          "the output folder holds the input folder."))
                 self.assertEqual(sorted(os.walk(work)), before)
 
+    def test_output_folder_inside_the_input_is_refused_before_it_is_made(self):
+        work = self.path("work")
+        cases = ["in/out", "in/out/deeper", "./in/../in/out", os.path.join(work, "in", "out"),
+                 "in/existing"]
+        for output_dir in cases:
+            with self.subTest(output=output_dir):
+                self.write("work/in/a.xml", invoice("1"))
+                os.makedirs(os.path.join(work, "in", "existing"), exist_ok=True)
+                before = sorted(os.walk(work))
+                self.assertRan(self.run_parser("ParseFolder", "-i", "in", "-dir", output_dir,
+                                               result="../result.txt", cwd=work))
+                self.assertResult(result_error(
+                    200, f"Output error - Failed to prepare output directory '{output_dir}': "
+                         "the output folder is inside the input folder."))
+                self.assertEqual(sorted(os.walk(work)), before)
+
     @needs_links
     def test_links_do_not_hide_that_the_output_holds_the_input(self):
         self.make_input(["a.xml"], folder="real/in")
         os.symlink(self.path("real"), self.path("alias"))
         for input_folder, output_dir in [("alias/in", "real"), ("real/in", "alias"),
-                                         ("alias/in", "alias/in")]:
+                                         ("alias/in", "alias/in"), ("real/in", "alias/in/new")]:
             with self.subTest(input=input_folder, output=output_dir):
                 self.assertRan(self.run_parser("ParseFolder", "-i", input_folder, "-dir",
                                                output_dir))

@@ -233,6 +233,18 @@ class UnknownVolumeTest(FolderCase):
                          "the output folder holds the input folder."))
                 self.assertInputUntouched()
 
+    def test_an_output_folder_inside_the_input_is_refused_before_it_is_made(self):
+        # Windows compares names without case and drops a trailing dot.
+        for output in ["IN\\out", "in./out", "in\\x\\..\\out"]:
+            for env in [None, self.env_of_unknown_volume()]:
+                with self.subTest(output=output, unknown_volume=env is not None):
+                    result = self.parse_folder(output, env=env)
+                    self.assertOutcome(result, f"Running {PARSER} ")
+                    self.assertEqual(self.read("res.txt"), result_error(
+                        200, f"Output error - Failed to prepare output directory '{output}': "
+                             "the output folder is inside the input folder."))
+                    self.assertInputUntouched()
+
     def test_an_output_folder_beside_the_input_is_emptied_and_filled(self):
         self.write(os.path.join("in-out", "old.txt"), "old")
         result = self.parse_folder("in-out", env=self.env_of_unknown_volume())

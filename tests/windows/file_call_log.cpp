@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "named_streams.h"
+
 extern "C" {
 
 using CreateFileFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD,
@@ -22,7 +24,6 @@ using SetInformationFunction = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, 
 
 extern CreateFileFunction __real___imp_CreateFileW;
 extern FlushFunction __real___imp_FlushFileBuffers;
-extern SetInformationFunction __real___imp_SetFileInformationByHandle;
 
 }  // extern "C"
 
@@ -63,7 +64,7 @@ static BOOL WINAPI loggedFlush(HANDLE file) {
 
 static BOOL WINAPI loggedSetInformation(HANDLE file, FILE_INFO_BY_HANDLE_CLASS kind,
                                         LPVOID information, DWORD size) {
-  const BOOL done = __real___imp_SetFileInformationByHandle(file, kind, information, size);
+  const BOOL done = setInformationKeepingStreams(file, kind, information, size);
   if (done && kind == FileRenameInfo) {
     const auto* rename = static_cast<const FILE_RENAME_INFO*>(information);
     logLine(L"rename " + handleText(file) + L" " +

@@ -65,6 +65,9 @@ class AttachmentFolder {
                                                  attachment.extension, position, nameUnits_);
     platform::StagedFile staged(folder_);
     staged.write(*attachment.content);
+    // The supplier's file is a stranger's: Windows opens it with the care it
+    // gives a download (Protected View, SmartScreen).
+    staged.markAsFromInternet();
     for (unsigned variant = 1; variant <= kMostVariants; ++variant) {
       std::string name = variant == 1 ? first : distinctFileName(first, variant, nameUnits_);
       if (place(staged, name)) return name;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/files/files.h"
+#include "platform/files/internet_mark.h"
 #include "platform/files/interrupt_cleanup.h"
 #include "platform/files/native_file.h"
 
@@ -48,6 +49,10 @@ class StagedFile {
   // The same, except that an existing file at `target` is never replaced:
   // gives false and keeps the staged file for another name.
   bool placeAsNew(const std::filesystem::path& target);
+
+  // Marks the file as come from the internet (internet_mark.h) while it
+  // still has its staged name, so that it is never seen unmarked.
+  void markAsFromInternet() { platform::markAsFromInternet(file_); }
 
   const std::filesystem::path& path() const { return file_.path(); }
 

@@ -21,9 +21,11 @@ struct HttpRequest {
   std::string url;
   Headers headers;
   std::string body;  // sent with POST only
-  // API calls carry credentials in their bodies, so they never follow a
-  // redirect and speak HTTPS only. Statement links may redirect over HTTP(S).
-  int maxRedirects = 0;
+  // Every request follows redirects up to this many, as the redirect policy
+  // allows (see redirect_policy.h): what the caller added never leaves the
+  // origin it was meant for.
+  int maxRedirects = 5;
+  // API calls speak HTTPS only; statement links may also be plain http://.
   bool allowPlainHttp = false;
 };
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/http/content_coding.h"
+#include "platform/http/redirect_policy.h"
 #include "platform/http/url_display.h"
 #include "platform/proxy/proxy.h"
 #include "platform/proxy/proxy_login.h"
@@ -78,13 +78,15 @@ bool hasNoBody(long status) { return status < 200 || status == 204 || status == 
 // the status first. libcurl's own decoding is off: it takes a compressed
 // stream that stops short of its end for a complete body.
 struct Transfer {
-  Transfer(CURL* easy, BodySink* receiver, bool follow)
-      : handle(easy), sink(receiver), followsRedirects(follow) {}
+  Transfer(CURL* easy, BodySink* receiver, const Hop& current, RedirectRules redirectRules)
+      : handle(easy), sink(receiver), hop(current), rules(redirectRules) {}
 
   CURL* handle;
   BodySink* sink;
-  bool followsRedirects;     // a redirect's body is then no answer to the sink
-  bool hasLocation = false;  // the current answer names where it moved
+  const Hop& hop;  // the hop under way, which the current answer answers
+  RedirectRules rules;
+  std::optional<std::string> location;       // where the current answer says to go
+  std::optional<RedirectDecision> decision;  // on the current answer, once asked
   bool started = false;
   std::string sinkError;
   std::string tlsVersion;       // of the connection the last answer came over
@@ -113,16 +115,20 @@ struct Transfer {
     sink->start(static_cast<int>(status), type != nullptr ? type : "");
   }
 
-  // A redirect the client follows: its body is passed over, as its headers
-  // are, and the next hop's answer is the one that counts.
-  bool redirected() const {
-    long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-    return followsRedirects && hasLocation && status >= 300 && status < 400;
+  // What the current answer leads to, decided once its headers are all in.
+  const RedirectDecision& redirect() {
+    if (!decision) {
+      long status = 0;
+      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      decision = nextHop(static_cast<int>(status), hop, location, rules);
+    }
+    return *decision;
   }
 
+  // The body of a redirect that is followed, or refused, is no answer to
+  // the sink: it is passed over, as its headers are.
   void deliver(std::string_view bytes) {
-    if (redirected()) return;
+    if (redirect().kind != RedirectDecision::Kind::kFinal) return;
     startIfNeeded();
     if (decoding) {
       decoding->feed(bytes);
@@ -155,9 +161,11 @@ struct Transfer {
     if (line.rfind("HTTP/", 0) == 0) {
       tlsVersion = currentTlsVersion(handle);
       contentEncoding.clear();
-      hasLocation = false;
+      location.reset();
+      decision.reset();
     } else if (namesHeader(line, "location")) {
-      hasLocation = true;
+      // The first one counts, as a server should send only one.
+      if (!location) location = std::string(headerValue(line));
     } else if (!started && namesHeader(line, "content-encoding")) {
       if (!contentEncoding.empty()) contentEncoding += ',';
       contentEncoding += headerValue(line);
@@ -195,9 +203,9 @@ std::uint64_t byteCount(CURL* handle, CURLINFO which) {
 // A request's way to its final answer: each redirect is a hop of its own,
 // with the proxy chosen for its URL. The report adds up the hops.
 struct Hops {
-  std::string url;                    // of the hop under way
+  Hop current;                        // the hop under way
   std::optional<ProxyRoute> proxy;    // chosen for it; nothing when direct
-  long followed = 0;                  // redirects followed so far
+  std::string refusal;                // why the last answer's redirect is not followed
   std::uint64_t bytesSentBefore = 0;  // by the hops before it
   curl_off_t microsecondsBefore = 0;
 };
@@ -224,7 +232,7 @@ ExchangeReport reportOf(CURL* handle, const HttpRequest& request, const Hops& ho
   curl_off_t microseconds = 0;
   curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
   report.seconds = static_cast<double>(hops.microsecondsBefore + microseconds) / 1e6;
-  report.redirects = hops.followed;
+  report.redirects = hops.current.redirectsBefore;
   return report;
 }
 
@@ -236,15 +244,19 @@ void initialiseLibraryOnce(bool& initialised) {
   initialised = true;
 }
 
-// Which schemes the request may use, also where it is redirected to.
-// Redirects are followed hop by hop by the client itself (see stream), not
-// by libcurl, which would keep the first URL's proxy for every hop. libcurl
+// Which schemes the request may use. Redirects are followed hop by hop by
+// the client itself (see performHops), not by libcurl, which would keep the
+// first URL's proxy for every hop; libcurl never follows one. libcurl
 // writes its own account of a failure into `errorBuffer`.
 void applyTarget(CURL* handle, const HttpRequest& request, char* errorBuffer) {
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, request.allowPlainHttp ? "http,https" : "https");
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  // Each hop opens a connection of its own. On one kept from the hop before,
+  // libcurl sends the request again when the connection closes before any
+  // answer, and a POST would then reach the service twice.
+  curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
 }
 
 // Verification of the server and of an https:// proxy, always on. Tells
@@ -308,17 +320,19 @@ void appendHeader(HeaderList& headers, const std::string& line) {
   headers.reset(extended);
 }
 
-// The caller's headers, and for a POST its body. libcurl keeps pointers to
-// both the list returned and the request's body: they must outlive the
-// transfer.
-HeaderList applyHeadersAndBody(CURL* handle, const HttpRequest& request) {
+// The caller's headers, when they may go with the hop, and for a POST the
+// request's body. libcurl keeps pointers to both the list returned and the
+// request's body: they must outlive the hop's transfer.
+HeaderList applyHeadersAndBody(CURL* handle, const HttpRequest& request, const Hop& hop) {
   HeaderList headers;
   appendHeader(headers, std::string("Accept-Encoding: ") + kAcceptedCodings);
-  for (const auto& [name, value] : request.headers) {
+  for (const auto& [name, value] : hop.ownHeaders ? request.headers : Headers()) {
+    // A POST turned into a GET leaves its body behind, and what described it.
+    if (hop.verb != "POST" && namesHeader(name + ":", "content-type")) continue;
     // "Name;" is libcurl's spelling of a header with an empty value.
     appendHeader(headers, value.empty() ? name + ";" : name + ": " + value);
   }
-  if (request.verb == "POST") {
+  if (hop.verb == "POST") {
     if (!hasHeader(request.headers, "Content-Type")) {
       appendHeader(headers, "Content-Type: application/json");
     }
@@ -375,17 +389,19 @@ TransferError failureOf(CURL* handle, const HttpRequest& request, CURLcode resul
                         const char* errorBuffer, const Transfer& transfer, const Hops& hops,
                         bool caBundle) {
   const std::optional<ProxyRoute>& proxy = hops.proxy;
-  std::string reason = withTlsExplanation(libraryReason(result, errorBuffer, transfer), result,
-                                          transfer, proxy, caBundle);
+  std::string reason = !hops.refusal.empty()
+                           ? hops.refusal
+                           : withTlsExplanation(libraryReason(result, errorBuffer, transfer),
+                                                result, transfer, proxy, caBundle);
   // libcurl's texts may quote what it was given; none of it may show here.
   reason = withoutSecretsOf(std::move(reason), request.url);
-  reason = withoutSecretsOf(std::move(reason), hops.url);
+  reason = withoutSecretsOf(std::move(reason), hops.current.url);
   if (proxy) reason = withoutSecrets(std::move(reason), {proxy->username, proxy->password});
   const std::string through =
       proxy ? " (through the proxy " + proxy->address + " from " + proxy->source + ")" : "";
   return TransferError(
       request.verb + " " + displayUrl(request.url) + through + " failed: " + reason,
-      hops.followed > 0 || requestBytesWritten(handle) > 0);
+      hops.current.redirectsBefore > 0 || requestBytesWritten(handle) > 0);
 }
 
 // The end of a body libcurl took whole: an empty body never reached the
@@ -409,48 +425,31 @@ int responseStatus(CURL* handle) {
   return static_cast<int>(status);
 }
 
-// Where a redirect the client follows leads, as libcurl resolves its
-// Location against the hop's URL; nothing when the answer is the final one.
-std::optional<std::string> redirectTarget(CURL* handle, const Transfer& transfer) {
-  if (!transfer.redirected()) return std::nullopt;
-  const char* target = nullptr;
-  curl_easy_getinfo(handle, CURLINFO_REDIRECT_URL, &target);
-  if (target == nullptr) return std::nullopt;
-  return std::string(target);
-}
-
-// The failure libcurl itself reports when it follows redirects past its limit.
-CURLcode tooManyRedirects(char* errorBuffer, int limit) {
-  std::snprintf(errorBuffer, CURL_ERROR_SIZE, "Maximum (%d) redirects followed", limit);
-  return CURLE_TOO_MANY_REDIRECTS;
-}
-
 bool schemeAllowed(const std::string& url, const HttpRequest& request) {
   const std::string scheme = text::urlScheme(url);
   return scheme == "https" || (request.allowPlainHttp && scheme == "http");
 }
 
-// Performs the request, and each redirect it may follow as a hop of its
-// own, begun by `startHop` with the hop's URL; `hops` ends up describing the
-// last one. libcurl's result, or its own failure past the limit.
-CURLcode performHops(CURL* handle, const HttpRequest& request, const Transfer& transfer,
-                     char* errorBuffer, Hops& hops,
-                     const std::function<std::optional<ProxyRoute>(const std::string&)>& startHop) {
+// Performs the request, and each redirect the policy follows as a hop of
+// its own, begun by `startHop`; `hops` ends up describing the last one, and
+// why its redirect was refused if it was. libcurl's result.
+CURLcode performHops(CURL* handle, Transfer& transfer, Hops& hops,
+                     const std::function<std::optional<ProxyRoute>(const Hop&)>& startHop) {
   for (;;) {
-    hops.proxy = startHop(hops.url);
+    hops.proxy = startHop(hops.current);
     const CURLcode result = curl_easy_perform(handle);
     if (result != CURLE_OK) return result;
-    std::optional<std::string> next = redirectTarget(handle, transfer);
-    if (!next) return CURLE_OK;
-    if (hops.followed == request.maxRedirects) {
-      return tooManyRedirects(errorBuffer, request.maxRedirects);
+    const RedirectDecision& decision = transfer.redirect();
+    if (decision.kind == RedirectDecision::Kind::kFinal) return CURLE_OK;
+    if (decision.kind == RedirectDecision::Kind::kRefused) {
+      hops.refusal = decision.reason;
+      return CURLE_OK;
     }
     hops.bytesSentBefore += byteCount(handle, CURLINFO_SIZE_UPLOAD_T);
     curl_off_t microseconds = 0;
     curl_easy_getinfo(handle, CURLINFO_TOTAL_TIME_T, &microseconds);
     hops.microsecondsBefore += microseconds;
-    ++hops.followed;
-    hops.url = std::move(*next);
+    hops.current = decision.next;
   }
 }
 
@@ -497,18 +496,21 @@ int CurlHttpClient::stream(const HttpRequest& request, BodySink& sink) {
   applyTarget(handle, request, errorBuffer);
   const bool caBundle = applyTlsChecks(handle);
   applyConnectionSettings(handle);
-  const HeaderList headers = applyHeadersAndBody(handle, request);
-  Transfer transfer(handle, &sink, request.maxRedirects > 0);
+  Hops hops;
+  hops.current = Hop{request.verb, request.url};
+  Transfer transfer(handle, &sink, hops.current,
+                    RedirectRules{request.maxRedirects, request.allowPlainHttp});
   wireCallbacks(handle, transfer);
 
-  Hops hops;
-  hops.url = request.url;
-  const CURLcode result =
-      performHops(handle, request, transfer, errorBuffer, hops,
-                  [&](const std::string& url) { return startHop(handle, request, url); });
-  const std::exception_ptr sinkFailure = result == CURLE_OK ? finishBody(transfer) : nullptr;
+  HeaderList headers;  // of the hop under way
+  const CURLcode result = performHops(handle, transfer, hops, [&](const Hop& hop) {
+    headers = applyHeadersAndBody(handle, request, hop);
+    return startHop(handle, request, hop.url);
+  });
+  const bool answered = result == CURLE_OK && hops.refusal.empty();
+  const std::exception_ptr sinkFailure = answered ? finishBody(transfer) : nullptr;
   ExchangeReport report = reportOf(handle, request, hops, transfer);
-  if (result != CURLE_OK || !transfer.sinkError.empty()) {
+  if (!answered || !transfer.sinkError.empty()) {
     const TransferError error =
         failureOf(handle, request, result, errorBuffer, transfer, hops, caBundle);
     report.failure = error.what();

@@ -1,19 +1,15 @@
 #include "platform/system/console.h"
 
-#include <cstdio>
+#include <string>
 
 namespace accbridge::platform {
 
 void printLine(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fwrite("\r\n", 1, 2, stdout);
-  std::fflush(stdout);
+  writeStandard(StandardStream::output, std::string(line) + "\r\n");
 }
 
 void printDiagnostic(std::string_view line) {
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fwrite("\n", 1, 1, stderr);
-  std::fflush(stderr);
+  writeStandard(StandardStream::error, std::string(line) + "\n");
 }
 
 }  // namespace accbridge::platform

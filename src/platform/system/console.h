@@ -20,7 +20,14 @@ std::vector<std::string> commandLineArguments(int argc, char** argv);
 // caller sees it even if the run then ends abnormally.
 void printLine(std::string_view line);
 
-// One line on standard error.
+// One line on standard error, ended by LF.
 void printDiagnostic(std::string_view line);
+
+enum class StandardStream { output, error };
+
+// UTF-8 `text` on the stream, flushed at once: the bytes themselves to a
+// pipe or a file; on a Windows console the characters, which the console
+// would otherwise read in its own code page.
+void writeStandard(StandardStream stream, std::string_view text);
 
 }  // namespace accbridge::platform

@@ -1,6 +1,14 @@
 #include "platform/system/console.h"
 
+#include <cstdio>
+
 namespace accbridge::platform {
+
+void writeStandard(StandardStream stream, std::string_view text) {
+  std::FILE* file = stream == StandardStream::output ? stdout : stderr;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
+}
 
 void prepareStandardStreams() {}
 

@@ -10,10 +10,6 @@ namespace accbridge::eplati {
 
 namespace {
 
-// Statement links may pass through a few redirects to a storage server,
-// possibly over plain HTTP; nothing secret travels with these requests.
-constexpr int kMaxStatementRedirects = 5;
-
 const char* kindName(const json::Value& value) {
   switch (value.kind()) {
     case json::Kind::Null:
@@ -109,7 +105,8 @@ void MethodGetBankStatements::saveStatement(const json::Value& statement,
   platform::HttpRequest request;
   request.verb = "GET";
   request.url = std::string(link->text());
-  request.maxRedirects = kMaxStatementRedirects;
+  // Statement links may lead through plain HTTP to a storage server;
+  // nothing secret travels with these requests.
   request.allowPlainHttp = true;
   // The whole body first: a transfer cut short must not leave a file that
   // looks like a complete statement.

@@ -147,13 +147,19 @@ void MethodParseFolder::run(const Arguments& args) const {
 void MethodParseFolder::ensure_output_apart_from_input(const std::string& input_folder,
                                                        const std::string& output_dir) const {
   bool holds = false;
+  bool inside = false;
   try {
-    holds = platform::containsPath(platform::resolvedPath(platform::pathFromUtf8(output_dir)),
-                                   platform::resolvedPath(platform::pathFromUtf8(input_folder)));
+    const auto output = platform::resolvedPath(platform::pathFromUtf8(output_dir));
+    const auto input = platform::resolvedPath(platform::pathFromUtf8(input_folder));
+    holds = platform::containsPath(output, input);
+    inside = !holds && platform::containsPath(input, output);
   } catch (const std::exception& error) {
     throw prepareFailure(output_dir, error.what());
   }
   if (holds) throw prepareFailure(output_dir, "the output folder holds the input folder.");
+  // Made there, the output would be a stranger among the invoices: this run
+  // and every later one would refuse the input for it.
+  if (inside) throw prepareFailure(output_dir, "the output folder is inside the input folder.");
 }
 
 void MethodParseFolder::prepare_output_dir(const std::string& output_dir) const {
