@@ -372,7 +372,7 @@ std::string withTlsExplanation(std::string reason, CURLcode result, const Transf
   const TlsFailure tls =
       transfer.sinkError.empty() ? classifyTlsFailure(result, reason) : TlsFailure::kNone;
   if (tls == TlsFailure::kNone) return reason;
-  const bool httpsProxy = proxy && proxy->address.rfind("https://", 0) == 0;
+  const bool httpsProxy = proxy && text::urlScheme(proxy->address) == "https";
   return explainTlsFailure(tls, {caBundle, systemTrustStore(), httpsProxy}) + " (curl error " +
          std::to_string(static_cast<int>(result)) + ": " + reason + ")";
 }
