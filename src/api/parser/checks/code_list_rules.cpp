@@ -146,7 +146,7 @@ class CodeListPattern final : public Pattern {
     if (kept(rule, value)) return;
     std::string description = rule.term;
     if (!value) {
-      description += " nedostaje; mora biti iz popisa ";
+      description += " nedostaje, a mora biti iz popisa ";
     } else {
       description += " '";
       description += *value;
