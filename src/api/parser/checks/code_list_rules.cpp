@@ -1,6 +1,6 @@
 #include "api/parser/checks/code_list_rules.h"
 
-#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 

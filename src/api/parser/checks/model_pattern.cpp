@@ -1,7 +1,7 @@
 #include "api/parser/checks/model_pattern.h"
 
 #include <array>
-#include <memory>
+#include <string>
 
 #include "api/parser/checks/model_rules.h"
 
