@@ -65,6 +65,30 @@ BROKEN_TOTALS_CHECKS = CHECKS_RECORD + (
     "ukupni iznos s PDV-om (BT-112) umanjen za plaćeni iznos (BT-113) i uvećan za zaokruženje "
     "(BT-114). BT-115 je 125.01, a treba biti 125.\r\n").encode("utf-8")
 
+# Sound but for three codes: the buyer's identifier in the SEPA creditor
+# scheme (allowed for the seller only), a price without its currency and a
+# unit in lower case. Where the code is an attribute, the place is its
+# element.
+SOUND = BROKEN_TOTALS.replace(">40.10<", ">40.00<").replace(">125.01<", ">125.00<")
+PARTY_ID = "<cac:Party><cac:PartyIdentification><cbc:ID schemeID=\"SEPA\">{}</cbc:ID>" \
+           "</cac:PartyIdentification><cac:PostalAddress>"
+BROKEN_CODES = (SOUND.replace("<cac:Party><cac:PostalAddress>", PARTY_ID.format("DE98ZZZ1"), 1)
+                .replace("<cac:Party><cac:PostalAddress>", PARTY_ID.format("DE98ZZZ2"), 1)
+                .replace('<cbc:PriceAmount currencyID="EUR">60.00',
+                         "<cbc:PriceAmount>60.00", 1)
+                .replace('unitCode="C62">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount '
+                         'currencyID="EUR">40.00',
+                         'unitCode="kgm">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount '
+                         'currencyID="EUR">40.00', 1))
+BROKEN_CODES_CHECKS = CHECKS_RECORD + (
+    "BR-CL-10;greška;EN 16931;/Invoice/cac:AccountingCustomerParty/cac:Party/"
+    "cac:PartyIdentification/cbc:ID;Shema identifikatora stranke (schemeID) 'SEPA' nije u "
+    "popisu ISO 6523 ICD.\r\n"
+    "BR-CL-03;greška;EN 16931;/Invoice/cac:InvoiceLine[1]/cac:Price/cbc:PriceAmount;Valuta "
+    "iznosa (currencyID) nedostaje, a mora biti iz popisa ISO 4217.\r\n"
+    "BR-CL-23;greška;EN 16931;/Invoice/cac:InvoiceLine[2]/cbc:InvoicedQuantity;Jedinica mjere "
+    "(unitCode) 'kgm' nije u popisu UN/ECE preporuka 20 i 21.\r\n").encode("utf-8")
+
 # An invoice element and nothing in it: refused, and checks.csv lists what
 # it lacks.
 EMPTY_INVOICE = ubl_invoice("")
@@ -112,6 +136,11 @@ class ChecksTableTest(ParserTestCase):
         sound = BROKEN_TOTALS.replace(">40.10<", ">40.00<").replace(">125.01<", ">125.00<")
         out = self.run_one("sound.xml", sound, "-extra", "checks")
         self.assertEqual(self.read(out, "checks.csv"), CHECKS_RECORD)
+
+    def test_a_code_outside_its_list_is_named_at_its_element(self):
+        out = self.run_one("codes.xml", BROKEN_CODES, "-extra", "checks")
+        self.assertResult(b"OK")
+        self.assertEqual(self.read(out, "checks.csv"), BROKEN_CODES_CHECKS)
 
     def test_an_invoice_of_which_nothing_is_read_says_what_it_lacks(self):
         out = self.run_one("empty.xml", EMPTY_INVOICE, "-extra", "checks,vat")

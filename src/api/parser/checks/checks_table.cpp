@@ -4,9 +4,11 @@
 #include <optional>
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/code_list_rules.h"
 #include "api/parser/checks/location.h"
-#include "api/parser/checks/model_rules.h"
+#include "api/parser/checks/model_pattern.h"
 #include "api/parser/checks/names.h"
+#include "api/parser/checks/pattern.h"
 #include "api/parser/checks/rule.h"
 
 namespace accbridge::parser {
@@ -17,44 +19,10 @@ using namespace checks;
 
 struct Fault {
   std::uint32_t place;  // the context element's index: document order
-  std::size_t order;    // the rule's place in its catalogue
-  const Rule* rule;
+  std::size_t pattern;  // the pattern's place in the list run
   RuleSet set;
-  std::string why;
+  Broken broken;
 };
-
-// The rules of one set, grouped by the context they run on, each group in
-// catalogue order.
-struct Catalogue {
-  explicit Catalogue(const std::vector<Rule>& rules) : all(rules) {
-    for (std::size_t i = 0; i < rules.size(); ++i) {
-      byContext[static_cast<std::size_t>(rules[i].context)].push_back(i);
-    }
-  }
-  const std::vector<Rule>& all;
-  std::array<std::vector<std::size_t>, static_cast<std::size_t>(Context::count)> byContext;
-};
-
-const Catalogue& modelCatalogue() {
-  static const Catalogue catalogue(modelRules());
-  return catalogue;
-}
-
-void runAt(const Catalogue& catalogue, RuleSet set, Context context, const Scope& scope,
-           std::vector<Fault>& faults) {
-  for (const std::size_t index : catalogue.byContext[static_cast<std::size_t>(context)]) {
-    const Rule& rule = catalogue.all[index];
-    std::string why;
-    bool kept = true;
-    try {
-      kept = rule.check(scope, why);
-    } catch (const NotANumber& error) {
-      kept = false;
-      why = error.what();
-    }
-    if (!kept) faults.push_back({scope.node.index(), index, &rule, set, std::move(why)});
-  }
-}
 
 const char* levelLabel(Level level) { return level == Level::error ? "greška" : "upozorenje"; }
 const char* setLabel(RuleSet set) { return set == RuleSet::en16931 ? "EN 16931" : "HR CIUS 2025"; }
@@ -70,18 +38,27 @@ const std::vector<std::string>& checksColumns() {
 ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   ExtractedRows extracted;
   extracted.labels = checksColumns();
-  // The cross-industry binding is not built yet: its rules do not run.
-  if (kind == DocumentKind::crossIndustryInvoice) return extracted;
-  const Binding& binding = ublBinding();
   const DocumentNames names(document);
-  std::vector<Fault> faults;
+  // The patterns that apply, in the order their faults at one place are
+  // reported. The cross-industry binding of the model rules is not built
+  // yet: there only the code lists run.
+  std::optional<ModelPattern> model;
+  std::vector<const Pattern*> patterns;
+  if (kind == DocumentKind::crossIndustryInvoice) {
+    patterns = {&ciiCodeListPattern()};
+  } else {
+    const Binding& binding = ublBinding();
+    model.emplace(binding);
+    patterns = {&*model, &ublCodeListPattern()};
+  }
   // One walk over every element, keeping the elements above the current one,
-  // finds each element's context once; the rules run after it, when every
-  // line is known to the rules that add the lines up.
+  // finds each element's group in each pattern once; the rules run after it,
+  // when every line is known to the rules that add the lines up.
   struct Place {
     xml::Element element;
     std::optional<xml::Element> parent;
-    Context context;
+    std::uint8_t pattern;
+    Group group;
   };
   std::vector<Place> places;
   std::vector<xml::Element> lines;
@@ -91,35 +68,39 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   for (std::uint32_t i = 0; i < count; ++i) {
     const xml::Element element(document, i);
     while (!ancestors.empty() && ancestors.back().subtreeEnd() <= i) ancestors.pop_back();
-    const std::optional<Context> context = binding.contextOf(names, element, ancestors);
-    if (context) {
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+      const std::optional<Group> group = patterns[p]->groupOf(names, element, ancestors);
+      if (!group) continue;
       std::optional<xml::Element> parent;
       if (!ancestors.empty()) parent = ancestors.back();
-      places.push_back({element, parent, *context});
-      if (*context == Context::line) lines.push_back(element);
+      places.push_back({element, parent, static_cast<std::uint8_t>(p), *group});
+      if (patterns[p]->linesAre(*group)) lines.push_back(element);
     }
     ancestors.push_back(element);
   }
+  std::vector<Fault> faults;
+  std::vector<Broken> broken;
   for (const Place& place : places) {
-    const Scope scope{document, names, binding, root, place.element, place.parent, lines};
-    runAt(modelCatalogue(), RuleSet::en16931, place.context, scope, faults);
+    const Site site{document, names, root, place.element, place.parent, lines};
+    const Pattern& pattern = *patterns[place.pattern];
+    broken.clear();
+    pattern.run(place.group, site, broken);
+    for (Broken& rule : broken) {
+      faults.push_back({place.element.index(), place.pattern, pattern.ruleSet(), std::move(rule)});
+    }
   }
   std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) {
-    if (a.rule->level != b.rule->level) return a.rule->level < b.rule->level;
+    if (a.broken.level != b.broken.level) return a.broken.level < b.broken.level;
     if (a.place != b.place) return a.place < b.place;
-    if (a.set != b.set) return a.set < b.set;
-    return a.order < b.order;
+    if (a.pattern != b.pattern) return a.pattern < b.pattern;
+    return a.broken.order < b.broken.order;
   });
-  for (const Fault& fault : faults) {
+  for (Fault& fault : faults) {
     std::string& location = extracted.rewritten.emplace_front(
         locationOf(document, xml::Element(document, fault.place)));
-    std::string& description = extracted.rewritten.emplace_front(fault.rule->description);
-    if (!fault.why.empty()) {
-      description += ' ';
-      description += fault.why;
-      description += '.';
-    }
-    extracted.rows.push_back({std::string_view(fault.rule->id), levelLabel(fault.rule->level),
+    std::string& description =
+        extracted.rewritten.emplace_front(std::move(fault.broken.description));
+    extracted.rows.push_back({std::string_view(fault.broken.id), levelLabel(fault.broken.level),
                               setLabel(fault.set), std::string_view(location),
                               std::string_view(description)});
   }

@@ -1,0 +1,397 @@
+#include "api/parser/checks/code_list_rules.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "api/parser/checks/code_lists.h"
+#include "api/parser/checks/term_values.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+// Which elements a rule looks at: a name test and the conditions of the
+// rule's context around it.
+using Matches = bool (*)(const DocumentNames& names, const xml::Element& element,
+                         const Ancestors& ancestors);
+
+// How the value is tested.
+enum class Test : std::uint8_t {
+  code,            // one of the list's codes
+  upperCasedCode,  // upper-cased, one of the list's codes
+  // One of the list's codes, or the SEPA creditor scheme (for the seller's
+  // and the payee's identifiers).
+  codeOrSepa,
+  mimeType,  // exactly one of the attachment types allowed
+};
+
+struct CodeRule {
+  const char* id;
+  Matches matches;
+  const char* attribute;  // the value's attribute; the element's text when null
+  Test test;
+  CodeList list;
+  const char* term;      // what the value is, in the project's words
+  const char* listName;  // the list, as the user knows it
+};
+
+bool parentIs(const DocumentNames& names, const Ancestors& ancestors, Name name) {
+  return !ancestors.empty() && names.is(ancestors.back(), name);
+}
+
+bool grandparentIs(const DocumentNames& names, const Ancestors& ancestors, Name name) {
+  return ancestors.size() >= 2 && names.is(ancestors[ancestors.size() - 2], name);
+}
+
+bool anyAncestorIs(const DocumentNames& names, const Ancestors& ancestors, Name name) {
+  for (const xml::Element& ancestor : ancestors) {
+    if (names.is(ancestor, name)) return true;
+  }
+  return false;
+}
+
+bool has(const xml::Element& element, std::string_view attribute) {
+  return element.attribute(attribute).has_value();
+}
+
+// [child = 'value']: any child of that name whose text is the value as
+// written.
+bool childEquals(const DocumentNames& names, const xml::Element& parent, Name name,
+                 std::string_view value) {
+  for (const xml::Element child : parent.children()) {
+    if (names.is(child, name) && child.text().value_or(std::string_view()) == value) return true;
+  }
+  return false;
+}
+
+// [indicator = true()] or [indicator = false()] below an allowance or
+// charge: any indicator read as that boolean. An indicator that is no
+// boolean matches neither, as the rule's context then matches nothing.
+template <typename Indicators>
+bool anyIndicatorIs(Indicators&& indicators, bool value) {
+  bool found = false;
+  indicators([&](const xml::Element& indicator) {
+    if (booleanOf(indicator.text().value_or(std::string_view())) == value) found = true;
+  });
+  return found;
+}
+
+bool ublChargeIs(const DocumentNames& names, const xml::Element& item, bool value) {
+  return anyIndicatorIs(
+      [&](auto&& visit) { names.each(item, Path{Name::cbc_ChargeIndicator}, visit); }, value);
+}
+
+bool ciiChargeIs(const DocumentNames& names, const xml::Element& item, bool value) {
+  return anyIndicatorIs(
+      [&](auto&& visit) {
+        names.each(item, Path{Name::ram_ChargeIndicator, Name::udt_Indicator}, visit);
+      },
+      value);
+}
+
+constexpr const char* kMimeTypes[] = {
+    "application/pdf",
+    "image/png",
+    "image/jpeg",
+    "text/csv",
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+    "application/vnd.oasis.opendocument.spreadsheet",
+};
+
+bool kept(const CodeRule& rule, std::optional<std::string_view> value) {
+  const std::string_view text = value.value_or(std::string_view());
+  switch (rule.test) {
+    case Test::code:
+      return listsCode(rule.list, text);
+    case Test::upperCasedCode:
+      return listsCodeUpperCased(rule.list, text);
+    case Test::codeOrSepa:
+      return listsCode(rule.list, text) || listsCode(CodeList::sepa, text);
+    case Test::mimeType:
+      // Compared as written: no trimming.
+      if (!value) return false;
+      for (const char* type : kMimeTypes) {
+        if (text == type) return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+// The rules of a syntax, in the artefact's order of contexts: an element is
+// looked at by the first rule it matches. Elements of one namespace only are
+// contexts, so most elements are passed over at one comparison.
+class CodeListPattern final : public Pattern {
+ public:
+  template <std::size_t N>
+  CodeListPattern(Space space, const CodeRule (&rules)[N])
+      : space_(space), rules_(rules), count_(N) {}
+
+  RuleSet ruleSet() const override { return RuleSet::en16931; }
+
+  std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
+                               const Ancestors& ancestors) const override {
+    if (!names.in(element, space_)) return std::nullopt;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (rules_[i].matches(names, element, ancestors)) return static_cast<Group>(i);
+    }
+    return std::nullopt;
+  }
+
+  void run(Group group, const Site& site, std::vector<Broken>& broken) const override {
+    const CodeRule& rule = rules_[group];
+    const std::optional<std::string_view> value =
+        rule.attribute ? site.node.attribute(rule.attribute) : site.node.text();
+    if (kept(rule, value)) return;
+    std::string description = rule.term;
+    if (!value) {
+      description += " nedostaje, a mora biti iz popisa ";
+    } else {
+      description += " '";
+      description += *value;
+      description += "' nije u popisu ";
+    }
+    description += rule.listName;
+    description += '.';
+    broken.push_back({rule.id, Level::error, group, std::move(description)});
+  }
+
+ private:
+  Space space_;
+  const CodeRule* rules_;
+  std::size_t count_;
+};
+
+constexpr const char* kIso6523 = "ISO 6523 ICD";
+constexpr const char* kIso4217 = "ISO 4217";
+constexpr const char* kIso3166 = "ISO 3166-1";
+
+#define ACCBRIDGE_MATCH(body)                                                         \
+  [](const DocumentNames& names, const xml::Element& e, const Ancestors& a) -> bool { \
+    (void)a;                                                                          \
+    return body;                                                                      \
+  }
+
+const CodeRule kUblRules[] = {
+    {"BR-CL-01", ACCBRIDGE_MATCH(names.is(e, Name::cbc_InvoiceTypeCode)), nullptr, Test::code,
+     CodeList::invoiceTypes, "Vrsta računa (BT-3)", "UNTDID 1001 za račune"},
+    {"BR-CL-01", ACCBRIDGE_MATCH(names.is(e, Name::cbc_CreditNoteTypeCode)), nullptr, Test::code,
+     CodeList::creditNoteTypes, "Vrsta odobrenja (BT-3)", "UNTDID 1001 za odobrenja"},
+    {"BR-CL-03",
+     ACCBRIDGE_MATCH(
+         names.is(e, Name::cbc_Amount) || names.is(e, Name::cbc_BaseAmount) ||
+         names.is(e, Name::cbc_PriceAmount) || names.is(e, Name::cbc_TaxAmount) ||
+         names.is(e, Name::cbc_TaxableAmount) || names.is(e, Name::cbc_LineExtensionAmount) ||
+         names.is(e, Name::cbc_TaxExclusiveAmount) || names.is(e, Name::cbc_TaxInclusiveAmount) ||
+         names.is(e, Name::cbc_AllowanceTotalAmount) || names.is(e, Name::cbc_ChargeTotalAmount) ||
+         names.is(e, Name::cbc_PrepaidAmount) || names.is(e, Name::cbc_PayableRoundingAmount) ||
+         names.is(e, Name::cbc_PayableAmount)),
+     "currencyID", Test::code, CodeList::currencies, "Valuta iznosa (currencyID)", kIso4217},
+    {"BR-CL-04", ACCBRIDGE_MATCH(names.is(e, Name::cbc_DocumentCurrencyCode)), nullptr, Test::code,
+     CodeList::currencies, "Valuta računa (BT-5)", kIso4217},
+    {"BR-CL-05", ACCBRIDGE_MATCH(names.is(e, Name::cbc_TaxCurrencyCode)), nullptr, Test::code,
+     CodeList::currencies, "Valuta obračuna PDV-a (BT-6)", kIso4217},
+    {"BR-CL-06",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_DescriptionCode) &&
+                     parentIs(names, a, Name::cac_InvoicePeriod)),
+     nullptr, Test::code, CodeList::periodDescriptions, "Oznaka datuma obveze PDV-a (BT-8)",
+     "UNTDID 2005 (podskup)"},
+    {"BR-CL-07",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+                     (parentIs(names, a, Name::cac_AdditionalDocumentReference) ||
+                      parentIs(names, a, Name::cac_DocumentReference)) &&
+                     childEquals(names, a.back(), Name::cbc_DocumentTypeCode, "130")),
+     "schemeID", Test::code, CodeList::referenceQualifiers,
+     "Shema identifikatora objekta (BT-18-1)", "UNTDID 1153"},
+    // The SEPA creditor scheme is allowed for the seller's and the payee's
+    // identifiers only; both rows are one rule.
+    {"BR-CL-10",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::cac_PartyIdentification) &&
+                     (anyAncestorIs(names, a, Name::cac_AccountingSupplierParty) ||
+                      anyAncestorIs(names, a, Name::cac_PayeeParty))),
+     "schemeID", Test::codeOrSepa, CodeList::identifierSchemes,
+     "Shema identifikatora stranke (schemeID)", kIso6523},
+    {"BR-CL-10",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::cac_PartyIdentification)),
+     "schemeID", Test::code, CodeList::identifierSchemes, "Shema identifikatora stranke (schemeID)",
+     kIso6523},
+    {"BR-CL-11",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_CompanyID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::cac_PartyLegalEntity)),
+     "schemeID", Test::code, CodeList::identifierSchemes, "Shema registracijskog broja (schemeID)",
+     kIso6523},
+    {"BR-CL-13",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ItemClassificationCode) && has(e, "listID") &&
+                     parentIs(names, a, Name::cac_CommodityClassification)),
+     "listID", Test::code, CodeList::itemClassifications, "Shema klasifikacije artikla (BT-158-1)",
+     "UNTDID 7143"},
+    {"BR-CL-14",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_IdentificationCode) &&
+                     parentIs(names, a, Name::cac_Country)),
+     nullptr, Test::code, CodeList::countries, "Oznaka države", kIso3166},
+    {"BR-CL-15",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_IdentificationCode) &&
+                     parentIs(names, a, Name::cac_OriginCountry)),
+     nullptr, Test::code, CodeList::countries, "Država podrijetla artikla (BT-159)", kIso3166},
+    {"BR-CL-16",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_PaymentMeansCode) &&
+                     parentIs(names, a, Name::cac_PaymentMeans)),
+     nullptr, Test::code, CodeList::paymentMeans, "Način plaćanja (BT-81)", "UNTDID 4461"},
+    {"BR-CL-17",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && parentIs(names, a, Name::cac_TaxCategory)),
+     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
+    {"BR-CL-18",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) &&
+                     parentIs(names, a, Name::cac_ClassifiedTaxCategory)),
+     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a stavke (BT-151)",
+     "UNTDID 5305"},
+    {"BR-CL-19",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_AllowanceChargeReasonCode) &&
+                     parentIs(names, a, Name::cac_AllowanceCharge) &&
+                     ublChargeIs(names, a.back(), false)),
+     nullptr, Test::code, CodeList::allowanceReasons, "Oznaka razloga popusta (BT-98, BT-140)",
+     "UNTDID 5189"},
+    {"BR-CL-20",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_AllowanceChargeReasonCode) &&
+                     parentIs(names, a, Name::cac_AllowanceCharge) &&
+                     ublChargeIs(names, a.back(), true)),
+     nullptr, Test::code, CodeList::chargeReasons, "Oznaka razloga troška (BT-105, BT-145)",
+     "UNTDID 7161"},
+    {"BR-CL-21",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::cac_StandardItemIdentification)),
+     "schemeID", Test::code, CodeList::identifierSchemes,
+     "Shema standardnog identifikatora artikla (BT-157-1)", kIso6523},
+    {"BR-CL-22", ACCBRIDGE_MATCH(names.is(e, Name::cbc_TaxExemptionReasonCode)), nullptr,
+     Test::upperCasedCode, CodeList::exemptionReasons,
+     "Oznaka razloga oslobođenja od PDV-a (BT-121)", "VATEX"},
+    {"BR-CL-23",
+     ACCBRIDGE_MATCH((names.is(e, Name::cbc_InvoicedQuantity) ||
+                      names.is(e, Name::cbc_BaseQuantity) ||
+                      names.is(e, Name::cbc_CreditedQuantity)) &&
+                     has(e, "unitCode")),
+     "unitCode", Test::code, CodeList::units, "Jedinica mjere (unitCode)",
+     "UN/ECE preporuka 20 i 21"},
+    {"BR-CL-24",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_EmbeddedDocumentBinaryObject) && has(e, "mimeCode")),
+     "mimeCode", Test::mimeType, CodeList::units, "Vrsta sadržaja priloga (BT-125-1)",
+     "dopuštenih vrsta (PDF, PNG, JPEG, CSV, XLSX, ODS)"},
+    {"BR-CL-25", ACCBRIDGE_MATCH(names.is(e, Name::cbc_EndpointID) && has(e, "schemeID")),
+     "schemeID", Test::code, CodeList::electronicAddressSchemes,
+     "Shema elektroničke adrese (BT-34-1, BT-49-1)", "EAS"},
+    {"BR-CL-26",
+     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::cac_DeliveryLocation)),
+     "schemeID", Test::code, CodeList::identifierSchemes,
+     "Shema identifikatora mjesta isporuke (BT-71-1)", kIso6523},
+};
+
+const CodeRule kCiiRules[] = {
+    {"BR-CL-01",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_TypeCode) &&
+                     parentIs(names, a, Name::rsm_ExchangedDocument)),
+     nullptr, Test::code, CodeList::documentTypes, "Vrsta dokumenta (BT-3)", "UNTDID 1001"},
+    {"BR-CL-03", ACCBRIDGE_MATCH(names.is(e, Name::ram_TaxTotalAmount) && has(e, "currencyID")),
+     "currencyID", Test::code, CodeList::currencies, "Valuta iznosa PDV-a (currencyID)", kIso4217},
+    {"BR-CL-04", ACCBRIDGE_MATCH(names.is(e, Name::ram_InvoiceCurrencyCode)), nullptr, Test::code,
+     CodeList::currencies, "Valuta računa (BT-5)", kIso4217},
+    {"BR-CL-05", ACCBRIDGE_MATCH(names.is(e, Name::ram_TaxCurrencyCode)), nullptr, Test::code,
+     CodeList::currencies, "Valuta obračuna PDV-a (BT-6)", kIso4217},
+    {"BR-CL-06", ACCBRIDGE_MATCH(names.is(e, Name::ram_DueDateTypeCode)), nullptr, Test::code,
+     CodeList::dueDateTypes, "Oznaka datuma obveze PDV-a (BT-8)", "UNTDID 2475 (podskup)"},
+    {"BR-CL-07", ACCBRIDGE_MATCH(names.is(e, Name::ram_ReferenceTypeCode)), nullptr, Test::code,
+     CodeList::referenceQualifiers, "Shema identifikatora objekta (BT-18-1)", "UNTDID 1153"},
+    {"BR-CL-08", ACCBRIDGE_MATCH(names.is(e, Name::ram_SubjectCode)), nullptr, Test::code,
+     CodeList::textSubjects, "Oznaka predmeta napomene (BT-21)", "UNTDID 4451"},
+    {"BR-CL-10",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_GlobalID) && has(e, "schemeID") &&
+                     !anyAncestorIs(names, a, Name::ram_SpecifiedTradeProduct) &&
+                     !anyAncestorIs(names, a, Name::ram_ShipToTradeParty)),
+     "schemeID", Test::code, CodeList::identifierSchemes,
+     "Shema globalnog identifikatora (schemeID)", kIso6523},
+    {"BR-CL-11",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_ID) && has(e, "schemeID") &&
+                     !anyAncestorIs(names, a, Name::ram_SpecifiedTaxRegistration)),
+     "schemeID", Test::code, CodeList::identifierSchemes, "Shema identifikatora (schemeID)",
+     kIso6523},
+    {"BR-CL-13", ACCBRIDGE_MATCH(names.is(e, Name::ram_ClassCode) && has(e, "listID")), "listID",
+     Test::code, CodeList::itemClassifications, "Shema klasifikacije artikla (BT-158-1)",
+     "UNTDID 7143"},
+    {"BR-CL-14", ACCBRIDGE_MATCH(names.is(e, Name::ram_CountryID)), nullptr, Test::code,
+     CodeList::ciiCountries, "Oznaka države", kIso3166},
+    {"BR-CL-15",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_ID) && parentIs(names, a, Name::ram_OriginTradeCountry)),
+     nullptr, Test::code, CodeList::ciiCountries, "Država podrijetla artikla (BT-159)", kIso3166},
+    {"BR-CL-16",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_TypeCode) &&
+                     parentIs(names, a, Name::ram_SpecifiedTradeSettlementPaymentMeans)),
+     nullptr, Test::code, CodeList::paymentMeans, "Način plaćanja (BT-81)", "UNTDID 4461"},
+    {"BR-CL-17",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_CategoryCode) &&
+                     parentIs(names, a, Name::ram_CategoryTradeTax)),
+     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
+    {"BR-CL-18",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_CategoryCode) &&
+                     parentIs(names, a, Name::ram_ApplicableTradeTax)),
+     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
+    {"BR-CL-19",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_ReasonCode) &&
+                     parentIs(names, a, Name::ram_SpecifiedTradeAllowanceCharge) &&
+                     ciiChargeIs(names, a.back(), false)),
+     nullptr, Test::code, CodeList::allowanceReasons, "Oznaka razloga popusta (BT-98, BT-140)",
+     "UNTDID 5189"},
+    {"BR-CL-20",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_ReasonCode) &&
+                     parentIs(names, a, Name::ram_SpecifiedTradeAllowanceCharge) &&
+                     ciiChargeIs(names, a.back(), true)),
+     nullptr, Test::code, CodeList::chargeReasons, "Oznaka razloga troška (BT-105, BT-145)",
+     "UNTDID 7161"},
+    {"BR-CL-21",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_GlobalID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::ram_SpecifiedTradeProduct)),
+     "schemeID", Test::code, CodeList::identifierSchemes,
+     "Shema standardnog identifikatora artikla (BT-157-1)", kIso6523},
+    {"BR-CL-22", ACCBRIDGE_MATCH(names.is(e, Name::ram_ExemptionReasonCode)), nullptr,
+     Test::upperCasedCode, CodeList::exemptionReasons,
+     "Oznaka razloga oslobođenja od PDV-a (BT-121)", "VATEX"},
+    {"BR-CL-23",
+     ACCBRIDGE_MATCH(
+         (names.is(e, Name::ram_BasisQuantity) || names.is(e, Name::ram_BilledQuantity)) &&
+         has(e, "unitCode")),
+     "unitCode", Test::code, CodeList::units, "Jedinica mjere (unitCode)",
+     "UN/ECE preporuka 20 i 21"},
+    {"BR-CL-24",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_AttachmentBinaryObject) && has(e, "mimeCode")),
+     "mimeCode", Test::mimeType, CodeList::units, "Vrsta sadržaja priloga (BT-125-1)",
+     "dopuštenih vrsta (PDF, PNG, JPEG, CSV, XLSX, ODS)"},
+    {"BR-CL-25",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_URIID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::ram_URIUniversalCommunication)),
+     "schemeID", Test::code, CodeList::electronicAddressSchemes,
+     "Shema elektroničke adrese (BT-34-1, BT-49-1)", "EAS"},
+    {"BR-CL-26",
+     ACCBRIDGE_MATCH(names.is(e, Name::ram_GlobalID) && has(e, "schemeID") &&
+                     parentIs(names, a, Name::ram_ShipToTradeParty) &&
+                     grandparentIs(names, a, Name::ram_ApplicableHeaderTradeDelivery)),
+     "schemeID", Test::code, CodeList::identifierSchemes,
+     "Shema identifikatora mjesta isporuke (BT-71-1)", kIso6523},
+};
+
+#undef ACCBRIDGE_MATCH
+
+}  // namespace
+
+const Pattern& ublCodeListPattern() {
+  static const CodeListPattern pattern(Space::cbc, kUblRules);
+  return pattern;
+}
+
+const Pattern& ciiCodeListPattern() {
+  static const CodeListPattern pattern(Space::ram, kCiiRules);
+  return pattern;
+}
+
+}  // namespace accbridge::parser::checks

@@ -1,0 +1,67 @@
+#include "api/parser/checks/model_pattern.h"
+
+#include <array>
+#include <string>
+
+#include "api/parser/checks/model_rules.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+// The rules grouped by the context they run on, each group in catalogue
+// order.
+struct Catalogue {
+  explicit Catalogue(const std::vector<Rule>& rules) : all(rules) {
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      byContext[static_cast<std::size_t>(rules[i].context)].push_back(i);
+    }
+  }
+  const std::vector<Rule>& all;
+  std::array<std::vector<std::size_t>, static_cast<std::size_t>(Context::count)> byContext;
+};
+
+const Catalogue& modelCatalogue() {
+  static const Catalogue catalogue(modelRules());
+  return catalogue;
+}
+
+}  // namespace
+
+std::optional<Group> ModelPattern::groupOf(const DocumentNames& names, const xml::Element& element,
+                                           const Ancestors& ancestors) const {
+  const std::optional<Context> context = binding_.contextOf(names, element, ancestors);
+  if (!context) return std::nullopt;
+  return static_cast<Group>(*context);
+}
+
+bool ModelPattern::linesAre(Group group) const {
+  return group == static_cast<Group>(Context::line);
+}
+
+void ModelPattern::run(Group group, const Site& site, std::vector<Broken>& broken) const {
+  const Catalogue& catalogue = modelCatalogue();
+  const Scope scope{site.document, site.names,  binding_,  site.invoice,
+                    site.node,     site.parent, site.lines};
+  for (const std::size_t index : catalogue.byContext[group]) {
+    const Rule& rule = catalogue.all[index];
+    std::string why;
+    bool kept = true;
+    try {
+      kept = rule.check(scope, why);
+    } catch (const NotANumber& error) {
+      kept = false;
+      why = error.what();
+    }
+    if (kept) continue;
+    std::string description = rule.description;
+    if (!why.empty()) {
+      description += ' ';
+      description += why;
+      description += '.';
+    }
+    broken.push_back({rule.id, rule.level, index, std::move(description)});
+  }
+}
+
+}  // namespace accbridge::parser::checks

@@ -1,0 +1,24 @@
+#pragma once
+
+// The EN 16931 model rules as a pattern, read through one syntax's binding.
+
+#include "api/parser/checks/binding.h"
+#include "api/parser/checks/pattern.h"
+
+namespace accbridge::parser::checks {
+
+class ModelPattern final : public Pattern {
+ public:
+  explicit ModelPattern(const Binding& binding) : binding_(binding) {}
+
+  RuleSet ruleSet() const override { return RuleSet::en16931; }
+  std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
+                               const Ancestors& ancestors) const override;
+  bool linesAre(Group group) const override;
+  void run(Group group, const Site& site, std::vector<Broken>& broken) const override;
+
+ private:
+  const Binding& binding_;
+};
+
+}  // namespace accbridge::parser::checks

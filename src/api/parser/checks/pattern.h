@@ -1,0 +1,64 @@
+#pragma once
+
+// A pattern: one rule set's way of looking at a document.
+//
+// The official rules come in patterns, each with its own list of contexts
+// (the rule groups). Every pattern looks at every element on its own: an
+// element belongs to the first group of the pattern that it matches, or to
+// none, whatever the other patterns make of it. So the model rules, the
+// code lists and, later, the syntax and national rules each see an element
+// once, and one walk over the document serves them all.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/parser/checks/binding.h"
+#include "api/parser/checks/names.h"
+#include "api/parser/checks/rule.h"
+#include "xml/xml_document.h"
+
+namespace accbridge::parser::checks {
+
+// The index of a rule group within its pattern.
+using Group = std::uint8_t;
+
+// Where a pattern's rules run: the context element, what the walk found
+// around it, and the whole document.
+struct Site {
+  const xml::Document& document;
+  const DocumentNames& names;
+  xml::Element invoice;                // the document element
+  xml::Element node;                   // the context element
+  std::optional<xml::Element> parent;  // nothing for the document element
+  // Every invoice line of the document, at any depth, in document order.
+  const std::vector<xml::Element>& lines;
+};
+
+// A rule broken at a site.
+struct Broken {
+  const char* id;
+  Level level;
+  std::size_t order;  // the rule's place in its pattern
+  std::string description;
+};
+
+class Pattern {
+ public:
+  virtual ~Pattern() = default;
+  virtual RuleSet ruleSet() const = 0;
+  // The group the element is, given the elements above it; nothing when it
+  // is none. Called once per element of the document: a few comparisons of
+  // resolved names for most elements.
+  virtual std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
+                                       const Ancestors& ancestors) const = 0;
+  // Whether the group's elements are the invoice lines, which the walk
+  // collects for the rules that add the lines up.
+  virtual bool linesAre(Group) const { return false; }
+  // Runs the group's rules at the site, adding each one broken.
+  virtual void run(Group group, const Site& site, std::vector<Broken>& broken) const = 0;
+};
+
+}  // namespace accbridge::parser::checks
