@@ -123,5 +123,6 @@ class Binding {
 };
 
 const Binding& ublBinding();
+const Binding& ciiBinding();
 
 }  // namespace accbridge::parser::checks

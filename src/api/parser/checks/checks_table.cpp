@@ -35,9 +35,10 @@ struct Catalogue {
   std::array<std::vector<std::size_t>, static_cast<std::size_t>(Context::count)> byContext;
 };
 
-const Catalogue& modelCatalogue() {
-  static const Catalogue catalogue(modelRules());
-  return catalogue;
+const Catalogue& modelCatalogue(DocumentKind kind) {
+  static const Catalogue ubl(modelRules());
+  static const Catalogue cii(ciiModelRules());
+  return kind == DocumentKind::crossIndustryInvoice ? cii : ubl;
 }
 
 void runAt(const Catalogue& catalogue, RuleSet set, Context context, const Scope& scope,
@@ -70,9 +71,9 @@ const std::vector<std::string>& checksColumns() {
 ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   ExtractedRows extracted;
   extracted.labels = checksColumns();
-  // The cross-industry binding is not built yet: its rules do not run.
-  if (kind == DocumentKind::crossIndustryInvoice) return extracted;
-  const Binding& binding = ublBinding();
+  const bool crossIndustry = kind == DocumentKind::crossIndustryInvoice;
+  const Binding& binding = crossIndustry ? ciiBinding() : ublBinding();
+  const Catalogue& catalogue = modelCatalogue(kind);
   const DocumentNames names(document);
   std::vector<Fault> faults;
   // One walk over every element, keeping the elements above the current one,
@@ -102,7 +103,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   }
   for (const Place& place : places) {
     const Scope scope{document, names, binding, root, place.element, place.parent, lines};
-    runAt(modelCatalogue(), RuleSet::en16931, place.context, scope, faults);
+    runAt(catalogue, RuleSet::en16931, place.context, scope, faults);
   }
   std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) {
     if (a.rule->level != b.rule->level) return a.rule->level < b.rule->level;

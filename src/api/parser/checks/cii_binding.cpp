@@ -1,0 +1,196 @@
+// The cross-industry invoice's binding of the business terms.
+
+#include <string_view>
+
+#include "api/parser/checks/binding.h"
+#include "api/parser/checks/term_values.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+constexpr Name kTransaction = Name::rsm_SupplyChainTradeTransaction;
+constexpr Name kAgreement = Name::ram_ApplicableHeaderTradeAgreement;
+constexpr Name kSettlement = Name::ram_ApplicableHeaderTradeSettlement;
+
+// Each term as the artefact's bindings write it, relative to the context the
+// rules reading it run on. The terms no rule reads in this syntax point at
+// the element that holds them, so that a rule bound by mistake reads nothing
+// foreign.
+const Terms kTerms = {
+    Path{Name::rsm_ExchangedDocumentContext, Name::ram_GuidelineSpecifiedDocumentContextParameter,
+         Name::ram_ID},
+    Path{Name::rsm_ExchangedDocument, Name::ram_ID},
+    Path{Name::rsm_ExchangedDocument, Name::ram_IssueDateTime, Name::udt_DateTimeString},
+    Path{Name::rsm_ExchangedDocument, Name::ram_TypeCode},
+    Path{kTransaction, kSettlement, Name::ram_InvoiceCurrencyCode},
+    Path{kTransaction, kAgreement, Name::ram_SellerTradeParty, Name::ram_Name},
+    Path{kTransaction, kAgreement, Name::ram_BuyerTradeParty, Name::ram_Name},
+    Path{kTransaction, kAgreement, Name::ram_SellerTradeParty, Name::ram_PostalTradeAddress},
+    Path{kTransaction, kAgreement, Name::ram_BuyerTradeParty, Name::ram_PostalTradeAddress},
+    Path{kTransaction, Name::ram_IncludedSupplyChainTradeLineItem},
+    Path{Name::ram_CountryID},
+    Path{Name::ram_LineTotalAmount},
+    Path{Name::ram_TaxBasisTotalAmount},
+    Path{Name::ram_GrandTotalAmount},
+    Path{Name::ram_DuePayableAmount},
+    Path{Name::ram_AllowanceTotalAmount},
+    Path{Name::ram_ChargeTotalAmount},
+    Path{Name::ram_TotalPrepaidAmount},
+    Path{Name::ram_RoundingAmount},
+    Path{Name::ram_SpecifiedLineTradeSettlement,
+         Name::ram_SpecifiedTradeSettlementLineMonetarySummation, Name::ram_LineTotalAmount},
+    Path{Name::ram_SpecifiedTradeAllowanceCharge},
+    Path{Name::ram_ChargeIndicator, Name::udt_Indicator},
+    Path{Name::ram_ActualAmount},
+    Path{Name::ram_CalculatedAmount},
+    Path{Name::ram_ApplicableTradeTax},
+    Path{kTransaction, kSettlement},
+    Path{Name::ram_AssociatedDocumentLineDocument, Name::ram_LineID},
+    Path{Name::ram_SpecifiedLineTradeDelivery, Name::ram_BilledQuantity},
+    Path{Name::ram_SpecifiedTradeProduct, Name::ram_Name},
+    Path{Name::ram_SpecifiedLineTradeAgreement, Name::ram_NetPriceProductTradePrice,
+         Name::ram_ChargeAmount},
+    Path{Name::ram_SpecifiedLineTradeAgreement, Name::ram_GrossPriceProductTradePrice,
+         Name::ram_ChargeAmount},
+    Path{Name::ram_SpecifiedLineTradeSettlement, Name::ram_ApplicableTradeTax},
+    Path{Name::ram_BasisAmount},
+    Path{Name::ram_ApplicableTradeTax},
+    Path{Name::ram_CategoryCode},
+    Path{Name::ram_RateApplicablePercent},
+    Path{Name::ram_TypeCode},
+    Path{Name::ram_Reason},
+    Path{Name::ram_ReasonCode},
+    Path{Name::ram_BasisAmount},
+    Path{Name::ram_CategoryTradeTax},
+    Path{Name::ram_IssuerAssignedID},
+    Path{Name::ram_Description},
+    Path{Name::ram_Value},
+    Path{Name::ram_IssuerAssignedID},
+    Path{kTransaction, kSettlement, Name::ram_TaxCurrencyCode},
+    Path{Name::ram_TaxPointDate},
+    Path{Name::ram_DueDateTypeCode},
+    Path{Name::ram_TypeCode},
+    Path{Name::ram_PayeePartyCreditorFinancialAccount, Name::ram_IBANID},
+    Path{Name::ram_IBANID},
+    Path{Name::ram_Name},
+    Path{Name::ram_ID},
+    Path{Name::ram_SpecifiedTaxRegistration},
+    Path{Name::ram_ID},
+    Path{Name::ram_PostalTradeAddress},
+    Path{kTransaction, kAgreement, Name::ram_SellerTradeParty, Name::ram_Name},
+    Path{kTransaction, kAgreement, Name::ram_SellerTradeParty, Name::ram_ID},
+};
+
+bool parentIs(const DocumentNames& names, const Ancestors& ancestors, Name name) {
+  return !ancestors.empty() && names.is(ancestors.back(), name);
+}
+
+// Whether any child of that name has exactly this text (a general
+// comparison of the element with a string).
+bool anyChildText(const DocumentNames& names, const xml::Element& parent, Name name,
+                  std::string_view text) {
+  for (const xml::Element child : parent.children()) {
+    if (names.is(child, name) && child.text().value_or(std::string_view()) == text) return true;
+  }
+  return false;
+}
+
+// [upper-case(ram:TypeCode) = 'VAT']
+bool ofVatType(const DocumentNames& names, const xml::Element& tax) {
+  for (const xml::Element child : tax.children()) {
+    if (!names.is(child, Name::ram_TypeCode)) continue;
+    std::string text(child.text().value_or(std::string_view()));
+    for (char& c : text) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (text == "VAT") return true;
+  }
+  return false;
+}
+
+// A VAT breakdown of the categories 'O', 'L' and 'M' is the context of its
+// category's own group, which the artefact lists before the breakdowns': the
+// breakdown rules never run on it.
+bool categoryGroupFirst(const DocumentNames& names, const xml::Element& tax,
+                        const Ancestors& ancestors) {
+  if (ancestors.size() < 2 || !names.is(ancestors[ancestors.size() - 2], kTransaction)) {
+    return false;
+  }
+  const bool listed = anyChildText(names, tax, Name::ram_CategoryCode, "O") ||
+                      anyChildText(names, tax, Name::ram_CategoryCode, "L") ||
+                      anyChildText(names, tax, Name::ram_CategoryCode, "M");
+  return listed && ofVatType(names, tax);
+}
+
+// ram:SpecifiedTradeSettlementPaymentMeans[ram:TypeCode='30' or
+// ram:TypeCode='58']
+bool creditTransfer(const DocumentNames& names, const xml::Element& means) {
+  return anyChildText(names, means, Name::ram_TypeCode, "30") ||
+         anyChildText(names, means, Name::ram_TypeCode, "58");
+}
+
+class CiiBinding final : public Binding {
+ public:
+  const Terms& terms() const override { return kTerms; }
+
+  // In the artefact's order of rules; an element takes the first it matches.
+  std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
+                                   const Ancestors& ancestors) const override {
+    if (ancestors.empty()) {
+      if (names.is(element, Name::rsm_CrossIndustryInvoice)) return Context::invoice;
+      return std::nullopt;
+    }
+    if (names.is(element, Name::ram_DesignatedProductClassification)) {
+      return Context::itemClassification;
+    }
+    if (names.is(element, Name::ram_AdditionalReferencedDocument)) {
+      return Context::additionalDocument;
+    }
+    if (names.is(element, Name::ram_ApplicableTradeSettlementFinancialCard)) {
+      return Context::cardNumber;
+    }
+    if (names.is(element, Name::ram_PayeePartyCreditorFinancialAccount) &&
+        parentIs(names, ancestors, Name::ram_SpecifiedTradeSettlementPaymentMeans) &&
+        creditTransfer(names, ancestors.back())) {
+      return Context::payeeAccount;
+    }
+    if (names.is(element, Name::ram_ApplicableHeaderTradeDelivery) && ancestors.size() == 2 &&
+        names.is(ancestors[0], Name::rsm_CrossIndustryInvoice) &&
+        names.is(ancestors[1], kTransaction)) {
+      return Context::deliverToAddress;
+    }
+    if (names.is(element, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation)) {
+      return Context::documentTotals;
+    }
+    if (names.is(element, Name::ram_IncludedSupplyChainTradeLineItem)) return Context::line;
+    if (names.is(element, Name::ram_ApplicableProductCharacteristic)) {
+      return Context::itemAttribute;
+    }
+    if (names.is(element, Name::ram_SpecifiedTradeSettlementPaymentMeans)) {
+      return Context::paymentMeans;
+    }
+    if (names.is(element, Name::ram_InvoiceReferencedDocument) && ancestors.size() == 3 &&
+        names.is(ancestors[0], Name::rsm_CrossIndustryInvoice) &&
+        names.is(ancestors[1], kTransaction) && names.is(ancestors[2], kSettlement)) {
+      return Context::precedingInvoice;
+    }
+    if (names.is(element, Name::ram_SellerTaxRepresentativeTradeParty)) {
+      return Context::taxRepresentative;
+    }
+    if (names.is(element, Name::ram_ApplicableTradeTax) &&
+        parentIs(names, ancestors, kSettlement) && !categoryGroupFirst(names, element, ancestors)) {
+      return Context::vatBreakdown;
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+const Binding& ciiBinding() {
+  static const CiiBinding binding;
+  return binding;
+}
+
+}  // namespace accbridge::parser::checks
