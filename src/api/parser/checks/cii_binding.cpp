@@ -96,8 +96,10 @@ bool anyChildText(const DocumentNames& names, const xml::Element& parent, Name n
   return false;
 }
 
+}  // namespace
+
 // [upper-case(ram:TypeCode) = 'VAT']
-bool ofVatType(const DocumentNames& names, const xml::Element& tax) {
+bool ciiOfVatType(const DocumentNames& names, const xml::Element& tax) {
   for (const xml::Element child : tax.children()) {
     if (!names.is(child, Name::ram_TypeCode)) continue;
     std::string text(child.text().value_or(std::string_view()));
@@ -107,6 +109,23 @@ bool ofVatType(const DocumentNames& names, const xml::Element& tax) {
     if (text == "VAT") return true;
   }
   return false;
+}
+
+// The artefact's groups of VAT category rules go through the categories in
+// this order; an element with several codes belongs to the first.
+std::optional<std::string_view> ciiVatCategoryOf(const DocumentNames& names,
+                                                 const xml::Element& tax) {
+  static constexpr std::string_view kOrder[] = {"AE", "L", "M", "E", "G", "K", "O", "S", "Z"};
+  for (const std::string_view code : kOrder) {
+    if (anyChildText(names, tax, Name::ram_CategoryCode, code)) return code;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+bool ofVatType(const DocumentNames& names, const xml::Element& tax) {
+  return ciiOfVatType(names, tax);
 }
 
 // A VAT breakdown of the categories 'O', 'L' and 'M' is the context of its
@@ -128,6 +147,74 @@ bool categoryGroupFirst(const DocumentNames& names, const xml::Element& tax,
 bool creditTransfer(const DocumentNames& names, const xml::Element& means) {
   return anyChildText(names, means, Name::ram_TypeCode, "30") ||
          anyChildText(names, means, Name::ram_TypeCode, "58");
+}
+
+// [ram:ChargeIndicator/udt:Indicator = value]: any indicator, cast to a
+// boolean, is the value (one that is no boolean matches neither).
+bool indicatorIs(const DocumentNames& names, const xml::Element& item, bool value) {
+  bool found = false;
+  names.each(item, Path{Name::ram_ChargeIndicator, Name::udt_Indicator},
+             [&](const xml::Element& indicator) {
+               if (booleanOf(indicator.text().value_or(std::string_view())) == value) found = true;
+             });
+  return found;
+}
+
+// A VAT category of a line, an allowance or a charge, each category's group
+// in the artefact's order: the first category the element has is the one
+// its rules run for.
+std::optional<Context> categoryContextOf(const DocumentNames& names, const xml::Element& element,
+                                         const Ancestors& ancestors) {
+  const bool line = names.is(element, Name::ram_ApplicableTradeTax);
+  if (line) {
+    // //rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem
+    // /ram:SpecifiedLineTradeSettlement/ram:ApplicableTradeTax
+    const std::size_t n = ancestors.size();
+    if (n < 3 || !names.is(ancestors[n - 1], Name::ram_SpecifiedLineTradeSettlement) ||
+        !names.is(ancestors[n - 2], Name::ram_IncludedSupplyChainTradeLineItem) ||
+        !names.is(ancestors[n - 3], kTransaction)) {
+      return std::nullopt;
+    }
+  } else if (!names.is(element, Name::ram_CategoryTradeTax) ||
+             !parentIs(names, ancestors, Name::ram_SpecifiedTradeAllowanceCharge)) {
+    return std::nullopt;
+  }
+  if (!ofVatType(names, element) || !ciiVatCategoryOf(names, element)) return std::nullopt;
+  if (line) return Context::lineVatCategory;
+  if (indicatorIs(names, ancestors.back(), false)) return Context::allowanceVatCategory;
+  if (indicatorIs(names, ancestors.back(), true)) return Context::chargeVatCategory;
+  return std::nullopt;
+}
+
+// ram:ChargeIndicator[udt:Indicator = 'false'] of a document level
+// allowance or charge: the indicator's text as written.
+std::optional<Context> documentAllowanceChargeOf(const DocumentNames& names,
+                                                 const xml::Element& element,
+                                                 const Ancestors& ancestors) {
+  const std::size_t n = ancestors.size();
+  if (n < 2 || !names.is(ancestors[n - 1], Name::ram_SpecifiedTradeAllowanceCharge) ||
+      !names.is(ancestors[n - 2], kSettlement)) {
+    return std::nullopt;
+  }
+  if (anyChildText(names, element, Name::udt_Indicator, "false")) {
+    return Context::documentAllowance;
+  }
+  if (anyChildText(names, element, Name::udt_Indicator, "true")) return Context::documentCharge;
+  return std::nullopt;
+}
+
+// ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount in
+// the invoice's currency.
+bool inInvoiceCurrency(const DocumentNames& names, const xml::Element& amount,
+                       const Ancestors& ancestors) {
+  const auto currency = amount.attribute("currencyID");
+  if (!currency || ancestors.empty()) return false;
+  bool found = false;
+  names.each(ancestors[0], Path{kTransaction, kSettlement, Name::ram_InvoiceCurrencyCode},
+             [&](const xml::Element& code) {
+               if (code.text().value_or(std::string_view()) == *currency) found = true;
+             });
+  return found;
 }
 
 class CiiBinding final : public Binding {
@@ -160,6 +247,9 @@ class CiiBinding final : public Binding {
         names.is(ancestors[1], kTransaction)) {
       return Context::deliverToAddress;
     }
+    if (names.is(element, Name::ram_ChargeIndicator)) {
+      return documentAllowanceChargeOf(names, element, ancestors);
+    }
     if (names.is(element, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation)) {
       return Context::documentTotals;
     }
@@ -175,9 +265,16 @@ class CiiBinding final : public Binding {
         names.is(ancestors[1], kTransaction) && names.is(ancestors[2], kSettlement)) {
       return Context::precedingInvoice;
     }
+    if (names.is(element, Name::ram_PayeeTradeParty)) return Context::payee;
     if (names.is(element, Name::ram_SellerTaxRepresentativeTradeParty)) {
       return Context::taxRepresentative;
     }
+    if (names.is(element, Name::ram_TaxTotalAmount) &&
+        parentIs(names, ancestors, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation) &&
+        inInvoiceCurrency(names, element, ancestors)) {
+      return Context::taxTotal;
+    }
+    if (const auto category = categoryContextOf(names, element, ancestors)) return category;
     if (names.is(element, Name::ram_ApplicableTradeTax) &&
         parentIs(names, ancestors, kSettlement) && !categoryGroupFirst(names, element, ancestors)) {
       return Context::vatBreakdown;

@@ -46,17 +46,8 @@ bool anyAttributeFilled(const Scope& scope, const xml::Element& from, const Path
   return found;
 }
 
-// [upper-case(ram:TypeCode) = 'VAT']: the code as written, only upper-cased.
 bool ofVatType(const Scope& scope, const xml::Element& tax) {
-  bool vat = false;
-  scope.names.each(tax, Path{Name::ram_TypeCode}, [&](const xml::Element& code) {
-    std::string text(code.text().value_or(std::string_view()));
-    for (char& c : text) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    if (text == "VAT") vat = true;
-  });
-  return vat;
+  return ciiOfVatType(scope.names, tax);
 }
 
 // Whether any element of that name is anywhere in the document (//name).
@@ -202,6 +193,223 @@ bool amountDue(const Scope& scope, std::string& why) {
   if (*due == expected) return true;
   why = "BT-115 je " + due->toString() + ", a treba biti " + expected.toString();
   return false;
+}
+
+// XPath's round of a double: to the nearest whole number, a half upwards.
+double roundHalfUp(double value) {
+  const double floor = std::floor(value);
+  return value - floor >= 0.5 ? floor + 1 : floor;
+}
+
+// Whether any element the path reaches, cast to a double, equals the value
+// (a general comparison of untyped values with a double).
+bool anyEqualsDouble(const Scope& scope, const xml::Element& from, const Path& path, double value,
+                     const char* label) {
+  bool equal = false;
+  scope.names.each(from, path, [&](const xml::Element& element) {
+    if (castDouble(element, label) == value) equal = true;
+  });
+  return equal;
+}
+
+std::string shownDouble(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
+}
+
+// The document level allowances (false) or charges (true):
+// /rsm:CrossIndustryInvoice/rsm:SupplyChainTradeTransaction
+// /ram:ApplicableHeaderTradeSettlement/ram:SpecifiedTradeAllowanceCharge
+// [ram:ChargeIndicator/udt:Indicator = value], each indicator cast to a
+// boolean.
+template <typename Visit>
+void eachDocumentAllowanceCharge(const Scope& scope, bool charge, Visit&& visit) {
+  scope.names.each(
+      scope.invoice, Path{kTransaction, kSettlement, Name::ram_SpecifiedTradeAllowanceCharge},
+      [&](const xml::Element& item) {
+        bool matches = false;
+        scope.names.each(item, Path{Name::ram_ChargeIndicator, Name::udt_Indicator},
+                         [&](const xml::Element& indicator) {
+                           if (castBoolean(indicator, "BT-92/BT-99 oznaka") == charge) {
+                             matches = true;
+                           }
+                         });
+        if (matches) visit(item);
+      });
+}
+
+// The total of the allowances or charges equals their first amounts summed
+// (as doubles, the untyped values' sum), rounded to cents; or there are
+// neither the items nor the total.
+template <bool charge>
+bool allowanceChargeTotal(const Scope& scope, std::string& why) {
+  const Name totalName = charge ? Name::ram_ChargeTotalAmount : Name::ram_AllowanceTotalAmount;
+  const char* label = charge ? "BT-108" : "BT-107";
+  bool any = false;
+  double sum = 0;
+  eachDocumentAllowanceCharge(scope, charge, [&](const xml::Element& item) {
+    any = true;
+    if (const auto amount = scope.names.child(item, Name::ram_ActualAmount)) {
+      sum += castDouble(*amount, charge ? "BT-99" : "BT-92");
+    }
+  });
+  const bool total = scope.names.child(scope.node, totalName).has_value();
+  if (!any && !total) return true;
+  const double expected = roundHalfUp(sum * 10 * 10) / 100;
+  if (anyEqualsDouble(scope, scope.node, Path{totalName}, expected, label)) return true;
+  why = std::string(label) + " nije " + shownDouble(expected);
+  return false;
+}
+
+// The VAT total in the invoice's currency equals the breakdowns' amounts
+// summed (as doubles), rounded to cents.
+bool taxTotal(const Scope& scope, std::string& why) {
+  double sum = 0;
+  scope.names.each(
+      scope.invoice,
+      Path{kTransaction, kSettlement, Name::ram_ApplicableTradeTax, Name::ram_CalculatedAmount},
+      [&](const xml::Element& amount) { sum += castDouble(amount, "BT-117"); });
+  const double expected = roundHalfUp(sum * 10 * 10) / 100;
+  if (castDouble(scope.node, "BT-110") == expected) return true;
+  why = "BT-110 je " + std::string(scope.node.text().value_or(std::string_view())) +
+        ", a treba biti " + shownDouble(expected);
+  return false;
+}
+
+// A VAT accounting currency other than the invoice's, with the VAT total in
+// it.
+bool taxCurrencyTotal(const Scope& scope, std::string& why) {
+  const Path taxCurrency{kTransaction, kSettlement, Name::ram_TaxCurrencyCode};
+  const Path invoiceCurrency{kTransaction, kSettlement, Name::ram_InvoiceCurrencyCode};
+  if (!existsAt(scope, scope.invoice, taxCurrency)) return true;
+  bool inTotal = false;
+  bool sameAsInvoice = false;
+  scope.names.each(scope.invoice, taxCurrency, [&](const xml::Element& code) {
+    const std::string_view currency = code.text().value_or(std::string_view());
+    scope.names.each(scope.node, Path{Name::ram_TaxTotalAmount}, [&](const xml::Element& amount) {
+      if (amount.attribute("currencyID") == currency) inTotal = true;
+    });
+    scope.names.each(scope.invoice, invoiceCurrency, [&](const xml::Element& other) {
+      if (other.text().value_or(std::string_view()) == currency) sameAsInvoice = true;
+    });
+  });
+  if (inTotal && !sameAsInvoice) return true;
+  why = sameAsInvoice ? "BT-6 je jednaka BT-5" : "BT-111 nije naveden u valuti BT-6";
+  return false;
+}
+
+// ../ram:Reason or ../ram:ReasonCode
+bool allowanceChargeReason(const Scope& scope, std::string&) {
+  return scope.parent && (scope.names.child(*scope.parent, Name::ram_Reason) ||
+                          scope.names.child(*scope.parent, Name::ram_ReasonCode));
+}
+
+bool allowanceChargeAmount(const Scope& scope, std::string&) {
+  return scope.parent && scope.names.child(*scope.parent, Name::ram_ActualAmount);
+}
+
+// ../ram:CategoryTradeTax[upper-case(ram:TypeCode) = 'VAT']/ram:CategoryCode
+bool allowanceChargeCategory(const Scope& scope, std::string&) {
+  bool found = false;
+  if (!scope.parent) return false;
+  scope.names.each(*scope.parent, Path{Name::ram_CategoryTradeTax}, [&](const xml::Element& tax) {
+    if (ofVatType(scope, tax) && scope.names.child(tax, Name::ram_CategoryCode)) found = true;
+  });
+  return found;
+}
+
+// string-length(substring-after(../name[1], '.')) <= 2
+template <Name name>
+bool parentsTwoDecimals(const Scope& scope, std::string& why) {
+  if (!scope.parent) return true;
+  const auto element = scope.names.child(*scope.parent, name);
+  if (!element) return true;
+  const std::string_view text = element->text().value_or(std::string_view());
+  const std::size_t point = text.find('.');
+  if (point == std::string_view::npos) return true;
+  std::size_t characters = 0;
+  for (const char c : text.substr(point + 1)) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
+  }
+  if (characters <= 2) return true;
+  why = "Decimala: " + std::to_string(characters);
+  return false;
+}
+
+bool alwaysKept(const Scope&, std::string&) { return true; }
+
+// Whether any text the first path reaches equals any the second reaches.
+bool anyTextEqual(const Scope& scope, const xml::Element& a, const Path& first,
+                  const xml::Element& b, const Path& second) {
+  bool equal = false;
+  scope.names.each(a, first, [&](const xml::Element& x) {
+    const std::string_view left = x.text().value_or(std::string_view());
+    scope.names.each(b, second, [&](const xml::Element& y) {
+      if (left == y.text().value_or(std::string_view())) equal = true;
+    });
+  });
+  return equal;
+}
+
+// A payee with a name, which is not the seller's, nor its identifier or
+// legal registration the seller's (the seller read beside the payee's
+// parent).
+bool payeeOtherThanSeller(const Scope& scope, std::string&) {
+  if (!scope.names.child(scope.node, Name::ram_Name)) return false;
+  const auto above = parentOf(scope, scope.parent);
+  if (!above) return true;
+  const Path seller{kAgreement, Name::ram_SellerTradeParty};
+  bool same = false;
+  scope.names.each(*above, seller, [&](const xml::Element& party) {
+    if (anyTextEqual(scope, scope.node, Path{Name::ram_Name}, party, Path{Name::ram_Name}) ||
+        anyTextEqual(scope, scope.node, Path{Name::ram_ID}, party, Path{Name::ram_ID}) ||
+        anyTextEqual(scope, scope.node, Path{Name::ram_SpecifiedLegalOrganization, Name::ram_ID},
+                     party, Path{Name::ram_SpecifiedLegalOrganization, Name::ram_ID})) {
+      same = true;
+    }
+  });
+  return !same;
+}
+
+// What the artefact asks of each VAT category's rate, here: compared as
+// numbers, any of the rates given.
+enum class RateTest { positive, nonNegative, zero, absent };
+
+struct Category {
+  std::string_view code;
+  RateTest rate;
+};
+
+constexpr Category kCategories[] = {
+    {"AE", RateTest::zero},  {"L", RateTest::positive}, {"M", RateTest::nonNegative},
+    {"E", RateTest::zero},   {"G", RateTest::zero},     {"K", RateTest::zero},
+    {"O", RateTest::absent}, {"S", RateTest::positive}, {"Z", RateTest::zero},
+};
+
+template <std::size_t index>
+bool rateKept(const Scope& scope, std::string& why) {
+  constexpr const Category& category = kCategories[index];
+  if (ciiVatCategoryOf(scope.names, scope.node) != category.code) return true;
+  const Path rate{Name::ram_RateApplicablePercent};
+  if (category.rate == RateTest::absent) return !existsAt(scope, scope.node, rate);
+  bool kept = false;
+  scope.names.each(scope.node, rate, [&](const xml::Element& percent) {
+    const int sign = compareWithZero(percent, "BT-152");
+    switch (category.rate) {
+      case RateTest::positive:
+        kept = kept || sign == 1;
+        break;
+      case RateTest::nonNegative:
+        kept = kept || sign == 1 || sign == 0;
+        break;
+      default:
+        kept = kept || sign == 0;
+        break;
+    }
+  });
+  if (!kept) why = "Stopa nije odgovarajuća";
+  return kept;
 }
 
 bool issueDate(const Scope& scope, std::string&) {
@@ -355,6 +563,7 @@ struct Placement {
   Context context;
   Check check = nullptr;  // the model's own when none
   std::optional<Level> level = std::nullopt;
+  const char* description = nullptr;  // the model's own when none
 };
 
 // In the artefact's order of rules within each context.
@@ -366,11 +575,28 @@ const Placement kRules[] = {
     {"BR-50", Context::payeeAccount, &accountNumberFilled},
     {"BR-61", Context::payeeAccount, &accountNumberGiven},
     {"BR-57", Context::deliverToAddress, &deliverToCountry},
+    {"BR-31", Context::documentAllowance, &allowanceChargeAmount},
+    {"BR-32", Context::documentAllowance, &allowanceChargeCategory},
+    {"BR-33", Context::documentAllowance, &allowanceChargeReason},
+    {"BR-CO-05", Context::documentAllowance, &alwaysKept},
+    {"BR-CO-21", Context::documentAllowance, &allowanceChargeReason},
+    {"BR-DEC-01", Context::documentAllowance, &parentsTwoDecimals<Name::ram_ActualAmount>},
+    {"BR-DEC-02", Context::documentAllowance, &parentsTwoDecimals<Name::ram_BasisAmount>},
+    {"BR-36", Context::documentCharge, &allowanceChargeAmount},
+    {"BR-37", Context::documentCharge, &allowanceChargeCategory},
+    {"BR-38", Context::documentCharge, &allowanceChargeReason},
+    {"BR-CO-06", Context::documentCharge, &alwaysKept},
+    {"BR-CO-22", Context::documentCharge, &allowanceChargeReason},
+    {"BR-DEC-05", Context::documentCharge, &parentsTwoDecimals<Name::ram_ActualAmount>},
+    {"BR-DEC-06", Context::documentCharge, &parentsTwoDecimals<Name::ram_BasisAmount>},
     {"BR-12", Context::documentTotals},
     {"BR-13", Context::documentTotals},
     {"BR-14", Context::documentTotals},
     {"BR-15", Context::documentTotals},
+    {"BR-53", Context::documentTotals, &taxCurrencyTotal},
     {"BR-CO-10", Context::documentTotals, &lineTotal},
+    {"BR-CO-11", Context::documentTotals, &allowanceChargeTotal<false>},
+    {"BR-CO-12", Context::documentTotals, &allowanceChargeTotal<true>},
     {"BR-CO-13", Context::documentTotals, &taxExclusiveTotal},
     {"BR-CO-16", Context::documentTotals, &amountDue},
     {"BR-DEC-09", Context::documentTotals},
@@ -408,12 +634,14 @@ const Placement kRules[] = {
     {"BR-CO-18", Context::line, &hasVatBreakdown},
     {"BR-DEC-23", Context::line},
     {"BR-54", Context::itemAttribute},
+    {"BR-17", Context::payee, &payeeOtherThanSeller},
     {"BR-49", Context::paymentMeans},
     {"BR-55", Context::precedingInvoice, &precedingInvoiceNumber},
     {"BR-18", Context::taxRepresentative},
     {"BR-19", Context::taxRepresentative},
     {"BR-20", Context::taxRepresentative, &representativeCountry},
     {"BR-56", Context::taxRepresentative, &representativeVatId},
+    {"BR-CO-14", Context::taxTotal, &taxTotal},
     {"BR-45", Context::vatBreakdown},
     {"BR-46", Context::vatBreakdown},
     {"BR-47", Context::vatBreakdown, &breakdownCategoryCode},
@@ -421,6 +649,36 @@ const Placement kRules[] = {
     {"BR-CO-03", Context::vatBreakdown, &taxPointDateOrCode},
     {"BR-DEC-19", Context::vatBreakdown},
     {"BR-DEC-20", Context::vatBreakdown},
+    {"BR-AE-05", Context::lineVatCategory, &rateKept<0>},
+    {"BR-AE-06", Context::allowanceVatCategory, &rateKept<0>},
+    {"BR-AE-07", Context::chargeVatCategory, &rateKept<0>},
+    {"BR-AF-05", Context::lineVatCategory, &rateKept<1>, std::nullopt,
+     "Kod poreza IGIC (kategorija 'L') stopa mora biti veća od 0."},
+    {"BR-AF-06", Context::allowanceVatCategory, &rateKept<1>, std::nullopt,
+     "Kod poreza IGIC (kategorija 'L') stopa mora biti veća od 0."},
+    {"BR-AF-07", Context::chargeVatCategory, &rateKept<1>, std::nullopt,
+     "Kod poreza IGIC (kategorija 'L') stopa mora biti veća od 0."},
+    {"BR-AG-05", Context::lineVatCategory, &rateKept<2>},
+    {"BR-AG-06", Context::allowanceVatCategory, &rateKept<2>},
+    {"BR-AG-07", Context::chargeVatCategory, &rateKept<2>},
+    {"BR-E-05", Context::lineVatCategory, &rateKept<3>},
+    {"BR-E-06", Context::allowanceVatCategory, &rateKept<3>},
+    {"BR-E-07", Context::chargeVatCategory, &rateKept<3>},
+    {"BR-G-05", Context::lineVatCategory, &rateKept<4>},
+    {"BR-G-06", Context::allowanceVatCategory, &rateKept<4>},
+    {"BR-G-07", Context::chargeVatCategory, &rateKept<4>},
+    {"BR-IC-05", Context::lineVatCategory, &rateKept<5>},
+    {"BR-IC-06", Context::allowanceVatCategory, &rateKept<5>},
+    {"BR-IC-07", Context::chargeVatCategory, &rateKept<5>},
+    {"BR-O-05", Context::lineVatCategory, &rateKept<6>},
+    {"BR-O-06", Context::allowanceVatCategory, &rateKept<6>},
+    {"BR-O-07", Context::chargeVatCategory, &rateKept<6>},
+    {"BR-S-05", Context::lineVatCategory, &rateKept<7>},
+    {"BR-S-06", Context::allowanceVatCategory, &rateKept<7>},
+    {"BR-S-07", Context::chargeVatCategory, &rateKept<7>},
+    {"BR-Z-05", Context::lineVatCategory, &rateKept<8>},
+    {"BR-Z-06", Context::allowanceVatCategory, &rateKept<8>},
+    {"BR-Z-07", Context::chargeVatCategory, &rateKept<8>},
 };
 
 }  // namespace
@@ -435,6 +693,7 @@ const std::vector<Rule>& ciiModelRules() {
         rule.context = placement.context;
         if (placement.check) rule.check = placement.check;
         if (placement.level) rule.level = *placement.level;
+        if (placement.description) rule.description = placement.description;
         list.push_back(rule);
         break;
       }

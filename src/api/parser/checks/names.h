@@ -175,6 +175,7 @@ namespace accbridge::parser::checks {
   X(ram, ReasonCode)                                      \
   X(ram, CategoryTradeTax)                                \
   X(ram, PayeeTradeParty)                                 \
+  X(ram, SpecifiedLegalOrganization)                      \
   X(udt, DateTimeString)                                  \
   X(udt, Indicator)
 
