@@ -412,6 +412,116 @@ bool rateKept(const Scope& scope, std::string& why) {
   return kept;
 }
 
+constexpr Name kSummation = Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation;
+
+// The first element, in document order, of the invoice's totals' term:
+// (/rsm:CrossIndustryInvoice/.../ram:SpecifiedTradeSettlementHeaderMonetarySummation
+// /name)[1], as a decimal.
+Optional firstTotal(const Scope& scope, Name name, const char* label) {
+  const auto element =
+      scope.names.first(scope.invoice, Path{kTransaction, kSettlement, kSummation, name});
+  if (!element) return std::nullopt;
+  return castDecimal(*element, label);
+}
+
+// The total with VAT is the total without VAT plus the one VAT total in each
+// currency of the invoice, rounded to cents; or it equals the total without
+// VAT.
+bool totalWithVat(const Scope& scope, std::string& why) {
+  const Path amounts{kTransaction, kSettlement, kSummation, Name::ram_TaxTotalAmount};
+  bool kept = true;
+  scope.names.each(scope.invoice, Path{kTransaction, kSettlement, Name::ram_InvoiceCurrencyCode},
+                   [&](const xml::Element& code) {
+                     if (!kept) return;
+                     const std::string_view currency = code.text().value_or(std::string_view());
+                     std::size_t count = 0;
+                     std::optional<xml::Element> vat;
+                     scope.names.each(scope.invoice, amounts, [&](const xml::Element& amount) {
+                       if (amount.attribute("currencyID") != currency) return;
+                       if (count++ == 0) vat = amount;
+                     });
+                     const Optional grand = firstTotal(scope, Name::ram_GrandTotalAmount, "BT-112");
+                     const Optional basis =
+                         firstTotal(scope, Name::ram_TaxBasisTotalAmount, "BT-109");
+                     if (count == 1 && grand && basis &&
+                         *grand == (*basis + castDecimal(*vat, "BT-110")).roundedToCents()) {
+                       return;
+                     }
+                     if (grand && basis && *grand == *basis) return;
+                     why = "BT-112 je " + shown(grand) + ", BT-109 je " + shown(basis) +
+                           ", BT-110 u valuti računa navodi se " + std::to_string(count) + " puta";
+                     kept = false;
+                   });
+  return kept;
+}
+
+// The VAT amount of a breakdown within one unit either side of its base
+// times its rate, rounded to cents, both ends included; with a rate that
+// rounds to 0, or without a VAT rate, an amount that rounds to 0.
+bool breakdownVatAmount(const Scope& scope, std::string& why) {
+  // .[normalize-space(upper-case(ram:TypeCode)) = 'VAT']/xs:decimal(rate)
+  Optional rate;
+  const auto type = scope.names.child(scope.node, Name::ram_TypeCode);
+  if (type && collapsedUpper(type->text().value_or(std::string_view())) == "VAT") {
+    rate = firstDecimal(scope, Name::ram_RateApplicablePercent, "BT-119");
+  }
+  const Optional amount = firstDecimal(scope, Name::ram_CalculatedAmount, "BT-117");
+  const auto roundsToZero = [](const Optional& value) {
+    return value && value->rounded().isZero();
+  };
+  if (!rate || rate->rounded().isZero()) {
+    if (roundsToZero(amount)) return true;
+    why = "BT-117 je " + shown(amount) + ", a treba biti 0";
+    return false;
+  }
+  const Optional base = firstDecimal(scope, Name::ram_BasisAmount, "BT-116");
+  if (!amount || !base) {
+    why = "BT-116 je " + shown(base) + ", BT-117 je " + shown(amount);
+    return false;
+  }
+  const Decimal expected = (base->abs() * rate->scaledByPowerOfTen(-2)).roundedToCents();
+  const Decimal one = Decimal::fromInteger(1);
+  if (amount->abs() - one <= expected && amount->abs() + one >= expected) return true;
+  why = "BT-117 je " + amount->toString() + ", a treba biti " + expected.toString();
+  return false;
+}
+
+// Whether the untyped amount has at most two decimals as doubles see it:
+// . = round(. * 100) div 100.
+bool centsAsDouble(const xml::Element& amount, const char* label) {
+  const double value = castDouble(amount, label);
+  return value == roundHalfUp(value * 100) / 100;
+}
+
+// A VAT total in the currency the path names has at most two decimals; or
+// there is no VAT total; or (`orWithout`) the path names no currency.
+bool vatTotalDecimals(const Scope& scope, const Path& currencies, bool currencyRequired) {
+  bool any = false;
+  bool kept = false;
+  const bool noCurrency = !existsAt(scope, scope.invoice, currencies);
+  scope.names.each(scope.node, Path{Name::ram_TaxTotalAmount}, [&](const xml::Element& amount) {
+    any = true;
+    if (kept) return;
+    const auto currency = amount.attribute("currencyID");
+    bool matches = false;
+    scope.names.each(scope.invoice, currencies, [&](const xml::Element& code) {
+      if (currency && code.text().value_or(std::string_view()) == *currency) matches = true;
+    });
+    if (matches && centsAsDouble(amount, "BT-110/BT-111")) kept = true;
+    if (currencyRequired ? !matches : noCurrency) kept = true;
+  });
+  return !any || kept;
+}
+
+bool invoiceCurrencyVatDecimals(const Scope& scope, std::string&) {
+  return vatTotalDecimals(scope, Path{kTransaction, kSettlement, Name::ram_InvoiceCurrencyCode},
+                          true);
+}
+
+bool accountingCurrencyVatDecimals(const Scope& scope, std::string&) {
+  return vatTotalDecimals(scope, Path{kTransaction, kSettlement, Name::ram_TaxCurrencyCode}, false);
+}
+
 bool issueDate(const Scope& scope, std::string&) {
   bool filled = false;
   scope.names.each(
@@ -571,7 +681,8 @@ const Placement kRules[] = {
     {"BR-65", Context::itemClassification, &classificationScheme},
     {"BR-52", Context::additionalDocument},
     // Fatal here, where the invoice in the other syntax only warns.
-    {"BR-51", Context::cardNumber, &shortCardNumber, Level::error},
+    {"BR-51", Context::cardNumber, &shortCardNumber, Level::error,
+     "Broj platne kartice (BT-87) naveden je s više od 10 znakova."},
     {"BR-50", Context::payeeAccount, &accountNumberFilled},
     {"BR-61", Context::payeeAccount, &accountNumberGiven},
     {"BR-57", Context::deliverToAddress, &deliverToCountry},
@@ -604,6 +715,8 @@ const Placement kRules[] = {
     {"BR-DEC-11", Context::documentTotals},
     {"BR-DEC-12", Context::documentTotals},
     {"BR-DEC-14", Context::documentTotals},
+    {"BR-DEC-13", Context::documentTotals, &invoiceCurrencyVatDecimals},
+    {"BR-DEC-15", Context::documentTotals, &accountingCurrencyVatDecimals},
     {"BR-DEC-16", Context::documentTotals},
     {"BR-DEC-17", Context::documentTotals},
     {"BR-DEC-18", Context::documentTotals},
@@ -621,6 +734,7 @@ const Placement kRules[] = {
     {"BR-16", Context::invoice, &hasLines},
     {"BR-62", Context::invoice, &electronicAddressScheme<Name::ram_SellerTradeParty>},
     {"BR-63", Context::invoice, &electronicAddressScheme<Name::ram_BuyerTradeParty>},
+    {"BR-CO-15", Context::invoice, &totalWithVat},
     {"BR-21", Context::line},
     {"BR-22", Context::line},
     {"BR-23", Context::line},
@@ -647,6 +761,7 @@ const Placement kRules[] = {
     {"BR-47", Context::vatBreakdown, &breakdownCategoryCode},
     {"BR-48", Context::vatBreakdown, &breakdownRate},
     {"BR-CO-03", Context::vatBreakdown, &taxPointDateOrCode},
+    {"BR-CO-17", Context::vatBreakdown, &breakdownVatAmount},
     {"BR-DEC-19", Context::vatBreakdown},
     {"BR-DEC-20", Context::vatBreakdown},
     {"BR-AE-05", Context::lineVatCategory, &rateKept<0>},
