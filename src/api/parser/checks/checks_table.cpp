@@ -82,6 +82,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   struct Place {
     xml::Element element;
     std::optional<xml::Element> parent;
+    std::optional<xml::Element> grandparent;
     Context context;
   };
   std::vector<Place> places;
@@ -95,14 +96,18 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
     const std::optional<Context> context = binding.contextOf(names, element, ancestors);
     if (context) {
       std::optional<xml::Element> parent;
+      std::optional<xml::Element> grandparent;
       if (!ancestors.empty()) parent = ancestors.back();
-      places.push_back({element, parent, *context});
+      if (ancestors.size() >= 2) grandparent = ancestors[ancestors.size() - 2];
+      places.push_back({element, parent, grandparent, *context});
       if (*context == Context::line) lines.push_back(element);
     }
     ancestors.push_back(element);
   }
+  DocumentFacts facts;
   for (const Place& place : places) {
-    const Scope scope{document, names, binding, root, place.element, place.parent, lines};
+    const Scope scope{document,          names, binding, root, place.element, place.parent,
+                      place.grandparent, lines, facts};
     runAt(catalogue, RuleSet::en16931, place.context, scope, faults);
   }
   std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) {

@@ -121,20 +121,6 @@ Decimal decimalOfDouble(double value, std::string_view label) {
   return *decimal;
 }
 
-// The element whose child `element` is: of the elements whose subtree holds
-// it, the last in document order.
-std::optional<xml::Element> parentOf(const Scope& scope,
-                                     const std::optional<xml::Element>& element) {
-  if (!element) return std::nullopt;
-  std::optional<xml::Element> parent;
-  const std::uint32_t count = element->index();
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const xml::Element candidate(scope.document, i);
-    if (candidate.subtreeEnd() > count) parent = candidate;
-  }
-  return parent;
-}
-
 // The invoice's lines' net amounts summed as the artefact sums them here:
 // untyped values, so as doubles, the sum then cast to a decimal and rounded
 // to cents.
@@ -143,7 +129,7 @@ bool lineTotal(const Scope& scope, std::string& why) {
   double sum = 0;
   // ../../ram:IncludedSupplyChainTradeLineItem: the lines beside the
   // settlement that holds the totals.
-  if (const auto grandparent = parentOf(scope, scope.parent)) {
+  if (const auto& grandparent = scope.grandparent) {
     scope.names.each(
         *grandparent,
         Path{Name::ram_IncludedSupplyChainTradeLineItem, Name::ram_SpecifiedLineTradeSettlement,
@@ -357,7 +343,7 @@ bool anyTextEqual(const Scope& scope, const xml::Element& a, const Path& first,
 // parent).
 bool payeeOtherThanSeller(const Scope& scope, std::string&) {
   if (!scope.names.child(scope.node, Name::ram_Name)) return false;
-  const auto above = parentOf(scope, scope.parent);
+  const auto& above = scope.grandparent;
   if (!above) return true;
   const Path seller{kAgreement, Name::ram_SellerTradeParty};
   bool same = false;
@@ -582,13 +568,15 @@ bool lineVatCategoryCode(const Scope& scope, std::string&) {
 // //rsm:SupplyChainTradeTransaction/ram:ApplicableHeaderTradeSettlement
 // /ram:ApplicableTradeTax: a VAT breakdown anywhere (checked on each line).
 bool hasVatBreakdown(const Scope& scope, std::string&) {
-  const Path breakdown{kSettlement, Name::ram_ApplicableTradeTax};
-  const auto usual = scope.names.child(scope.invoice, kTransaction);
-  if (usual && existsAt(scope, *usual, breakdown)) return true;
-  for (const xml::Element element : scope.document.root().descendants()) {
-    if (scope.names.is(element, kTransaction) && existsAt(scope, element, breakdown)) return true;
-  }
-  return false;
+  return scope.facts.get(DocumentFact::vatBreakdownAnywhere, [&] {
+    const Path breakdown{kSettlement, Name::ram_ApplicableTradeTax};
+    for (const xml::Element element : scope.document.root().descendants()) {
+      if (scope.names.is(element, kTransaction) && existsAt(scope, element, breakdown)) {
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 bool breakdownCategoryCode(const Scope& scope, std::string&) {
@@ -609,7 +597,9 @@ bool breakdownRate(const Scope& scope, std::string&) {
 // The tax point date and the due date code exclude each other, anywhere in
 // the document (checked on each VAT breakdown).
 bool taxPointDateOrCode(const Scope& scope, std::string&) {
-  return !(anywhere(scope, Name::ram_TaxPointDate) && anywhere(scope, Name::ram_DueDateTypeCode));
+  return !scope.facts.get(DocumentFact::taxPointDateAndDueDateCode, [&] {
+    return anywhere(scope, Name::ram_TaxPointDate) && anywhere(scope, Name::ram_DueDateTypeCode);
+  });
 }
 
 bool representativeCountry(const Scope& scope, std::string&) {
