@@ -13,10 +13,10 @@ constexpr Name kTransaction = Name::rsm_SupplyChainTradeTransaction;
 constexpr Name kAgreement = Name::ram_ApplicableHeaderTradeAgreement;
 constexpr Name kSettlement = Name::ram_ApplicableHeaderTradeSettlement;
 
-// Each term as the artefact's bindings write it, relative to the context the
-// rules reading it run on. The terms no rule reads in this syntax point at
-// the element that holds them, so that a rule bound by mistake reads nothing
-// foreign.
+// Each term as this syntax writes it, relative to the context the model
+// rules read it from. The rules this syntax's rule file states its own way
+// (cii_rules.cpp) read their elements directly; their terms are still given
+// here, as this syntax writes them.
 const Terms kTerms = {
     Path{Name::rsm_ExchangedDocumentContext, Name::ram_GuidelineSpecifiedDocumentContextParameter,
          Name::ram_ID},

@@ -314,10 +314,7 @@ bool parentsTwoDecimals(const Scope& scope, std::string& why) {
   const std::string_view text = element->text().value_or(std::string_view());
   const std::size_t point = text.find('.');
   if (point == std::string_view::npos) return true;
-  std::size_t characters = 0;
-  for (const char c : text.substr(point + 1)) {
-    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
-  }
+  const std::size_t characters = characterCount(text.substr(point + 1));
   if (characters <= 2) return true;
   why = "Decimala: " + std::to_string(characters);
   return false;
@@ -629,10 +626,7 @@ bool accountNumberGiven(const Scope& scope, std::string&) {
 bool shortCardNumber(const Scope& scope, std::string& why) {
   const auto id = scope.names.child(scope.node, Name::ram_ID);
   const std::string value = id ? collapsed(id->text().value_or(std::string_view())) : "";
-  std::size_t characters = 0;
-  for (const char c : value) {
-    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
-  }
+  const std::size_t characters = characterCount(value);
   if (characters <= 10) return true;
   why = "Znakova: " + std::to_string(characters);
   return false;
