@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "api/exception/exceptions.h"
+#include "api/exception/unsendable_value.h"
 #include "api/parser/api_parser.h"
 #include "api/request_base.h"
 #include "api/web_service.h"
@@ -114,6 +116,25 @@ Arguments afterUpload(Arguments args) {
   args.emplace_back("-file");
   args.push_back(text);
   return args;
+}
+
+// Every byte outside letters, digits and "-._~" as %XX, and a segment of
+// only dots encoded whole, so that the id is one segment of data.
+std::string asPathSegment(const std::string& id) {
+  const bool dots = id == "." || id == "..";
+  std::string segment;
+  for (const char c : id) {
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain && !dots) {
+      segment += c;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      segment += hex;
+    }
+  }
+  return segment;
 }
 
 bool isUuidV4(std::string_view text) {
@@ -255,7 +276,16 @@ void exercise(API_BASE& api, RecordingClient& http, const Arguments& given) {
       FUZZ_CHECK(error && !request, "NotifyImport without an id must end the run");
       return;
     }
-    path = "NotifyImport/" + *id;
+    // A control character cannot travel in a URL: nothing is sent.
+    const bool control = std::any_of(id->begin(), id->end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (control) {
+      FUZZ_CHECK(error && raised<UnsendableValue>(error) && !request,
+                 "an id with a control character must stop the request");
+      return;
+    }
+    path = "NotifyImport/" + asPathSegment(*id);
   }
   if (*methodName == "Send" && api.identifier() == "-api_eracun") expectedArgs = afterUpload(given);
   FUZZ_CHECK(args == expectedArgs, "the argument vector after the run's preparation");

@@ -7,8 +7,9 @@
 // another, a deflate body only as one whole stream with nothing after it.
 // Mode "round trip": the body is the content, compressed here (gzip,
 // zlib-wrapped or raw deflate); it must decode to itself, and fail when cut
-// anywhere before its end or followed by a stray byte. A failure never hands
-// on bytes that are not the start of the content.
+// anywhere before its end or followed by a stray byte, which the failure
+// counts. A failure never hands on bytes that are not the start of the
+// content.
 
 #include <zlib.h>
 
@@ -26,6 +27,7 @@ namespace {
 struct Decoded {
   bool whole = false;
   std::string content;
+  std::string failure;  // the decoder's message when not whole
 };
 
 // The body decoded in pieces of `piece` bytes by the code under test.
@@ -36,7 +38,8 @@ Decoded inPieces(Compression coding, std::string_view body, std::size_t piece) {
     for (std::size_t at = 0; at < body.size(); at += piece) decoder.feed(body.substr(at, piece));
     decoder.finish();
     result.whole = true;
-  } catch (const DecodingError&) {
+  } catch (const DecodingError& error) {
+    result.failure = error.what();
   }
   return result;
 }
@@ -123,6 +126,11 @@ void roundTrip(int wrapping, std::string_view content, std::size_t piece, std::u
   checkPrefix(cutShort, content, "a cut stream gives a start of its content");
   const Decoded trailing = inPieces(coding, body + static_cast<char>(choice), piece);
   FUZZ_CHECK(!trailing.whole, "a byte after the end fails");
+  FUZZ_CHECK(trailing.content == content, "a byte after the end keeps the content before it");
+  FUZZ_CHECK(trailing.failure == std::string("the ") + codingName(coding) +
+                                     "-compressed body has 1 byte after the end of its "
+                                     "compressed stream",
+             "a byte after the end is named as such");
 }
 
 }  // namespace

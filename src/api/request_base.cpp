@@ -1,6 +1,7 @@
 #include "api/request_base.h"
 
 #include "api/exception/exceptions.h"
+#include "api/exception/unsendable_value.h"
 #include "platform/files/files.h"
 #include "platform/system/charset.h"
 #include "platform/system/environment.h"
@@ -24,10 +25,14 @@ platform::HttpRequest REQUEST::prepare(const Arguments& args) const {
   for (const std::string& header : getRequiredHeaders()) {
     auto value = flagValue(args, "-" + header);
     if (!value) throw HeaderNotProvidedException(header);
+    requireSendable("-" + header, *value);
     setHeader(headers, header, std::move(*value));
   }
   for (const std::string& header : getOptionalHeaders()) {
-    if (auto value = flagValue(args, "-" + header)) setHeader(headers, header, std::move(*value));
+    if (auto value = flagValue(args, "-" + header)) {
+      requireSendable("-" + header, *value);
+      setHeader(headers, header, std::move(*value));
+    }
   }
   for (const std::string& param : getRequiredParams()) {
     auto value = flagValue(args, "-" + param);

@@ -61,8 +61,9 @@ class REQUEST {
 
   // Collects headers and parameters, prepares the output, then makes one
   // exchange whose body is held in memory. Throws HeaderNotProvidedException /
-  // ParameterNotProvidedException, and platform::FileError for an output
-  // that cannot be written, before sending.
+  // ParameterNotProvidedException, UnsendableValue for a header or path value
+  // with a control character, and platform::FileError for an output that
+  // cannot be written, before sending.
   virtual Answer run(Arguments& args, const std::string& outputPath);
   // Writes the body text as a text output file, whatever the status. A
   // method that made a pending output in run() commits it here instead.

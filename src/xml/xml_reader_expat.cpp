@@ -18,6 +18,7 @@
 
 #include "platform/files/files.h"
 #include "platform/system/charset.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 #include "xml/name_cache.h"
 #include "xml/xml_reader.h"
@@ -52,10 +53,7 @@ int XMLCALL onUnknownEncoding(void* /*data*/, const XML_Char* name, XML_Encoding
   try {
     // Encoding names are case-insensitive; the character sets know them in
     // lower case.
-    std::string charset(name);
-    std::transform(charset.begin(), charset.end(), charset.begin(), [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    const std::string charset = text::lowerAscii(name);
     for (int byte = 0; byte < 256; ++byte) {
       const char single = static_cast<char>(byte);
       const auto decoded = platform::decodeCharset(std::string_view(&single, 1), charset);

@@ -180,13 +180,31 @@ class CompressedBodyTest(E2ETestCase):
 
     def test_a_failure_says_what_was_wrong_with_the_stream(self):
         body = gzip.compress(self.content)
+        deflated = zlib.compress(self.content)
+        gzipped = {"Content-Encoding": "gzip"}
+
+        def sized(data, headers=gzipped):
+            # Stray bytes are counted up to the end of the body: it is framed
+            # by its length (wine's Schannel fails a body framed by the close).
+            return framed(data, headers, len(data))
+
         cases = [
-            (framed(body[:1000], {"Content-Encoding": "gzip"}, 1000),
+            (framed(body[:1000], gzipped, 1000),
              b"the gzip-compressed body ended before the end of its compressed stream"),
-            (framed(body + b"xy", {"Content-Encoding": "gzip"}),
+            (sized(body + b"xy"),
+             b"the gzip-compressed body has 2 bytes after the end of its compressed stream"),
+            (framed(body + b"\r\n", gzipped, chunked=True),
+             b"the gzip-compressed body has 2 bytes after the end of its compressed stream"),
+            (sized(body + b"\0"),
+             b"the gzip-compressed body has 1 byte after the end of its compressed stream"),
+            (sized(body + gzip.compress(b"") + b"\r\n"),
+             b"the gzip-compressed body has 2 bytes after the end of its compressed stream"),
+            (sized(body + b"\x1f\x8b"),
+             b"the gzip-compressed body ended before the end of its compressed stream"),
+            (sized(body + b"\x1f\x8bxyz" * 40),
              b"the gzip-compressed body is not valid gzip data"),
-            (framed(zlib.compress(self.content) + b"x", {"Content-Encoding": "deflate"}),
-             b"the deflate-compressed body has bytes after the end of its stream"),
+            (sized(deflated + b"x", {"Content-Encoding": "deflate"}),
+             b"the deflate-compressed body has 1 byte after the end of its compressed stream"),
             (framed(b"x", {"Content-Encoding": "br"}),
              b'the answer is compressed as "br", which was not asked for'),
         ]

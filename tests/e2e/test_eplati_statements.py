@@ -247,5 +247,26 @@ class DirectoryTest(StatementsTestCase):
         self.assertEqual(self.read("stm", "IZVOD_001.xml"), b"<x/>")
 
 
+class ProxySchemeTest(StatementsTestCase):
+    def test_only_http_proxy_set_serves_an_http_link_in_any_case(self):
+        proxy = f"http://127.0.0.1:{self.plain.port}"
+        for number, scheme in enumerate(("http", "HTTP", "Http")):
+            with self.subTest(scheme=scheme):
+                self.plain.reset()
+                self.plain.route("/s/1", Reply(200, b"direct"))
+                self.answer([{"format": "pdf",
+                              "downloadLink": f"{scheme}://127.0.0.1:{self.plain.port}/s/1"}])
+                out = f"stm{number}"  # names that differ in case alone are one on Windows
+                result = self.run_bridge(EPLATI, "-method", "GetBankStatements", "-o", out,
+                                         *CREDENTIALS, env=self.env(http_proxy=proxy))
+                # The plain server stands in for the proxy: it is asked for the
+                # whole URL, which it does not serve; going direct would have
+                # fetched "/s/1" and saved it.
+                self.assertRunning(result, "File download failed for: 1")
+                self.assertEqual([r.path for r in self.plain.received],
+                                 [f"http://127.0.0.1:{self.plain.port}/s/1"])
+                self.assertEqual(self.listing(out), [])
+
+
 if __name__ == "__main__":
     unittest.main()

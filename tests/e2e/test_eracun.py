@@ -65,6 +65,42 @@ class TextOutputTest(EracunCase):
         self.assertEqual(self.server.received, [])
         self.assertNothingWritten()
 
+    def test_notify_import_sends_the_id_as_one_path_segment(self):
+        cases = [
+            ("../apis/v2/send", "..%2Fapis%2Fv2%2Fsend"),
+            ("1/../../velmora_update/api/v1/downloadversion",
+             "1%2F..%2F..%2Fvelmora_update%2Fapi%2Fv1%2Fdownloadversion"),
+            ("1?x=2", "1%3Fx%3D2"),
+            ("1#frag", "1%23frag"),
+            ("%2e%2e/x", "%252e%252e%2Fx"),
+            ("1 2", "1%202"),
+            ("Račun-č", "Ra%C4%8Dun-%C4%8D"),
+            ("..", "%2E%2E"),
+            (".", "%2E"),
+            ("X-42_a.b~c", "X-42_a.b~c"),
+        ]
+        for value, encoded in cases:
+            with self.subTest(value=value):
+                self.server.reset()
+                self.server.route(f"/NotifyImport/{encoded}", Reply(200, b"true"))
+                result = self.run_method("NotifyImport", *CREDENTIALS, "-ElectronicId", value)
+                self.assertOutput(result, b"true")
+                [sent] = self.server.received
+                self.assertEqual((sent.method, sent.path), ("POST", f"/NotifyImport/{encoded}"))
+                self.assertEqual(sent.json()[-1], ("ElectronicId", value))
+
+    def test_notify_import_with_a_control_character_in_the_id_sends_nothing(self):
+        for value in ["secret\nX-Injected: 1", "secret\r\n", "secret\t1", "secret\x1f",
+                      "secret\x7f"]:
+            with self.subTest(value=value):
+                result = self.run_method("NotifyImport", *CREDENTIALS, "-ElectronicId", value)
+                self.assertGeneralFailure(result, ERACUN)
+                self.assertIn(b"accbridge: error: the value of -ElectronicId holds a control "
+                              b"character, which a request cannot carry", result.stderr)
+                self.assertNotIn(b"secret", result.stderr)
+        self.assertEqual(self.server.received, [])
+        self.assertNothingWritten()
+
     def test_check_identifier_writes_200_ok_or_the_answer(self):
         args = [*CREDENTIALS, "-IdentifierType", "0", "-IdentifierValue", "12345678901"]
         self.write("out.txt", "an earlier, longer content")

@@ -135,6 +135,45 @@ TEST(InflateDecoderTest, BytesAfterTheEndFail) {
   }
 }
 
+TEST(InflateDecoderTest, StrayBytesAfterTheEndAreCountedInTheFailure) {
+  const std::string content = sampleContent(2000);
+  const std::string member = compressed("next", Wrapping::kGzip);
+  struct Case {
+    Wrapping wrapping;
+    std::string trailer;
+    std::string count;
+  };
+  const Case cases[] = {
+      {Wrapping::kGzip, "\r\n", "2 bytes"},
+      {Wrapping::kGzip, std::string(1, '\0'), "1 byte"},
+      {Wrapping::kGzip, "\x1f", "1 byte"},
+      {Wrapping::kGzip, "\x1f\x1f\x8b", "3 bytes"},
+      // Once stray bytes came, a member after them is stray too.
+      {Wrapping::kGzip, "\r\n" + member, std::to_string(2 + member.size()) + " bytes"},
+      {Wrapping::kZlib, "\r\n", "2 bytes"},
+      {Wrapping::kRaw, std::string(3, '\0'), "3 bytes"},
+  };
+  for (const Case& c : cases) {
+    const Compression coding = codingOf(c.wrapping);
+    const std::string body = compressed(content, c.wrapping) + c.trailer;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{1000}, body.size()}) {
+      SCOPED_TRACE(c.count + " in pieces of " + std::to_string(piece));
+      std::string got;
+      InflateDecoder decoder(coding, [&](std::string_view bytes) { got.append(bytes); });
+      for (std::size_t at = 0; at < body.size(); at += piece) decoder.feed(body.substr(at, piece));
+      try {
+        decoder.finish();
+        ADD_FAILURE() << "stray bytes were taken for part of the body";
+      } catch (const DecodingError& error) {
+        EXPECT_EQ(std::string(error.what()), std::string("the ") + codingName(coding) +
+                                                 "-compressed body has " + c.count +
+                                                 " after the end of its compressed stream");
+      }
+      EXPECT_EQ(got, content);
+    }
+  }
+}
+
 TEST(InflateDecoderTest, AFailedCheckFails) {
   const std::string content = sampleContent(5000);
   std::string gzip = compressed(content, Wrapping::kGzip);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/parser/attachment_type.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace accbridge::parser {
@@ -54,21 +55,13 @@ std::size_t extensionStart(std::string_view name) {
   return dot == std::string_view::npos ? name.size() : dot;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // Windows opens a device for these names whatever the folder, with any
 // extension, and with spaces before the extension.
 bool isDeviceName(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   while (!base.empty() && base.front() == ' ') base.remove_prefix(1);
-  const std::string lower = lowerAscii(base);
+  const std::string lower = text::lowerAscii(base);
   static constexpr std::string_view kDevices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   if (std::find(std::begin(kDevices), std::end(kDevices), lower) != std::end(kDevices)) return true;
   if (lower.size() < 4 || (lower.compare(0, 3, "com") != 0 && lower.compare(0, 3, "lpt") != 0)) {
@@ -129,7 +122,7 @@ std::string attachmentFileName(std::string_view filenameHint, std::string_view e
   // The hint's extension stays when it names the chosen type; any other one,
   // which may be one that Windows runs, is replaced.
   const std::string savedExtension = !ownExtension.empty() && isSpellingOf(ownExtension, extension)
-                                         ? lowerAscii(ownExtension)
+                                         ? text::lowerAscii(ownExtension)
                                          : std::string(extension);
   std::string stem = fittedStem(std::string_view(name).substr(0, dot), savedExtension, maxUnits);
   if (stem.empty()) {

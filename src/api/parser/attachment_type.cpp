@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace accbridge::parser {
@@ -82,22 +83,10 @@ std::string_view byContent(std::string_view content) {
   return ".bin";
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // The type without its parameters and surrounding white space, in lower case.
 std::string bareType(std::string_view mimeCode) {
   mimeCode = mimeCode.substr(0, mimeCode.find(';'));
-  while (!mimeCode.empty() && isSpace(mimeCode.front())) mimeCode.remove_prefix(1);
-  while (!mimeCode.empty() && isSpace(mimeCode.back())) mimeCode.remove_suffix(1);
-  return lowerAscii(mimeCode);
+  return text::lowerAscii(text::trimAscii(mimeCode, " \t\r\n"));
 }
 
 // The declared type as a note shows it: the document's text, so kept short
@@ -142,8 +131,8 @@ AttachmentType attachmentType(std::string_view mimeCode, std::string_view conten
 bool isSpellingOf(std::string_view extension, std::string_view chosen) {
   // Other spellings of a canonical extension, each with the canonical first.
   static constexpr std::string_view kSpellings[][2] = {{".jpg", ".jpeg"}, {".tif", ".tiff"}};
-  const std::string spelled = lowerAscii(extension);
-  const std::string canonical = lowerAscii(chosen);
+  const std::string spelled = text::lowerAscii(extension);
+  const std::string canonical = text::lowerAscii(chosen);
   if (spelled == canonical) return !spelled.empty();
   for (const auto& spellings : kSpellings) {
     if (spellings[0] == canonical && spellings[1] == spelled) return true;

@@ -1,7 +1,6 @@
 #include "platform/http/content_coding.h"
 
-#include <algorithm>
-#include <cctype>
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -11,20 +10,6 @@ namespace {
 // one costs a decoder and its buffers.
 constexpr std::size_t kMaxCodings = 5;
 constexpr std::size_t kMaxQuotedName = 40;
-
-std::string lowered(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // A name from the server as a diagnostic may show it: printable ASCII only.
 std::string quotable(std::string_view name) {
@@ -36,7 +21,7 @@ std::string quotable(std::string_view name) {
 }
 
 Compression codingNamed(std::string_view token) {
-  const std::string name = lowered(token);
+  const std::string name = text::lowerAscii(token);
   // x-gzip is the name gzip had before HTTP/1.1; it still means gzip.
   if (name == "gzip" || name == "x-gzip") return Compression::kGzip;
   if (name == "deflate") return Compression::kDeflate;
@@ -50,10 +35,10 @@ std::vector<Compression> contentCodings(std::string_view contentEncoding) {
   std::vector<Compression> codings;
   while (!contentEncoding.empty()) {
     const std::size_t comma = contentEncoding.find(',');
-    const std::string_view token = trimmed(contentEncoding.substr(0, comma));
+    const std::string_view token = text::trimAscii(contentEncoding.substr(0, comma));
     contentEncoding.remove_prefix(comma == std::string_view::npos ? contentEncoding.size()
                                                                   : comma + 1);
-    if (token.empty() || lowered(token) == "identity") continue;
+    if (token.empty() || text::equalsIgnoringCase(token, "identity")) continue;
     codings.push_back(codingNamed(token));
     if (codings.size() > kMaxCodings) {
       throw DecodingError("the answer names more content codings than the client undoes");

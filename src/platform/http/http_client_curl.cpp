@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -23,6 +22,7 @@
 #include "platform/tls/tls_failure.h"
 #include "platform/tls/tls_trust.h"
 #include "platform/tls/tls_version.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -54,30 +54,21 @@ long stallSeconds() {
 
 bool hasHeader(const Headers& headers, const std::string& name) {
   for (const auto& header : headers) {
-    if (header.first.size() == name.size() &&
-        std::equal(
-            name.begin(), name.end(), header.first.begin(),
-            [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); })) {
-      return true;
-    }
+    if (text::equalsIgnoringCase(header.first, name)) return true;
   }
   return false;
 }
 
-// True when a header line is of the header `name` (given in lower case).
+// True when a header line is of the header `name`.
 bool namesHeader(std::string_view line, std::string_view name) {
   return line.size() > name.size() && line[name.size()] == ':' &&
-         std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
-           return a == std::tolower(static_cast<unsigned char>(b));
-         });
+         text::startsWithIgnoringCase(line, name);
 }
 
 std::string_view headerValue(std::string_view line) {
   line.remove_prefix(line.find(':') + 1);
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!line.empty() && blank(line.front())) line.remove_prefix(1);
-  while (!line.empty() && blank(line.back())) line.remove_suffix(1);
-  return line;
+  // The line as libcurl hands it on still ends in CR LF.
+  return text::trimAscii(line, " \t\r\n");
 }
 
 // Statuses whose answers never carry a body, whatever their headers say.
@@ -381,7 +372,7 @@ std::string withTlsExplanation(std::string reason, CURLcode result, const Transf
   const TlsFailure tls =
       transfer.sinkError.empty() ? classifyTlsFailure(result, reason) : TlsFailure::kNone;
   if (tls == TlsFailure::kNone) return reason;
-  const bool httpsProxy = proxy && proxy->address.rfind("https://", 0) == 0;
+  const bool httpsProxy = proxy && text::urlScheme(proxy->address) == "https";
   return explainTlsFailure(tls, {caBundle, systemTrustStore(), httpsProxy}) + " (curl error " +
          std::to_string(static_cast<int>(result)) + ": " + reason + ")";
 }
@@ -435,8 +426,7 @@ int responseStatus(CURL* handle) {
 }
 
 bool schemeAllowed(const std::string& url, const HttpRequest& request) {
-  std::string scheme = url.substr(0, url.find(':'));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string scheme = text::urlScheme(url);
   return scheme == "https" || (request.allowPlainHttp && scheme == "http");
 }
 

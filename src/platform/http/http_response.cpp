@@ -1,20 +1,14 @@
 #include "platform/http/http_response.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/system/charset.h"
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace accbridge::platform {
 
 namespace {
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 bool isUtf8Name(const std::string& charset) {
   return charset.empty() || charset == "utf-8" || charset == "utf8" || charset == "us-ascii" ||
@@ -24,7 +18,7 @@ bool isUtf8Name(const std::string& charset) {
 }  // namespace
 
 std::string HttpResponse::charset() const {
-  const std::string type = lowered(contentType);
+  const std::string type = text::lowerAscii(contentType);
   const std::size_t key = type.find("charset=");
   if (key == std::string::npos) return {};
   std::string value = type.substr(key + 8);

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@ constexpr std::size_t kMaxInputStep = std::size_t{1} << 30;
 constexpr int kGzipWindow = 16 + MAX_WBITS;  // zlib's way of asking for the gzip wrapper
 constexpr int kZlibWindow = MAX_WBITS;
 constexpr int kRawWindow = -MAX_WBITS;
+// Every gzip member starts so (RFC 1952).
+constexpr std::string_view kGzipMagic = "\x1f\x8b";
 
 // A zlib header: method 8 (deflate), a window of at most 32 KiB, and the two
 // bytes a multiple of 31. A raw stream from any sane encoder cannot start so:
@@ -60,6 +63,11 @@ class InflateDecoder::Stream {
 
   void finish() const {
     if (!ended_) fail("ended before the end of its compressed stream");
+    const std::uint64_t stray = strayBytes_ + nextStart_.size();
+    if (stray > 0) {
+      fail("has " + std::to_string(stray) + (stray == 1 ? " byte" : " bytes") +
+           " after the end of its compressed stream");
+    }
   }
 
  private:
@@ -83,8 +91,7 @@ class InflateDecoder::Stream {
   void inflateInput() {
     for (;;) {
       if (ended_) {
-        if (zlib_.avail_in == 0) return;
-        startNextMember();
+        if (zlib_.avail_in == 0 || !startNextMember()) return;
       }
       zlib_.next_out = piece_.data();
       zlib_.avail_out = static_cast<uInt>(piece_.size());
@@ -107,12 +114,44 @@ class InflateDecoder::Stream {
     }
   }
 
-  // Bytes after a gzip member start the next one (RFC 1952 allows several);
-  // after a deflate stream's end nothing may follow.
-  void startNextMember() {
-    if (compression_ != Compression::kGzip) fail("has bytes after the end of its stream");
+  // Bytes after a gzip member that start as a member does are the next one
+  // (RFC 1952 allows several). Anything else, and anything after a deflate
+  // stream's end, is stray: a server's CR LF or padding is counted to the end
+  // of the body, so that finish() can say how many bytes followed instead of
+  // calling them a broken member. True when a next member has started.
+  bool startNextMember() {
+    if (compression_ == Compression::kGzip && strayBytes_ == 0) {
+      // The two bytes that tell may arrive in different pieces.
+      while (nextStart_.size() < kGzipMagic.size() && zlib_.avail_in > 0) {
+        nextStart_ += static_cast<char>(*zlib_.next_in++);
+        --zlib_.avail_in;
+      }
+      if (nextStart_.size() < kGzipMagic.size()) return false;
+      if (nextStart_ == kGzipMagic) {
+        nextStart_.clear();
+        restartWithMagic();
+        return true;
+      }
+    }
+    strayBytes_ += nextStart_.size() + zlib_.avail_in;
+    nextStart_.clear();
+    zlib_.next_in += zlib_.avail_in;
+    zlib_.avail_in = 0;
+    return false;
+  }
+
+  // A new member whose first two bytes were already taken from the input.
+  void restartWithMagic() {
     if (inflateReset(&zlib_) != Z_OK) fail("could not be decoded");
     ended_ = false;
+    Bytef* const rest = zlib_.next_in;
+    const uInt restSize = zlib_.avail_in;
+    std::string magic(kGzipMagic);
+    zlib_.next_in = reinterpret_cast<Bytef*>(magic.data());
+    zlib_.avail_in = static_cast<uInt>(magic.size());
+    inflateInput();
+    zlib_.next_in = rest;
+    zlib_.avail_in = restSize;
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -126,7 +165,9 @@ class InflateDecoder::Stream {
   z_stream zlib_{};
   bool open_ = false;
   bool ended_ = false;
-  std::string sniffed_;  // deflate: the first bytes, until the wrapping is known
+  std::string sniffed_;    // deflate: the first bytes, until the wrapping is known
+  std::string nextStart_;  // gzip: the first bytes after a member, until they tell
+  std::uint64_t strayBytes_ = 0;
 };
 
 InflateDecoder::InflateDecoder(Compression compression, Output output)

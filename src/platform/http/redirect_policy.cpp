@@ -1,10 +1,8 @@
 #include "platform/http/redirect_policy.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/curl/curl_url.h"
 #include "platform/http/url_display.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -15,15 +13,6 @@ struct Origin {
   std::string host;
   std::string port;  // the scheme's default when none is written
 };
-
-// Hosts are compared ASCII case-blind: a name's case does not change where
-// it leads (internationalised names arrive in their ASCII form).
-bool sameHost(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 std::optional<Origin> originOf(const ParsedUrl& url) {
   Origin origin{url.part(CURLUPART_SCHEME), url.part(CURLUPART_HOST),
@@ -38,9 +27,12 @@ std::optional<Origin> originOf(const std::string& url) {
   return originOf(parsed);
 }
 
-// Origins are the same when scheme, host and port are.
+// Origins are the same when scheme, host and port are. Hosts are compared
+// ASCII case-blind: a name's case does not change where it leads
+// (internationalised names arrive in their ASCII form).
 bool same(const std::optional<Origin>& a, const std::optional<Origin>& b) {
-  return a && b && a->scheme == b->scheme && sameHost(a->host, b->host) && a->port == b->port;
+  return a && b && a->scheme == b->scheme && text::equalsIgnoringCase(a->host, b->host) &&
+         a->port == b->port;
 }
 
 bool movesElsewhere(int status) {
@@ -59,17 +51,13 @@ RedirectDecision refused(std::string reason) {
   return decision;
 }
 
-bool blank(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
-
 }  // namespace
 
 RedirectDecision nextHop(int status, const Hop& current, const std::optional<std::string>& location,
                          const RedirectRules& rules) {
   // 304 answers a conditional request, 300 offers a choice, 305 and 306 are
   // retired: none names a place to go to, whatever its headers say.
-  if (!movesElsewhere(status) || !location || blank(*location)) return {};
+  if (!movesElsewhere(status) || !location || text::trimAscii(*location).empty()) return {};
 
   // The Location is taken relative to the URL it answers, as a browser does.
   ParsedUrl target;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/curl/curl_url.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -15,12 +16,6 @@ bool isProxyScheme(const std::string& scheme) {
     if (scheme == known) return true;
   }
   return false;
-}
-
-std::string trimmed(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::string withoutBrackets(const std::string& entry) {
@@ -66,7 +61,8 @@ std::string normalisedNoProxy(const std::string& list) {
   while (start <= list.size()) {
     std::size_t end = list.find(',', start);
     if (end == std::string::npos) end = list.size();
-    const std::string entry = withoutBrackets(trimmed(list.substr(start, end - start)));
+    const std::string entry =
+        withoutBrackets(std::string(text::trimAscii(list.substr(start, end - start))));
     if (!entry.empty()) result += (result.empty() ? "" : ",") + entry;
     start = end + 1;
   }

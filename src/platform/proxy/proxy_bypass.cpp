@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/curl/curl_url.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -22,13 +23,6 @@ struct Entry {
   std::string host;
   long port = 0;
 };
-
-std::string lowered(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 bool allDigits(const std::string& text) {
   return !text.empty() &&
@@ -141,8 +135,8 @@ std::optional<Target> targetOf(const std::string& url) {
   ParsedUrl parsed;
   if (parsed.parse(url, CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) return std::nullopt;
   Target target;
-  target.scheme = lowered(parsed.part(CURLUPART_SCHEME));
-  target.host = lowered(parsed.part(CURLUPART_HOST));
+  target.scheme = text::lowerAscii(parsed.part(CURLUPART_SCHEME));
+  target.host = text::lowerAscii(parsed.part(CURLUPART_HOST));
   if (target.host.size() > 1 && target.host.front() == '[' && target.host.back() == ']') {
     target.host = target.host.substr(1, target.host.size() - 2);
   }
@@ -157,7 +151,7 @@ std::optional<Target> targetOf(const std::string& url) {
 bool bypassesProxy(const std::string& list, const std::string& url) {
   const std::optional<Target> target = targetOf(url);
   if (!target) return false;
-  const std::string entries = lowered(list);
+  const std::string entries = text::lowerAscii(list);
   constexpr const char* kSeparators = "; ,\t\r\n";
   std::size_t start = entries.find_first_not_of(kSeparators);
   while (start != std::string::npos) {

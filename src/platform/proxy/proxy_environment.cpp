@@ -2,6 +2,7 @@
 
 #include "platform/proxy/proxy.h"
 #include "platform/system/environment.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -19,7 +20,7 @@ std::optional<ProxySetting> firstSet(std::initializer_list<const char*> names) {
 std::optional<ProxySetting> environmentProxyFor(const std::string& url) {
   // Upper-case HTTP_PROXY is left out on purpose: CGI servers put a request's
   // "Proxy:" header there, so it cannot be trusted (libcurl ignores it too).
-  const bool plainHttp = url.rfind("http://", 0) == 0;
+  const bool plainHttp = text::urlScheme(url) == "http";
   auto setting =
       plainHttp ? firstSet({"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
                 : firstSet({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});

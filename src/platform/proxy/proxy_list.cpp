@@ -1,21 +1,13 @@
 #include "platform/proxy/proxy_list.h"
 
 #include "platform/proxy/proxy_bypass.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
 namespace {
 
 constexpr const char* kSeparators = "; \t\r\n";
-
-bool equalIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -29,7 +21,8 @@ std::string proxyForScheme(const std::string& list, const std::string& scheme) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos) {
       if (forAll.empty()) forAll = entry;
-    } else if (equalIgnoringCase(entry.substr(0, equals), scheme) && equals + 1 < entry.size()) {
+    } else if (text::equalsIgnoringCase(entry.substr(0, equals), scheme) &&
+               equals + 1 < entry.size()) {
       return entry.substr(equals + 1);
     }
     start = list.find_first_not_of(kSeparators, end);
@@ -39,10 +32,10 @@ std::string proxyForScheme(const std::string& list, const std::string& scheme) {
 
 FixedProxyDecision decideFixedProxy(const std::string& list, const std::string& bypass,
                                     const std::string& url) {
-  const std::string scheme = url.substr(0, url.find(':'));
+  const std::string scheme = text::urlScheme(url);
   FixedProxyDecision decision;
   decision.proxy = proxyForScheme(list, scheme);
-  if (decision.proxy.empty() && equalIgnoringCase(scheme, "http")) {
+  if (decision.proxy.empty() && scheme == "http") {
     decision.proxy = proxyForScheme(list, "https");
   }
   if (decision.proxy.empty()) return decision;

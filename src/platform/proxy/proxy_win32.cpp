@@ -14,6 +14,7 @@
 #include "platform/proxy/proxy_bypass.h"
 #include "platform/proxy/proxy_list.h"
 #include "platform/system/wide_text_win32.h"
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -67,8 +68,8 @@ std::optional<ProxySetting> fixedProxyFor(const std::string& list, const std::st
   const FixedProxyDecision decision = decideFixedProxy(list, bypass, url);
   if (decision.kind == FixedProxyDecision::Kind::unusable && !warned) {
     warned = true;
-    warning = "no proxy for " + url.substr(0, url.find(':')) +
-              " URLs that this program can use in " + source + "; connecting directly";
+    warning = "no proxy for " + text::urlScheme(url) + " URLs that this program can use in " +
+              source + "; connecting directly";
   }
   if (decision.kind != FixedProxyDecision::Kind::proxy) return std::nullopt;
   ProxySetting setting;

@@ -2,8 +2,7 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <cctype>
+#include "text/ascii.h"
 
 namespace accbridge::platform {
 
@@ -74,13 +73,6 @@ constexpr Sign kSigns[] = {
     {"unable to verify the first certificate", TlsFailure::kUntrusted},  // OpenSSL
 };
 
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
-}
-
 // What the code alone says, when the text names nothing known.
 TlsFailure byCode(int curlCode) {
   switch (curlCode) {
@@ -107,7 +99,7 @@ TlsFailure classifyTlsFailure(int curlCode, std::string_view libraryText) {
   // A CA file that cannot be read says so whatever else its text holds.
   if (fallback == TlsFailure::kCaBundleUnreadable) return fallback;
   for (const Sign& sign : kSigns) {
-    if (containsIgnoringCase(libraryText, sign.text)) return sign.failure;
+    if (text::containsIgnoringCase(libraryText, sign.text)) return sign.failure;
   }
   return fallback;
 }

@@ -4,18 +4,20 @@
 #include <optional>
 #include <string>
 
+#include "text/ascii.h"
 #include "text/utf8.h"
 
 namespace accbridge::parser::checks {
 namespace {
 
-bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr std::string_view kXmlSpaces = " \t\n\r";
+
+bool isXmlSpace(char c) { return kXmlSpaces.find(c) != std::string_view::npos; }
 
 // The value as one token: trimmed, or nothing when it is empty or has white
 // space inside.
 std::optional<std::string_view> singleToken(std::string_view value) {
-  while (!value.empty() && isXmlSpace(value.front())) value.remove_prefix(1);
-  while (!value.empty() && isXmlSpace(value.back())) value.remove_suffix(1);
+  value = text::trimAscii(value, kXmlSpaces);
   if (value.empty() || std::any_of(value.begin(), value.end(), isXmlSpace)) return std::nullopt;
   return value;
 }
