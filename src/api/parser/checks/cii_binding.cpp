@@ -4,6 +4,7 @@
 
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/term_values.h"
+#include "text/ascii.h"
 
 namespace accbridge::parser::checks {
 
@@ -101,12 +102,11 @@ bool anyChildText(const DocumentNames& names, const xml::Element& parent, Name n
 // [upper-case(ram:TypeCode) = 'VAT']
 bool ciiOfVatType(const DocumentNames& names, const xml::Element& tax) {
   for (const xml::Element child : tax.children()) {
-    if (!names.is(child, Name::ram_TypeCode)) continue;
-    std::string text(child.text().value_or(std::string_view()));
-    for (char& c : text) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    // Upper-cased, only ASCII letters can become these.
+    if (names.is(child, Name::ram_TypeCode) &&
+        text::equalsIgnoringCase(child.text().value_or(std::string_view()), "VAT")) {
+      return true;
     }
-    if (text == "VAT") return true;
   }
   return false;
 }
