@@ -108,6 +108,82 @@ EMPTY_INVOICE_CHECKS = CHECKS_RECORD + "".join(
     ]).encode("utf-8")
 
 
+RSM = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+RAM = "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
+UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"
+
+
+def cii_line(number, net, name):
+    return (f"<ram:IncludedSupplyChainTradeLineItem><ram:AssociatedDocumentLineDocument>"
+            f"<ram:LineID>{number}</ram:LineID></ram:AssociatedDocumentLineDocument>"
+            f"<ram:SpecifiedTradeProduct><ram:Name>{name}</ram:Name></ram:SpecifiedTradeProduct>"
+            f"<ram:SpecifiedLineTradeAgreement><ram:NetPriceProductTradePrice><ram:ChargeAmount>"
+            f"{net}</ram:ChargeAmount></ram:NetPriceProductTradePrice>"
+            f"</ram:SpecifiedLineTradeAgreement><ram:SpecifiedLineTradeDelivery>"
+            f'<ram:BilledQuantity unitCode="C62">1</ram:BilledQuantity>'
+            f"</ram:SpecifiedLineTradeDelivery><ram:SpecifiedLineTradeSettlement>"
+            f"<ram:ApplicableTradeTax><ram:TypeCode>VAT</ram:TypeCode><ram:CategoryCode>S"
+            f"</ram:CategoryCode><ram:RateApplicablePercent>25</ram:RateApplicablePercent>"
+            f"</ram:ApplicableTradeTax><ram:SpecifiedTradeSettlementLineMonetarySummation>"
+            f"<ram:LineTotalAmount>{net}</ram:LineTotalAmount>"
+            f"</ram:SpecifiedTradeSettlementLineMonetarySummation>"
+            f"</ram:SpecifiedLineTradeSettlement></ram:IncludedSupplyChainTradeLineItem>")
+
+
+def cii_party(role, name):
+    return (f"<ram:{role}><ram:Name>{name}</ram:Name><ram:PostalTradeAddress><ram:CountryID>DE"
+            f"</ram:CountryID></ram:PostalTradeAddress></ram:{role}>")
+
+
+# A cross-industry invoice whose line amounts, 1.004 and 0.001, make 1.005:
+# 1.01 in cents as decimals, but that syntax's rule file sums them as doubles
+# (1.00499...) and so expects 1.00. Its card number is too long, which is an
+# error in this syntax (a warning in the other).
+CII_INVOICE = (
+    f'<?xml version="1.0" encoding="UTF-8"?>\n<rsm:CrossIndustryInvoice xmlns:rsm="{RSM}" '
+    f'xmlns:ram="{RAM}" xmlns:udt="{UDT}"><rsm:ExchangedDocumentContext>'
+    "<ram:GuidelineSpecifiedDocumentContextParameter><ram:ID>urn:cen.eu:en16931:2017</ram:ID>"
+    "</ram:GuidelineSpecifiedDocumentContextParameter></rsm:ExchangedDocumentContext>"
+    "<rsm:ExchangedDocument><ram:ID>C-7</ram:ID><ram:TypeCode>380</ram:TypeCode>"
+    '<ram:IssueDateTime><udt:DateTimeString format="102">20260115</udt:DateTimeString>'
+    "</ram:IssueDateTime></rsm:ExchangedDocument><rsm:SupplyChainTradeTransaction>"
+    + cii_line(1, "1.004", "Vijak") + cii_line(2, "0.001", "Matica")
+    + "<ram:ApplicableHeaderTradeAgreement>" + cii_party("SellerTradeParty", "Prodavatelj GmbH")
+    + cii_party("BuyerTradeParty", "Kupac AG") + "</ram:ApplicableHeaderTradeAgreement>"
+    "<ram:ApplicableHeaderTradeDelivery/><ram:ApplicableHeaderTradeSettlement>"
+    "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
+    "<ram:SpecifiedTradeSettlementPaymentMeans><ram:TypeCode>48</ram:TypeCode>"
+    "<ram:ApplicableTradeSettlementFinancialCard><ram:ID>123456789012</ram:ID>"
+    "</ram:ApplicableTradeSettlementFinancialCard></ram:SpecifiedTradeSettlementPaymentMeans>"
+    "<ram:ApplicableTradeTax><ram:CalculatedAmount>0.25</ram:CalculatedAmount>"
+    "<ram:TypeCode>VAT</ram:TypeCode><ram:BasisAmount>1.01</ram:BasisAmount>"
+    "<ram:CategoryCode>S</ram:CategoryCode><ram:RateApplicablePercent>25"
+    "</ram:RateApplicablePercent></ram:ApplicableTradeTax>"
+    "<ram:SpecifiedTradeSettlementHeaderMonetarySummation><ram:LineTotalAmount>1.01"
+    "</ram:LineTotalAmount><ram:TaxBasisTotalAmount>1.01</ram:TaxBasisTotalAmount>"
+    '<ram:TaxTotalAmount currencyID="EUR">0.25</ram:TaxTotalAmount>'
+    "<ram:GrandTotalAmount>1.26</ram:GrandTotalAmount><ram:DuePayableAmount>1.26"
+    "</ram:DuePayableAmount></ram:SpecifiedTradeSettlementHeaderMonetarySummation>"
+    "</ram:ApplicableHeaderTradeSettlement></rsm:SupplyChainTradeTransaction>"
+    "</rsm:CrossIndustryInvoice>")
+
+CII_TRANSACTION = "/rsm:CrossIndustryInvoice/rsm:SupplyChainTradeTransaction"
+CII_INVOICE_CHECKS = CHECKS_RECORD + "".join(
+    f"{rule};greška;EN 16931;{CII_TRANSACTION}/{place};{text}\r\n" for rule, place, text in [
+        ("BR-DEC-23", "ram:IncludedSupplyChainTradeLineItem[1]",
+         "Neto iznos stavke (BT-131) ima više od dvije decimale. Decimala: 3."),
+        ("BR-DEC-23", "ram:IncludedSupplyChainTradeLineItem[2]",
+         "Neto iznos stavke (BT-131) ima više od dvije decimale. Decimala: 3."),
+        ("BR-51", "ram:ApplicableHeaderTradeSettlement/ram:SpecifiedTradeSettlementPaymentMeans"
+         "/ram:ApplicableTradeSettlementFinancialCard",
+         "Broj platne kartice (BT-87) naveden je s više od 10 znakova. Znakova: 12."),
+        ("BR-CO-10", "ram:ApplicableHeaderTradeSettlement"
+         "/ram:SpecifiedTradeSettlementHeaderMonetarySummation",
+         "Zbroj neto iznosa stavaka (BT-106) nije jednak zbroju neto iznosa svih stavaka "
+         "(BT-131). BT-106 je 1.01, a treba biti 1."),
+    ]).encode("utf-8")
+
+
 class ChecksTableTest(ParserTestCase):
     def run_one(self, name, xml, *extra):
         self.write(os.path.join("in", name), xml)
@@ -148,6 +224,13 @@ class ChecksTableTest(ParserTestCase):
                                          "invoice field and no line found")
         self.assertEqual(self.listing(out), ["checks.csv"])
         self.assertEqual(self.read(out, "checks.csv"), EMPTY_INVOICE_CHECKS)
+
+    def test_a_cross_industry_invoice_is_judged_by_its_own_rule_file(self):
+        # Its paths carry the document's prefixes, the line total is summed
+        # as that rule file sums it, and the long card number is an error.
+        out = self.run_one("c.xml", CII_INVOICE, "-extra", "checks")
+        self.assertResult(b"OK")
+        self.assertEqual(self.read(out, "checks.csv"), CII_INVOICE_CHECKS)
 
     def test_no_checks_for_what_is_no_invoice(self):
         order = ('<Order xmlns="urn:oasis:names:specification:ubl:schema:xsd:Order-2" '

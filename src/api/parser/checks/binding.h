@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "api/parser/checks/names.h"
@@ -123,5 +124,13 @@ class Binding {
 };
 
 const Binding& ublBinding();
+const Binding& ciiBinding();
+
+// For the cross-industry invoice's rules: whether a tax is of the VAT type
+// ([upper-case(ram:TypeCode) = 'VAT']), and which VAT category's rules a
+// category element is the context of.
+bool ciiOfVatType(const DocumentNames& names, const xml::Element& tax);
+std::optional<std::string_view> ciiVatCategoryOf(const DocumentNames& names,
+                                                 const xml::Element& tax);
 
 }  // namespace accbridge::parser::checks

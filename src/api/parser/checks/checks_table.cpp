@@ -7,6 +7,7 @@
 #include "api/parser/checks/code_list_rules.h"
 #include "api/parser/checks/location.h"
 #include "api/parser/checks/model_pattern.h"
+#include "api/parser/checks/model_rules.h"
 #include "api/parser/checks/names.h"
 #include "api/parser/checks/pattern.h"
 #include "api/parser/checks/rule.h"
@@ -40,15 +41,14 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   extracted.labels = checksColumns();
   const DocumentNames names(document);
   // The patterns that apply, in the order their faults at one place are
-  // reported. The cross-industry binding of the model rules is not built
-  // yet: there only the code lists run.
+  // reported.
   std::optional<ModelPattern> model;
   std::vector<const Pattern*> patterns;
   if (kind == DocumentKind::crossIndustryInvoice) {
-    patterns = {&ciiCodeListPattern()};
+    model.emplace(ciiBinding(), ciiModelRules());
+    patterns = {&*model, &ciiCodeListPattern()};
   } else {
-    const Binding& binding = ublBinding();
-    model.emplace(binding);
+    model.emplace(ublBinding(), modelRules());
     patterns = {&*model, &ublCodeListPattern()};
   }
   // One walk over every element, keeping the elements above the current one,
@@ -57,6 +57,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   struct Place {
     xml::Element element;
     std::optional<xml::Element> parent;
+    std::optional<xml::Element> grandparent;
     std::uint8_t pattern;
     Group group;
   };
@@ -72,8 +73,10 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
       const std::optional<Group> group = patterns[p]->groupOf(names, element, ancestors);
       if (!group) continue;
       std::optional<xml::Element> parent;
+      std::optional<xml::Element> grandparent;
       if (!ancestors.empty()) parent = ancestors.back();
-      places.push_back({element, parent, static_cast<std::uint8_t>(p), *group});
+      if (ancestors.size() >= 2) grandparent = ancestors[ancestors.size() - 2];
+      places.push_back({element, parent, grandparent, static_cast<std::uint8_t>(p), *group});
       if (patterns[p]->linesAre(*group)) lines.push_back(element);
     }
     ancestors.push_back(element);
@@ -81,7 +84,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   std::vector<Fault> faults;
   std::vector<Broken> broken;
   for (const Place& place : places) {
-    const Site site{document, names, root, place.element, place.parent, lines};
+    const Site site{document, names, root, place.element, place.parent, place.grandparent, lines};
     const Pattern& pattern = *patterns[place.pattern];
     broken.clear();
     pattern.run(place.group, site, broken);

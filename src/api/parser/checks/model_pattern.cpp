@@ -21,9 +21,10 @@ struct Catalogue {
   std::array<std::vector<std::size_t>, static_cast<std::size_t>(Context::count)> byContext;
 };
 
-const Catalogue& modelCatalogue() {
-  static const Catalogue catalogue(modelRules());
-  return catalogue;
+const Catalogue& catalogueOf(const std::vector<Rule>& rules) {
+  static const Catalogue ubl(modelRules());
+  static const Catalogue cii(ciiModelRules());
+  return &rules == &ciiModelRules() ? cii : ubl;
 }
 
 }  // namespace
@@ -40,9 +41,9 @@ bool ModelPattern::linesAre(Group group) const {
 }
 
 void ModelPattern::run(Group group, const Site& site, std::vector<Broken>& broken) const {
-  const Catalogue& catalogue = modelCatalogue();
-  const Scope scope{site.document, site.names,  binding_,  site.invoice,
-                    site.node,     site.parent, site.lines};
+  const Catalogue& catalogue = catalogueOf(rules_);
+  const Scope scope{site.document, site.names,       binding_,   site.invoice, site.node,
+                    site.parent,   site.grandparent, site.lines, facts_};
   for (const std::size_t index : catalogue.byContext[group]) {
     const Rule& rule = catalogue.all[index];
     std::string why;

@@ -9,7 +9,11 @@ namespace accbridge::parser::checks {
 
 class ModelPattern final : public Pattern {
  public:
-  explicit ModelPattern(const Binding& binding) : binding_(binding) {}
+  // `rules` is the syntax's catalogue (modelRules() or ciiModelRules()). One
+  // pattern serves one document: it keeps what the rules learn about the
+  // whole document.
+  ModelPattern(const Binding& binding, const std::vector<Rule>& rules)
+      : binding_(binding), rules_(rules) {}
 
   RuleSet ruleSet() const override { return RuleSet::en16931; }
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
@@ -19,6 +23,8 @@ class ModelPattern final : public Pattern {
 
  private:
   const Binding& binding_;
+  const std::vector<Rule>& rules_;
+  mutable DocumentFacts facts_;
 };
 
 }  // namespace accbridge::parser::checks

@@ -404,10 +404,7 @@ bool accountForTransfer(const Scope& scope, std::string&) {
 // A card number shows at most 10 characters.
 bool shortCardNumber(const Scope& scope, std::string& why) {
   const std::string value = collapsed(scope.node.text().value_or(std::string_view()));
-  std::size_t characters = 0;
-  for (const char c : value) {
-    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
-  }
+  const std::size_t characters = characterCount(value);
   if (characters <= 10) return true;
   why = "Znakova: " + std::to_string(characters);
   return false;

@@ -11,5 +11,8 @@ namespace accbridge::parser::checks {
 
 // In the order of the artefact's model rules.
 const std::vector<Rule>& modelRules();
+// The same rules as the cross-industry invoice's artefact places and states
+// them, those built for it so far.
+const std::vector<Rule>& ciiModelRules();
 
 }  // namespace accbridge::parser::checks

@@ -33,6 +33,7 @@ struct Site {
   xml::Element invoice;                // the document element
   xml::Element node;                   // the context element
   std::optional<xml::Element> parent;  // nothing for the document element
+  std::optional<xml::Element> grandparent;
   // Every invoice line of the document, at any depth, in document order.
   const std::vector<xml::Element>& lines;
 };

@@ -9,6 +9,7 @@
 // rule file lists them, which is the order faults at one place are reported
 // in.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -59,6 +60,24 @@ enum class Context : std::uint8_t {
 
 class Binding;
 
+// Questions some rules ask of the whole document at each of their places,
+// the answer the same everywhere: answered once per document, when first
+// asked, so that a document of many such places is not walked for each.
+enum class DocumentFact : std::uint8_t { vatBreakdownAnywhere, taxPointDateAndDueDateCode, count };
+
+class DocumentFacts {
+ public:
+  template <typename Answer>
+  bool get(DocumentFact fact, Answer&& answer) {
+    std::optional<bool>& known = known_[static_cast<std::size_t>(fact)];
+    if (!known) known = answer();
+    return *known;
+  }
+
+ private:
+  std::array<std::optional<bool>, static_cast<std::size_t>(DocumentFact::count)> known_{};
+};
+
 // The place a rule runs on, and what it needs to read the document there.
 struct Scope {
   const xml::Document& document;
@@ -67,8 +86,10 @@ struct Scope {
   xml::Element invoice;                // the document element
   xml::Element node;                   // the context element
   std::optional<xml::Element> parent;  // nothing for the document element
+  std::optional<xml::Element> grandparent;
   // Every invoice line of the document, at any depth, in document order.
   const std::vector<xml::Element>& lines;
+  DocumentFacts& facts;
 };
 
 // A value a rule casts to a number and that is none. The validators of the

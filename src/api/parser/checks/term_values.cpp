@@ -53,19 +53,21 @@ bool castBoolean(const xml::Element& element, std::string_view label) {
   return *value;
 }
 
+std::size_t characterCount(std::string_view text) {
+  std::size_t characters = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
+  }
+  return characters;
+}
+
 std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term) {
   const auto element = termElement(scope, from, term);
   if (!element) return 0;
   const std::string_view text = element->text().value_or(std::string_view());
   const std::size_t point = text.find('.');
   if (point == std::string_view::npos) return 0;
-  // Characters, not bytes: every byte that does not continue a UTF-8
-  // sequence starts a character.
-  std::size_t characters = 0;
-  for (const char c : text.substr(point + 1)) {
-    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++characters;
-  }
-  return characters;
+  return characterCount(text.substr(point + 1));
 }
 
 std::string collapsed(std::string_view text) {

@@ -35,6 +35,9 @@ void eachOfTerm(const Scope& scope, const xml::Element& from, const Term& term, 
 bool castBoolean(const xml::Element& element, std::string_view label);
 // The text as a boolean, or nothing when it is none.
 std::optional<bool> booleanOf(std::string_view text);
+// How many characters the text holds (string-length): every byte that does
+// not continue a UTF-8 sequence starts one.
+std::size_t characterCount(std::string_view text);
 // How many characters follow the first '.' of the term's text; 0 without
 // one or without the term (string-length(substring-after(x, '.'))).
 std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, const Term& term);
