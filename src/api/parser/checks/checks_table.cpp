@@ -98,9 +98,10 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
     if (a.pattern != b.pattern) return a.pattern < b.pattern;
     return a.broken.order < b.broken.order;
   });
+  Locations locations(document);
   for (Fault& fault : faults) {
-    std::string& location = extracted.rewritten.emplace_front(
-        locationOf(document, xml::Element(document, fault.place)));
+    std::string& location =
+        extracted.rewritten.emplace_front(locations.of(xml::Element(document, fault.place)));
     std::string& description =
         extracted.rewritten.emplace_front(std::move(fault.broken.description));
     extracted.rows.push_back({std::string_view(fault.broken.id), levelLabel(fault.broken.level),

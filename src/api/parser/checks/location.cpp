@@ -1,7 +1,8 @@
 #include "api/parser/checks/location.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
+#include <iterator>
 
 namespace accbridge::parser::checks {
 
@@ -19,37 +20,48 @@ void appendStep(std::string& path, const xml::Element& element) {
 
 }  // namespace
 
-std::string locationOf(const xml::Document& document, const xml::Element& element) {
+const std::vector<Locations::Child>& Locations::childrenOf(const xml::Element& parent) {
+  const auto found = children_.find(parent.index());
+  if (found != children_.end()) return found->second;
+  std::vector<Child>& children = children_[parent.index()];
+  // A name is its namespace and local name ids, as one key.
+  const auto keyOf = [](const xml::Element& child) {
+    return (static_cast<std::uint64_t>(child.namespaceId()) << 32) | child.localNameId();
+  };
+  std::unordered_map<std::uint64_t, int> counts;
+  for (const xml::Element child : parent.children()) {
+    children.push_back({child.index(), child.subtreeEnd(), ++counts[keyOf(child)], 0});
+  }
+  std::size_t i = 0;
+  for (const xml::Element child : parent.children()) children[i++].sameName = counts[keyOf(child)];
+  return children;
+}
+
+std::string Locations::of(const xml::Element& element) {
   const std::uint32_t target = element.index();
-  xml::Element step = document.root();
+  xml::Element step = document_.root();
   std::string path;
   appendStep(path, step);
   while (step.index() != target) {
-    // The child whose subtree holds the target, and its place among the
-    // children of its name.
-    std::optional<xml::Element> holder;
-    for (const xml::Element child : step.children()) {
-      if (child.index() <= target && target < child.subtreeEnd()) {
-        holder = child;
-        break;
-      }
+    // The child whose subtree holds the target: children stand in document
+    // order, so it is the last one that starts at or before the target.
+    const std::vector<Child>& children = childrenOf(step);
+    const auto after = std::upper_bound(
+        children.begin(), children.end(), target,
+        [](std::uint32_t index, const Child& child) { return index < child.index; });
+    if (after == children.begin() || target >= std::prev(after)->subtreeEnd) {
+      break;  // not an element of this document: stop at what is known
     }
-    if (!holder) break;  // not an element of this document: stop at what is known
-    int position = 0;
-    int sameName = 0;
-    for (const xml::Element child : step.children()) {
-      if (child.localNameId() != holder->localNameId() ||
-          child.namespaceId() != holder->namespaceId()) {
-        continue;
-      }
-      ++sameName;
-      if (child.index() <= holder->index()) position = sameName;
-    }
-    appendStep(path, *holder);
-    if (sameName > 1) path += '[' + std::to_string(position) + ']';
-    step = *holder;
+    const Child& holder = *std::prev(after);
+    step = xml::Element(document_, holder.index);
+    appendStep(path, step);
+    if (holder.sameName > 1) path += '[' + std::to_string(holder.position) + ']';
   }
   return path;
+}
+
+std::string locationOf(const xml::Document& document, const xml::Element& element) {
+  return Locations(document).of(element);
 }
 
 std::string locationOfAttribute(const xml::Document& document, const xml::Element& element,

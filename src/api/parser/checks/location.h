@@ -7,15 +7,40 @@
 // them: /Invoice/cac:InvoiceLine[2]/cac:Item.
 //
 // The tree keeps no parent links; the path is found by walking down from
-// the document element to the subtree that holds the element. That costs a
-// pass over the children of each ancestor, and is only paid for a fault.
+// the document element to the subtree that holds the element. Only paid for
+// a fault.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "xml/xml_document.h"
 
 namespace accbridge::parser::checks {
+
+// The paths of one document's faults. Each parent's children are placed
+// once, when a path first goes through it, so that a document of many
+// lines, each with its faults, costs a pass over the lines and not a pass
+// per fault.
+class Locations {
+ public:
+  explicit Locations(const xml::Document& document) : document_(document) {}
+  std::string of(const xml::Element& element);
+
+ private:
+  struct Child {
+    std::uint32_t index;
+    std::uint32_t subtreeEnd;
+    int position;  // among the children of its name, from 1
+    int sameName;  // how many children have its name
+  };
+  const std::vector<Child>& childrenOf(const xml::Element& parent);
+
+  const xml::Document& document_;
+  std::unordered_map<std::uint32_t, std::vector<Child>> children_;
+};
 
 std::string locationOf(const xml::Document& document, const xml::Element& element);
 
