@@ -130,9 +130,11 @@ def cii_line(number, net, name):
             f"</ram:SpecifiedLineTradeSettlement></ram:IncludedSupplyChainTradeLineItem>")
 
 
-def cii_party(role, name):
+def cii_party(role, name, vat_id=""):
+    registration = (f'<ram:SpecifiedTaxRegistration><ram:ID schemeID="VA">{vat_id}</ram:ID>'
+                    "</ram:SpecifiedTaxRegistration>" if vat_id else "")
     return (f"<ram:{role}><ram:Name>{name}</ram:Name><ram:PostalTradeAddress><ram:CountryID>DE"
-            f"</ram:CountryID></ram:PostalTradeAddress></ram:{role}>")
+            f"</ram:CountryID></ram:PostalTradeAddress>{registration}</ram:{role}>")
 
 
 # A cross-industry invoice whose line amounts, 1.004 and 0.001, make 1.005:
@@ -148,7 +150,7 @@ CII_INVOICE = (
     '<ram:IssueDateTime><udt:DateTimeString format="102">20260115</udt:DateTimeString>'
     "</ram:IssueDateTime></rsm:ExchangedDocument><rsm:SupplyChainTradeTransaction>"
     + cii_line(1, "1.004", "Vijak") + cii_line(2, "0.001", "Matica")
-    + "<ram:ApplicableHeaderTradeAgreement>" + cii_party("SellerTradeParty", "Prodavatelj GmbH")
+    + "<ram:ApplicableHeaderTradeAgreement>" + cii_party("SellerTradeParty", "Prodavatelj GmbH", "DE123456789")
     + cii_party("BuyerTradeParty", "Kupac AG") + "</ram:ApplicableHeaderTradeAgreement>"
     "<ram:ApplicableHeaderTradeDelivery/><ram:ApplicableHeaderTradeSettlement>"
     "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"

@@ -203,6 +203,22 @@ std::optional<Context> documentAllowanceChargeOf(const DocumentNames& names,
   return std::nullopt;
 }
 
+// //ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeAllowanceCharge
+// /ram:ChargeIndicator[udt:Indicator = 'false'] (then 'true'): a line's
+// allowance or charge, the indicator's text as written.
+std::optional<Context> lineAllowanceChargeOf(const DocumentNames& names,
+                                             const xml::Element& element,
+                                             const Ancestors& ancestors) {
+  const std::size_t n = ancestors.size();
+  if (n < 2 || !names.is(ancestors[n - 1], Name::ram_SpecifiedTradeAllowanceCharge) ||
+      !names.is(ancestors[n - 2], Name::ram_SpecifiedLineTradeSettlement)) {
+    return std::nullopt;
+  }
+  if (anyChildText(names, element, Name::udt_Indicator, "false")) return Context::lineAllowance;
+  if (anyChildText(names, element, Name::udt_Indicator, "true")) return Context::lineCharge;
+  return std::nullopt;
+}
+
 // ram:SpecifiedTradeSettlementHeaderMonetarySummation/ram:TaxTotalAmount in
 // the invoice's currency.
 bool inInvoiceCurrency(const DocumentNames& names, const xml::Element& amount,
@@ -248,12 +264,20 @@ class CiiBinding final : public Binding {
       return Context::deliverToAddress;
     }
     if (names.is(element, Name::ram_ChargeIndicator)) {
-      return documentAllowanceChargeOf(names, element, ancestors);
+      if (const auto context = documentAllowanceChargeOf(names, element, ancestors)) return context;
+      return lineAllowanceChargeOf(names, element, ancestors);
     }
     if (names.is(element, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation)) {
       return Context::documentTotals;
     }
     if (names.is(element, Name::ram_IncludedSupplyChainTradeLineItem)) return Context::line;
+    if (names.is(element, Name::ram_BillingSpecifiedPeriod)) {
+      if (parentIs(names, ancestors, Name::ram_SpecifiedLineTradeSettlement)) {
+        return Context::linePeriod;
+      }
+      if (parentIs(names, ancestors, kSettlement)) return Context::invoicePeriod;
+      return std::nullopt;
+    }
     if (names.is(element, Name::ram_ApplicableProductCharacteristic)) {
       return Context::itemAttribute;
     }
@@ -266,6 +290,7 @@ class CiiBinding final : public Binding {
       return Context::precedingInvoice;
     }
     if (names.is(element, Name::ram_PayeeTradeParty)) return Context::payee;
+    if (names.is(element, Name::ram_SellerTradeParty)) return Context::seller;
     if (names.is(element, Name::ram_SellerTaxRepresentativeTradeParty)) {
       return Context::taxRepresentative;
     }
@@ -273,6 +298,11 @@ class CiiBinding final : public Binding {
         parentIs(names, ancestors, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation) &&
         inInvoiceCurrency(names, element, ancestors)) {
       return Context::taxTotal;
+    }
+    if (names.is(element, Name::ram_ID) &&
+        parentIs(names, ancestors, Name::ram_SpecifiedTaxRegistration) &&
+        element.attribute("schemeID") == std::string_view("VA")) {
+      return Context::vatIdentifier;
     }
     if (const auto category = categoryContextOf(names, element, ancestors)) return category;
     if (names.is(element, Name::ram_ApplicableTradeTax) &&

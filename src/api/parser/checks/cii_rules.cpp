@@ -7,12 +7,14 @@
 // artefact states differently for this syntax, and they are written here,
 // keyed by rule id, so that no rule carries a test of the syntax.
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/line_and_party_rules.h"
 #include "api/parser/checks/model_rules.h"
 #include "api/parser/checks/term_values.h"
 
@@ -650,6 +652,99 @@ bool classificationScheme(const Scope& scope, std::string&) {
          anyAttributeFilled(scope, scope.node, codes, "listID");
 }
 
+// (ram:EndDateTime/udt:DateTimeString[@format = '102']) >=
+// (ram:StartDateTime/udt:DateTimeString[@format = '102']): the texts as
+// written, compared as strings, any pair; or no start or no end.
+bool periodInOrder(const Scope& scope, std::string& why) {
+  if (!existsAt(scope, scope.node, Path{Name::ram_StartDateTime}) ||
+      !existsAt(scope, scope.node, Path{Name::ram_EndDateTime})) {
+    return true;
+  }
+  const auto dates = [&](Name side, auto&& visit) {
+    scope.names.each(scope.node, Path{side, Name::udt_DateTimeString},
+                     [&](const xml::Element& date) {
+                       if (date.attribute("format") == std::string_view("102")) {
+                         visit(date.text().value_or(std::string_view()));
+                       }
+                     });
+  };
+  bool kept = false;
+  dates(Name::ram_EndDateTime, [&](std::string_view end) {
+    dates(Name::ram_StartDateTime, [&](std::string_view start) {
+      if (end >= start) kept = true;
+    });
+  });
+  if (!kept) why = "Datumi nisu navedeni u obliku 102 ili kraj prethodi početku";
+  return kept;
+}
+
+bool periodFilled(const Scope& scope, std::string&) {
+  return existsAt(scope, scope.node, Path{Name::ram_StartDateTime}) ||
+         existsAt(scope, scope.node, Path{Name::ram_EndDateTime});
+}
+
+bool sellerIdentified(const Scope& scope, std::string&) {
+  if (existsAt(scope, scope.node, Path{Name::ram_ID}) ||
+      existsAt(scope, scope.node, Path{Name::ram_GlobalID}) ||
+      existsAt(scope, scope.node, Path{Name::ram_SpecifiedLegalOrganization, Name::ram_ID})) {
+    return true;
+  }
+  bool vat = false;
+  scope.names.each(scope.node, Path{Name::ram_SpecifiedTaxRegistration, Name::ram_ID},
+                   [&](const xml::Element& id) {
+                     if (id.attribute("schemeID") == std::string_view("VA")) vat = true;
+                   });
+  return vat;
+}
+
+// contains(list, concat(' ', substring(., 1, 2), ' ')): the first two
+// characters are a country prefix of the list.
+bool vatIdPrefix(const Scope& scope, std::string& why) {
+  const std::string_view text = scope.node.text().value_or(std::string_view());
+  std::size_t end = 0;
+  for (std::size_t seen = 0; end < text.size(); ++end) {
+    const bool starts = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+    if (starts && seen++ == 2) break;
+  }
+  const std::string piece = " " + std::string(text.substr(0, end)) + " ";
+  if (std::string_view(kCiiVatPrefixes).find(piece) != std::string_view::npos) return true;
+  why = "Početak: '" + std::string(text.substr(0, end)) + "'";
+  return false;
+}
+
+// One pass over the document for the split payment rules: a category code
+// 'B' anywhere, 'S' anywhere, a country other than 'IT' anywhere (as
+// written).
+bool splitFact(const Scope& scope, DocumentFact fact) {
+  return scope.facts.get(
+      fact,
+      {DocumentFact::splitPayment, DocumentFact::countryOtherThanItaly,
+       DocumentFact::standardBeside},
+      [&] {
+        std::array<bool, 3> facts{};
+        for (const xml::Element element : scope.document.root().descendants()) {
+          const std::string_view text = element.text().value_or(std::string_view());
+          if (scope.names.is(element, Name::ram_CategoryCode)) {
+            if (text == "B") facts[0] = true;
+            if (text == "S") facts[2] = true;
+          } else if (scope.names.is(element, Name::ram_CountryID) && text != "IT") {
+            facts[1] = true;
+          }
+        }
+        return facts;
+      });
+}
+
+bool splitPaymentDomestic(const Scope& scope, std::string&) {
+  return !splitFact(scope, DocumentFact::splitPayment) ||
+         !splitFact(scope, DocumentFact::countryOtherThanItaly);
+}
+
+bool splitPaymentWithoutStandard(const Scope& scope, std::string&) {
+  return !splitFact(scope, DocumentFact::splitPayment) ||
+         !splitFact(scope, DocumentFact::standardBeside);
+}
+
 // A rule as the model catalogue has it, placed on this syntax's context, with
 // this syntax's test and level where the artefact states them differently.
 struct Placement {
@@ -719,6 +814,8 @@ const Placement kRules[] = {
     {"BR-62", Context::invoice, &electronicAddressScheme<Name::ram_SellerTradeParty>},
     {"BR-63", Context::invoice, &electronicAddressScheme<Name::ram_BuyerTradeParty>},
     {"BR-CO-15", Context::invoice, &totalWithVat},
+    {"BR-B-01", Context::invoice, &splitPaymentDomestic},
+    {"BR-B-02", Context::invoice, &splitPaymentWithoutStandard},
     {"BR-21", Context::line},
     {"BR-22", Context::line},
     {"BR-23", Context::line},
@@ -731,15 +828,33 @@ const Placement kRules[] = {
     {"BR-CO-04", Context::line, &lineVatCategoryCode},
     {"BR-CO-18", Context::line, &hasVatBreakdown},
     {"BR-DEC-23", Context::line},
+    {"BR-41", Context::lineAllowance, &allowanceChargeAmount},
+    {"BR-42", Context::lineAllowance, &allowanceChargeReason},
+    {"BR-CO-07", Context::lineAllowance},
+    {"BR-CO-23", Context::lineAllowance, &allowanceChargeReason},
+    {"BR-DEC-24", Context::lineAllowance, &parentsTwoDecimals<Name::ram_ActualAmount>},
+    {"BR-DEC-25", Context::lineAllowance, &parentsTwoDecimals<Name::ram_BasisAmount>},
+    {"BR-43", Context::lineCharge, &allowanceChargeAmount},
+    {"BR-44", Context::lineCharge, &allowanceChargeReason},
+    {"BR-CO-08", Context::lineCharge},
+    {"BR-CO-24", Context::lineCharge, &allowanceChargeReason},
+    {"BR-DEC-27", Context::lineCharge, &parentsTwoDecimals<Name::ram_ActualAmount>},
+    {"BR-DEC-28", Context::lineCharge, &parentsTwoDecimals<Name::ram_BasisAmount>},
+    {"BR-30", Context::linePeriod, &periodInOrder},
+    {"BR-CO-20", Context::linePeriod, &periodFilled},
+    {"BR-29", Context::invoicePeriod, &periodInOrder},
+    {"BR-CO-19", Context::invoicePeriod, &periodFilled},
     {"BR-54", Context::itemAttribute},
     {"BR-17", Context::payee, &payeeOtherThanSeller},
     {"BR-49", Context::paymentMeans},
     {"BR-55", Context::precedingInvoice, &precedingInvoiceNumber},
+    {"BR-CO-26", Context::seller, &sellerIdentified},
     {"BR-18", Context::taxRepresentative},
     {"BR-19", Context::taxRepresentative},
     {"BR-20", Context::taxRepresentative, &representativeCountry},
     {"BR-56", Context::taxRepresentative, &representativeVatId},
     {"BR-CO-14", Context::taxTotal, &taxTotal},
+    {"BR-CO-09", Context::vatIdentifier, &vatIdPrefix},
     {"BR-45", Context::vatBreakdown},
     {"BR-46", Context::vatBreakdown},
     {"BR-47", Context::vatBreakdown, &breakdownCategoryCode},

@@ -1,6 +1,7 @@
 #include "api/parser/checks/model_rules.h"
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/line_and_party_rules.h"
 #include "api/parser/checks/term_values.h"
 #include "api/parser/checks/vat_category_rules.h"
 
@@ -632,6 +633,7 @@ const std::vector<Rule>& modelRules() {
          "Iznos PDV-a u rekapitulaciji (BT-117) ima više od dvije decimale."},
     };
     appendVatCategoryRules(list);
+    appendLineAndPartyRules(list);
     return list;
   }();
   return rules;

@@ -88,6 +88,10 @@ namespace accbridge::parser::checks {
   X(cbc, ID)                                              \
   X(cbc, TaxCurrencyCode)                                 \
   X(cbc, TaxPointDate)                                    \
+  X(cbc, StartDate)                                       \
+  X(cbc, EndDate)                                         \
+  X(cbc, ActualDeliveryDate)                              \
+  X(cbc, TaxExemptionReason)                              \
   X(cbc, Value)                                           \
   X(cbc, IdentificationCode)                              \
   X(cbc, InvoiceTypeCode)                                 \
@@ -173,6 +177,12 @@ namespace accbridge::parser::checks {
   X(ram, BasisAmount)                                     \
   X(ram, CalculatedAmount)                                \
   X(ram, TaxPointDate)                                    \
+  X(ram, StartDateTime)                                   \
+  X(ram, EndDateTime)                                     \
+  X(ram, BillingSpecifiedPeriod)                          \
+  X(ram, ExemptionReason)                                 \
+  X(ram, ActualDeliverySupplyChainEvent)                  \
+  X(ram, OccurrenceDateTime)                              \
   X(ram, SellerTaxRepresentativeTradeParty)               \
   X(ram, PayeePartyCreditorFinancialAccount)              \
   X(ram, IBANID)                                          \

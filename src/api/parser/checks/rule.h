@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,14 @@ enum class Context : std::uint8_t {
   lineVatCategory,
   allowanceVatCategory,
   chargeVatCategory,
+  // A line's allowances and charges, a line's and the invoice's period.
+  lineAllowance,
+  lineCharge,
+  linePeriod,
+  invoicePeriod,
+  // The seller, and each VAT identifier of a party.
+  seller,
+  vatIdentifier,
   count
 };
 
@@ -63,7 +72,17 @@ class Binding;
 // Questions some rules ask of the whole document at each of their places,
 // the answer the same everywhere: answered once per document, when first
 // asked, so that a document of many such places is not walked for each.
-enum class DocumentFact : std::uint8_t { vatBreakdownAnywhere, taxPointDateAndDueDateCode, count };
+enum class DocumentFact : std::uint8_t {
+  vatBreakdownAnywhere,
+  taxPointDateAndDueDateCode,
+  // Split payment: a category 'B' anywhere and a country other than Italy
+  // anywhere; a category 'B' and one 'S' where the second rule looks.
+  splitPayment,
+  countryOtherThanItaly,
+  splitPaymentBeside,
+  standardBeside,
+  count
+};
 
 class DocumentFacts {
  public:
@@ -72,6 +91,17 @@ class DocumentFacts {
     std::optional<bool>& known = known_[static_cast<std::size_t>(fact)];
     if (!known) known = answer();
     return *known;
+  }
+  // Answers several facts at once, the first time any of them is asked.
+  template <typename Answer>
+  bool get(DocumentFact fact, std::initializer_list<DocumentFact> together, Answer&& answer) {
+    if (!known_[static_cast<std::size_t>(fact)]) {
+      const auto answers = answer();
+      std::size_t i = 0;
+      for (const DocumentFact each : together)
+        known_[static_cast<std::size_t>(each)] = answers[i++];
+    }
+    return *known_[static_cast<std::size_t>(fact)];
   }
 
  private:

@@ -153,6 +153,23 @@ bool creditTransfer(const DocumentNames& names, const xml::Element& means) {
   return false;
 }
 
+// A line's allowance or charge (cac:InvoiceLine/cac:AllowanceCharge
+// [cbc:ChargeIndicator = false()], then true()) and a line's period.
+std::optional<Context> lineAllowanceChargeOrPeriodOf(const DocumentNames& names,
+                                                     const xml::Element& element,
+                                                     const Ancestors& ancestors) {
+  if (ancestors.empty() || !(names.is(ancestors.back(), Name::cac_InvoiceLine) ||
+                             names.is(ancestors.back(), Name::cac_CreditNoteLine))) {
+    return std::nullopt;
+  }
+  if (names.is(element, Name::cac_AllowanceCharge)) {
+    if (indicatorIs(names, element, false)) return Context::lineAllowance;
+    if (indicatorIs(names, element, true)) return Context::lineCharge;
+  }
+  if (names.is(element, Name::cac_InvoicePeriod)) return Context::linePeriod;
+  return std::nullopt;
+}
+
 class UblBinding final : public Binding {
  public:
   const Terms& terms() const override { return kTerms; }
@@ -190,6 +207,8 @@ class UblBinding final : public Binding {
     if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine)) {
       return Context::line;
     }
+    if (const auto line = lineAllowanceChargeOrPeriodOf(names, element, ancestors)) return line;
+    if (names.is(element, Name::cac_InvoicePeriod)) return Context::invoicePeriod;
     if (names.is(element, Name::cac_AdditionalItemProperty)) return Context::itemAttribute;
     if (names.is(element, Name::cac_PayeeParty)) return Context::payee;
     if (names.is(element, Name::cac_PayeeFinancialAccount) && !ancestors.empty() &&
@@ -203,6 +222,7 @@ class UblBinding final : public Binding {
         under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
       return Context::sellerPostalAddress;
     }
+    if (names.is(element, Name::cac_AccountingSupplierParty)) return Context::seller;
     if (names.is(element, Name::cac_TaxRepresentativeParty)) return Context::taxRepresentative;
     if (names.is(element, Name::cac_PostalAddress) && !ancestors.empty() &&
         names.is(ancestors.back(), Name::cac_TaxRepresentativeParty)) {
@@ -216,6 +236,9 @@ class UblBinding final : public Binding {
     if (names.is(element, Name::cac_TaxSubtotal) && !ancestors.empty() &&
         names.is(ancestors.back(), Name::cac_TaxTotal)) {
       return Context::vatBreakdown;
+    }
+    if (names.is(element, Name::cac_PartyTaxScheme) && ofVatScheme(names, element)) {
+      return Context::vatIdentifier;
     }
     if (names.is(element, Name::cac_TaxCategory) && !ancestors.empty() &&
         names.is(ancestors.back(), Name::cac_AllowanceCharge) && ofVatScheme(names, element)) {
