@@ -215,6 +215,29 @@ class ChecksTableTest(ParserTestCase):
         out = self.run_one("sound.xml", sound, "-extra", "checks")
         self.assertEqual(self.read(out, "checks.csv"), CHECKS_RECORD)
 
+    def test_a_period_is_judged_by_its_dates_and_a_text_that_is_no_date_is_named(self):
+        # The validators compare the dates as dates (a zone moves the day's
+        # first instant); on a text that is no date they stop without a
+        # verdict, where the rule that needed the date is reported broken.
+        sound = BROKEN_TOTALS.replace(">40.10<", ">40.00<").replace(">125.01<", ">125.00<")
+        rule = ("BR-29;greška;EN 16931;/Invoice/cac:InvoicePeriod;Kraj obračunskog razdoblja "
+                "(BT-74) je prije njegova početka (BT-73). ")
+        for start, end, records in [
+            ("2026-01-01+01:00", "2026-01-01Z", ""),
+            ("2026-01-31", "2026-01-01", rule + "Početak je 2026-01-31, kraj 2026-01-01.\r\n"),
+            ("2026-01-01", "2026-02-30",
+             rule + "Datum kraja razdoblja nije ispravna vrijednost: '2026-02-30'.\r\n"),
+        ]:
+            with self.subTest(start=start, end=end):
+                period = (f"<cac:InvoicePeriod><cbc:StartDate>{start}</cbc:StartDate>"
+                          f"<cbc:EndDate>{end}</cbc:EndDate></cac:InvoicePeriod>")
+                xml = sound.replace("<cac:AccountingSupplierParty>",
+                                    period + "<cac:AccountingSupplierParty>", 1)
+                out = self.run_one(f"period-{end}.xml", xml, "-extra", "checks")
+                self.assertResult(b"OK")
+                self.assertEqual(self.read(out, "checks.csv"),
+                                 CHECKS_RECORD + records.encode("utf-8"))
+
     def test_a_code_outside_its_list_is_named_at_its_element(self):
         out = self.run_one("codes.xml", BROKEN_CODES, "-extra", "checks")
         self.assertResult(b"OK")

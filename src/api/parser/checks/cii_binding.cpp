@@ -142,6 +142,23 @@ bool categoryGroupFirst(const DocumentNames& names, const xml::Element& tax,
   return listed && ofVatType(names, tax);
 }
 
+// A VAT breakdown's category code that its category's rules look at:
+// .../ram:ApplicableHeaderTradeSettlement/ram:ApplicableTradeTax/ram:CategoryCode
+// 'S' or 'Z' as written; 'E', 'G', 'AE' or 'K' of a tax of the VAT type
+// whose settlement is the transaction's.
+bool breakdownCategoryCode(const DocumentNames& names, const xml::Element& code,
+                           const Ancestors& ancestors) {
+  const std::size_t n = ancestors.size();
+  if (n < 2 || !names.is(ancestors[n - 1], Name::ram_ApplicableTradeTax) ||
+      !names.is(ancestors[n - 2], kSettlement)) {
+    return false;
+  }
+  const std::string_view text = code.text().value_or(std::string_view());
+  if (text == "S" || text == "Z") return true;
+  if (text != "E" && text != "G" && text != "AE" && text != "K") return false;
+  return n >= 3 && names.is(ancestors[n - 3], kTransaction) && ofVatType(names, ancestors[n - 1]);
+}
+
 // ram:SpecifiedTradeSettlementPaymentMeans[ram:TypeCode='30' or
 // ram:TypeCode='58']
 bool creditTransfer(const DocumentNames& names, const xml::Element& means) {
@@ -306,8 +323,13 @@ class CiiBinding final : public Binding {
     }
     if (const auto category = categoryContextOf(names, element, ancestors)) return category;
     if (names.is(element, Name::ram_ApplicableTradeTax) &&
-        parentIs(names, ancestors, kSettlement) && !categoryGroupFirst(names, element, ancestors)) {
-      return Context::vatBreakdown;
+        parentIs(names, ancestors, kSettlement)) {
+      return categoryGroupFirst(names, element, ancestors) ? Context::breakdownVatCategory
+                                                           : Context::vatBreakdown;
+    }
+    if (names.is(element, Name::ram_CategoryCode) &&
+        breakdownCategoryCode(names, element, ancestors)) {
+      return Context::breakdownVatCategory;
     }
     return std::nullopt;
   }

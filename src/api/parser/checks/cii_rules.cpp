@@ -7,6 +7,7 @@
 // artefact states differently for this syntax, and they are written here,
 // keyed by rule id, so that no rule carries a test of the syntax.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <string>
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/cii_vat_category_rules.h"
+#include "api/parser/checks/double_values.h"
 #include "api/parser/checks/line_and_party_rules.h"
 #include "api/parser/checks/model_rules.h"
 #include "api/parser/checks/term_values.h"
@@ -69,59 +72,6 @@ Optional firstDecimal(const Scope& scope, Name name, const char* label) {
 }
 
 std::string shown(const Optional& value) { return value ? value->toString() : "(nema)"; }
-
-// The text as an untyped value cast to a double, as a sum over untyped
-// values reads it.
-double castDouble(const xml::Element& element, std::string_view label) {
-  const std::string_view raw = element.text().value_or(std::string_view());
-  std::string text(raw);
-  const auto first = text.find_first_not_of(" \t\r\n");
-  const auto last = text.find_last_not_of(" \t\r\n");
-  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  if (text == "INF" || text == "+INF") return HUGE_VAL;
-  if (text == "-INF") return -HUGE_VAL;
-  if (text == "NaN") return std::nan("");
-  // The lexical form of a double: a sign, digits with at most one point and
-  // at least one digit, an exponent.
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-  std::size_t digits = 0;
-  bool point = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c >= '0' && c <= '9') {
-      ++digits;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  bool valid = digits > 0;
-  if (valid && at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    std::size_t exponent = 0;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      ++at;
-      ++exponent;
-    }
-    valid = exponent > 0;
-  }
-  if (!valid || at != text.size()) throw NotANumber(label, raw);
-  return std::strtod(text.c_str(), nullptr);
-}
-
-// xs:decimal of a double: its exact binary value, written out in full; INF
-// and NaN have none.
-Decimal decimalOfDouble(double value, std::string_view label) {
-  if (!std::isfinite(value)) throw NotANumber(label, value != value ? "NaN" : "INF");
-  char text[512];
-  std::snprintf(text, sizeof text, "%.60f", value);
-  const std::optional<Decimal> decimal = Decimal::parse(text);
-  if (!decimal) throw NotANumber(label, text);
-  return *decimal;
-}
 
 // The invoice's lines' net amounts summed as the artefact sums them here:
 // untyped values, so as doubles, the sum then cast to a decimal and rounded
@@ -909,6 +859,24 @@ const std::vector<Rule>& ciiModelRules() {
         if (placement.level) rule.level = *placement.level;
         if (placement.description) rule.description = placement.description;
         list.push_back(rule);
+        break;
+      }
+    }
+    // The VAT categories' rules: those on the invoice before split payment,
+    // which ends the invoice's rules, the rest after all others.
+    for (const CiiCheck& check : ciiVatCategoryChecks()) {
+      for (const Rule& model : modelRules()) {
+        if (std::string_view(model.id) != check.id) continue;
+        Rule rule = model;
+        rule.context = check.context;
+        rule.check = check.check;
+        auto at = list.end();
+        if (check.context == Context::invoice) {
+          at = std::find_if(list.begin(), list.end(), [](const Rule& each) {
+            return std::string_view(each.id) == "BR-B-01";
+          });
+        }
+        list.insert(at, rule);
         break;
       }
     }

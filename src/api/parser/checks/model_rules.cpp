@@ -3,6 +3,8 @@
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/line_and_party_rules.h"
 #include "api/parser/checks/term_values.h"
+#include "api/parser/checks/vat_breakdown_rules.h"
+#include "api/parser/checks/vat_category_invoice_rules.h"
 #include "api/parser/checks/vat_category_rules.h"
 
 namespace accbridge::parser::checks {
@@ -632,7 +634,9 @@ const std::vector<Rule>& modelRules() {
         {"BR-DEC-20", E, Context::vatBreakdown, &twoDecimalsAtMost<&Terms::taxAmount>,
          "Iznos PDV-a u rekapitulaciji (BT-117) ima više od dvije decimale."},
     };
+    addVatCategoryInvoiceRules(list);
     appendVatCategoryRules(list);
+    appendVatBreakdownRules(list);
     appendLineAndPartyRules(list);
     return list;
   }();

@@ -9,6 +9,7 @@
 // rule file lists them, which is the order faults at one place are reported
 // in.
 
+#include <any>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -64,6 +65,9 @@ enum class Context : std::uint8_t {
   // The seller, and each VAT identifier of a party.
   seller,
   vatIdentifier,
+  // A VAT breakdown's category (or, where a syntax's rules look at it, its
+  // category code), of one of the VAT categories.
+  breakdownVatCategory,
   count
 };
 
@@ -84,8 +88,19 @@ enum class DocumentFact : std::uint8_t {
   count
 };
 
+// What some rules read of the whole document in one pass, kept as the
+// first of them reads it: one slot per kind.
+enum class DocumentSummary : std::uint8_t { vatCategories, ciiVatCategories, count };
+
 class DocumentFacts {
  public:
+  template <typename Summary, typename Make>
+  const Summary& summary(DocumentSummary kind, Make&& make) {
+    std::any& slot = summaries_[static_cast<std::size_t>(kind)];
+    if (!slot.has_value()) slot = make();
+    return *std::any_cast<Summary>(&slot);
+  }
+
   template <typename Answer>
   bool get(DocumentFact fact, Answer&& answer) {
     std::optional<bool>& known = known_[static_cast<std::size_t>(fact)];
@@ -106,6 +121,7 @@ class DocumentFacts {
 
  private:
   std::array<std::optional<bool>, static_cast<std::size_t>(DocumentFact::count)> known_{};
+  std::array<std::any, static_cast<std::size_t>(DocumentSummary::count)> summaries_{};
 };
 
 // The place a rule runs on, and what it needs to read the document there.

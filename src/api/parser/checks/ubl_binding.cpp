@@ -110,6 +110,19 @@ bool ofVatScheme(const DocumentNames& names, const xml::Element& category) {
   return false;
 }
 
+// [normalize-space(cbc:ID) = code] for a code of the VAT categories whose
+// rules look at a breakdown's category.
+bool ofAVatCategory(const DocumentNames& names, const xml::Element& category) {
+  static constexpr std::string_view kCodes[] = {"AE", "E", "G", "K", "L", "M", "O", "S", "Z"};
+  const auto id = names.child(category, Name::cbc_ID);
+  if (!id) return false;
+  const std::string code = collapsed(id->text().value_or(std::string_view()));
+  for (const std::string_view known : kCodes) {
+    if (code == known) return true;
+  }
+  return false;
+}
+
 bool underLineItem(const DocumentNames& names, const Ancestors& ancestors, Name next) {
   return under(names, ancestors, {Name::cac_InvoiceLine, Name::cac_Item, next}) ||
          under(names, ancestors, {Name::cac_CreditNoteLine, Name::cac_Item, next});
@@ -239,6 +252,12 @@ class UblBinding final : public Binding {
     }
     if (names.is(element, Name::cac_PartyTaxScheme) && ofVatScheme(names, element)) {
       return Context::vatIdentifier;
+    }
+    if (names.is(element, Name::cac_TaxCategory) && ancestors.size() == 3 &&
+        names.is(ancestors[1], Name::cac_TaxTotal) &&
+        names.is(ancestors[2], Name::cac_TaxSubtotal) && ofVatScheme(names, element) &&
+        ofAVatCategory(names, element)) {
+      return Context::breakdownVatCategory;
     }
     if (names.is(element, Name::cac_TaxCategory) && !ancestors.empty() &&
         names.is(ancestors.back(), Name::cac_AllowanceCharge) && ofVatScheme(names, element)) {
