@@ -5,6 +5,7 @@
 
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/code_list_rules.h"
+#include "api/parser/checks/croatian_patterns.h"
 #include "api/parser/checks/location.h"
 #include "api/parser/checks/model_pattern.h"
 #include "api/parser/checks/model_rules.h"
@@ -50,6 +51,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   } else {
     model.emplace(ublBinding(), modelRules());
     patterns = {&*model, &ublCodeListPattern()};
+    addCroatianPatterns(names, document.root(), patterns);
   }
   // One walk over every element, keeping the elements above the current one,
   // finds each element's group in each pattern once; the rules run after it,
