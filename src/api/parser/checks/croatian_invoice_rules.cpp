@@ -365,9 +365,10 @@ const std::vector<CroatianRule> kInvoiceRules = {
 
 }  // namespace
 
-void runCroatianInvoiceRules(const Site& site, std::size_t order, std::vector<Broken>& broken) {
+void runCroatianInvoiceRules(const Site& site, const CroatianHeader& header, std::size_t order,
+                             std::vector<Broken>& broken) {
   const CroatianDocumentFacts facts = croatianDocumentFacts(site.names, site.invoice);
-  runCroatianRules(kInvoiceRules, order, CroatianScope{site, &facts}, broken);
+  runCroatianRules(kInvoiceRules, order, CroatianScope{site, &facts, header}, broken);
 }
 
 }  // namespace accbridge::parser::checks

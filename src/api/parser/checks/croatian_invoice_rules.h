@@ -14,6 +14,7 @@ namespace accbridge::parser::checks {
 
 // Runs them at the site, the invoice; each broken one is added with its
 // place `order + n` in the pattern.
-void runCroatianInvoiceRules(const Site& site, std::size_t order, std::vector<Broken>& broken);
+void runCroatianInvoiceRules(const Site& site, const CroatianHeader& header, std::size_t order,
+                             std::vector<Broken>& broken);
 
 }  // namespace accbridge::parser::checks

@@ -6,6 +6,7 @@
 // its parties, lines, prices, items and the Croatian extension; the
 // Croatian code lists).
 
+#include <memory>
 #include <vector>
 
 #include "api/parser/checks/names.h"
@@ -15,12 +16,13 @@
 namespace accbridge::parser::checks {
 
 const Pattern& croatianEmptyElementPattern();
-const Pattern& croatianRulePattern();
 const Pattern& croatianCodeListPattern();
 
 // Adds the three to `patterns` when the Croatian rules apply to the UBL
-// document (see croatianRulesApply).
-void addCroatianPatterns(const DocumentNames& names, const xml::Element& root,
-                         std::vector<const Pattern*>& patterns);
+// document (see croatianRulesApply). The rules' pattern is the document's
+// own (it keeps what it learns about the document) and is given back to be
+// kept while the patterns run; nothing when the rules do not apply.
+std::unique_ptr<Pattern> addCroatianPatterns(const DocumentNames& names, const xml::Element& root,
+                                             std::vector<const Pattern*>& patterns);
 
 }  // namespace accbridge::parser::checks

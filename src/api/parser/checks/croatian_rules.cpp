@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "api/parser/checks/croatian_invoice_rules.h"
@@ -111,9 +112,10 @@ bool partyOib(const CroatianScope& scope, std::string& why) {
 
 // A line's reference to an order, despatch or receipt rules out the same
 // reference on the document holding the line.
-bool referencedOnce(const CroatianScope& scope, const Path& onLine, Name onDocument) {
+bool referencedOnce(const CroatianScope& scope, const Path& onLine,
+                    bool CroatianHeader::*onDocument) {
   if (!scope.has(onLine) || !scope.site.parent) return true;
-  return !scope.site.names.first(*scope.site.parent, Path{onDocument, Name::cbc_ID});
+  return !(scope.headerOf(*scope.site.parent).*onDocument);
 }
 
 bool lineDate(const CroatianScope& scope, Name which, std::string_view label, std::string& why) {
@@ -124,22 +126,6 @@ bool lineDate(const CroatianScope& scope, Name which, std::string_view label, st
 std::string lineOf(const CroatianScope& scope) {
   if (!scope.site.parent) return {};
   return std::string(textOf(scope.site.names.child(*scope.site.parent, Name::cbc_ID)));
-}
-
-// The item's document is one of the kinds that need no KPD classification
-// (advance invoices and credit notes): its type code, white space
-// collapsed, is found among them as the rule's contains() finds it.
-bool documentWithoutClassification(const CroatianScope& scope) {
-  if (!scope.site.grandparent) return false;
-  constexpr std::string_view kKinds = " 386 81 83 261 262 296 308 381 396 420 458 532 ";
-  const Name code = scope.invoice() ? Name::cbc_InvoiceTypeCode : Name::cbc_CreditNoteTypeCode;
-  bool found = false;
-  for (const xml::Element child : scope.site.grandparent->children()) {
-    if (!scope.site.names.is(child, code)) continue;
-    const std::string needle = " " + collapsed(textOf(child)) + " ";
-    found = found || kKinds.find(needle) != std::string_view::npos;
-  }
-  return found;
 }
 
 bool classifiedAsKpd(const CroatianScope& scope, std::string& why) {
@@ -154,7 +140,8 @@ bool classifiedAsKpd(const CroatianScope& scope, std::string& why) {
                           if (list == std::string_view("CG")) listCg = true;
                           if (list && *list != "CG") otherList = true;
                         });
-  const bool exempt = documentWithoutClassification(scope);
+  const bool exempt =
+      scope.site.grandparent && scope.headerOf(*scope.site.grandparent).withoutClassification;
   if ((any && listCg) || (!any && exempt) || (exempt && otherList)) return true;
   const std::string line = lineOf(scope);
   if (!line.empty()) why = "Stavka '" + line + "'";
@@ -313,19 +300,19 @@ const std::vector<CroatianRule> kLineRules = {
     {"HR-BR-17", ACCBRIDGE_HR_RULE({
        return referencedOnce(
            scope, Path{Name::cac_OrderLineReference, Name::cac_OrderReference, Name::cbc_ID},
-           Name::cac_OrderReference);
+           &CroatianHeader::orderReference);
      }),
      "Narudžbenica je navedena i na stavci (HR-BT-9) i na računu (BT-13)."},
     {"HR-BR-18", ACCBRIDGE_HR_RULE({
        return referencedOnce(
            scope, Path{Name::cac_DespatchLineReference, Name::cac_DocumentReference, Name::cbc_ID},
-           Name::cac_DespatchDocumentReference);
+           &CroatianHeader::despatchReference);
      }),
      "Otpremnica je navedena i na stavci (HR-BT-10) i na računu (BT-16)."},
     {"HR-BR-19", ACCBRIDGE_HR_RULE({
        return referencedOnce(
            scope, Path{Name::cac_ReceiptLineReference, Name::cac_DocumentReference, Name::cbc_ID},
-           Name::cac_ReceiptDocumentReference);
+           &CroatianHeader::receiptReference);
      }),
      "Primka je navedena i na stavci (HR-BT-11) i na računu (BT-15)."},
     {"HR-BR-20", ACCBRIDGE_HR_RULE({
@@ -450,6 +437,9 @@ const std::vector<CroatianRule>* rulesOf(Group group) {
 
 class CroatianRulePattern final : public Pattern {
  public:
+  CroatianRulePattern(const DocumentNames& names, const xml::Element& root)
+      : header_(croatianHeaderOf(names, root, names.is(root, Name::ubl_Invoice))) {}
+
   RuleSet ruleSet() const override { return RuleSet::hrCius; }
 
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
@@ -478,26 +468,26 @@ class CroatianRulePattern final : public Pattern {
     // Each group's rules keep their place in the file: 64 apart leaves room.
     const std::size_t order = std::size_t{group} * 64;
     if (group == invoiceGroup) {
-      runCroatianInvoiceRules(site, order, broken);
+      runCroatianInvoiceRules(site, header_, order, broken);
       return;
     }
-    runCroatianRules(*rulesOf(group), order, CroatianScope{site, nullptr}, broken);
+    runCroatianRules(*rulesOf(group), order, CroatianScope{site, nullptr, header_}, broken);
   }
+
+ private:
+  CroatianHeader header_;
 };
 
 }  // namespace
 
-const Pattern& croatianRulePattern() {
-  static const CroatianRulePattern pattern;
-  return pattern;
-}
-
-void addCroatianPatterns(const DocumentNames& names, const xml::Element& root,
-                         std::vector<const Pattern*>& patterns) {
-  if (!croatianRulesApply(names, root)) return;
+std::unique_ptr<Pattern> addCroatianPatterns(const DocumentNames& names, const xml::Element& root,
+                                             std::vector<const Pattern*>& patterns) {
+  if (!croatianRulesApply(names, root)) return nullptr;
+  auto rules = std::make_unique<CroatianRulePattern>(names, root);
   patterns.push_back(&croatianEmptyElementPattern());
-  patterns.push_back(&croatianRulePattern());
+  patterns.push_back(rules.get());
   patterns.push_back(&croatianCodeListPattern());
+  return rules;
 }
 
 }  // namespace accbridge::parser::checks

@@ -80,6 +80,30 @@ bool croatianRulesApply(const DocumentNames& names, const xml::Element& root) {
   return croatianSeller;
 }
 
+CroatianHeader croatianHeaderOf(const DocumentNames& names, const xml::Element& holder,
+                                bool invoice) {
+  constexpr std::string_view kKinds = " 386 81 83 261 262 296 308 381 396 420 458 532 ";
+  const Name typeCode = invoice ? Name::cbc_InvoiceTypeCode : Name::cbc_CreditNoteTypeCode;
+  CroatianHeader header;
+  for (const xml::Element child : holder.children()) {
+    const auto identified = [&] { return names.child(child, Name::cbc_ID).has_value(); };
+    if (names.is(child, Name::cac_OrderReference)) {
+      header.orderReference = header.orderReference || identified();
+    } else if (names.is(child, Name::cac_DespatchDocumentReference)) {
+      header.despatchReference = header.despatchReference || identified();
+    } else if (names.is(child, Name::cac_ReceiptDocumentReference)) {
+      header.receiptReference = header.receiptReference || identified();
+    } else if (names.is(child, typeCode)) {
+      // The type code, white space collapsed, found among the kinds as
+      // the rule's contains() finds it.
+      const std::string needle = " " + collapsed(textOf(child)) + " ";
+      header.withoutClassification =
+          header.withoutClassification || kKinds.find(needle) != std::string_view::npos;
+    }
+  }
+  return header;
+}
+
 std::vector<xml::Element> croatianExtensionData(const DocumentNames& names,
                                                 const xml::Element& from) {
   std::vector<xml::Element> data;

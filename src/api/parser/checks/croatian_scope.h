@@ -61,11 +61,33 @@ CroatianDocumentFacts croatianDocumentFacts(const DocumentNames& names, const xm
 std::vector<xml::Element> croatianExtensionData(const DocumentNames& names,
                                                 const xml::Element& from);
 
+// What the lines and items ask of the element holding them (the document
+// element, or a line for a sub-line): the document-level references and
+// whether the document is of a kind that needs no KPD classification.
+// Answered once for the document element, so that a document of many lines
+// is not walked for each.
+struct CroatianHeader {
+  bool orderReference = false;
+  bool despatchReference = false;
+  bool receiptReference = false;
+  bool withoutClassification = false;
+};
+
+// `invoice`: the document element is a UBL invoice (not a credit note).
+CroatianHeader croatianHeaderOf(const DocumentNames& names, const xml::Element& holder,
+                                bool invoice);
+
 // A rule of the Croatian patterns. `facts` is only given to the invoice's
-// rules.
+// rules; `header` is the document element's.
 struct CroatianScope {
   const Site& site;
   const CroatianDocumentFacts* facts;
+  const CroatianHeader& header;
+  // The header of `holder`: the document element's as answered once.
+  CroatianHeader headerOf(const xml::Element& holder) const {
+    if (holder.index() == site.invoice.index()) return header;
+    return croatianHeaderOf(site.names, holder, invoice());
+  }
   // The document element is a UBL invoice (not a credit note).
   bool invoice() const { return site.names.is(site.invoice, Name::ubl_Invoice); }
   std::optional<xml::Element> first(const Path& path) const {
