@@ -130,7 +130,8 @@ CHANGES = {
                                    r"\g<1>P99:" + "x" * 197),
     "process-missing": (WITH_TOTALS, r"<cbc:ProfileID>[^<]*</cbc:ProfileID>", ""),
     "specification-other": (WITH_TOTALS, r"(<cbc:CustomizationID>)[^<]*",
-                            r"\g<1>urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"),
+                            r"\g<1>urn:cen.eu:en16931:2017#compliant"
+                            r"#urn:mfin.gov.hr:cius-2025:1.0"),
     # Neither the specification nor the seller's country make it Croatian.
     "not-croatian": (WITH_TOTALS, r"(<cbc:CustomizationID>)[^<]*(.*?<cbc:IdentificationCode>)HR",
                      r"\g<1>urn:cen.eu:en16931:2017\g<2>DE"),
@@ -154,7 +155,8 @@ CHANGES = {
                        r"[^>]*>)[^<]*", r"\g<1>0.00"),
     "rate-too-precise": (WITH_TOTALS, r"(<cac:TaxSubtotal>.*?<cbc:Percent>)25",
                          r"\g<1>25.00000000000"),
-    "quantity-too-long": (WITH_TOTALS, r"(<cbc:InvoicedQuantity[^>]*>)[^<]*", r"\g<1>1." + "0" * 28),
+    "quantity-too-long": (WITH_TOTALS, r"(<cbc:InvoicedQuantity[^>]*>)[^<]*",
+                          r"\g<1>1." + "0" * 28),
     "price-too-precise": (WITH_TOTALS, r"(<cbc:PriceAmount[^>]*>)[^<]*", r"\g<1>100.00000000000"),
     "item-rate-too-precise": (WITH_TOTALS, r"(<cac:ClassifiedTaxCategory>.*?<cbc:Percent>)25",
                               r"\g<1>25.12345678901"),

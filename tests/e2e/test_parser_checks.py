@@ -139,7 +139,8 @@ CROATIAN_CHECKS = "".join(
         ("HR-BR-10", "/cac:AccountingCustomerParty",
          "Elektronička adresa kupca (BT-49) nije navedena."),
         ("HR-BR-20", "/cac:InvoiceLine[1]", "Jedinična količina cijene artikla (BT-149) mora "
-         "biti veća od 0. Jedinična količina cijene (BT-149) nije ispravna vrijednost: 'jedan'."),
+         "biti veća od 0. Jedinična količina cijene (BT-149) nije ispravna vrijednost: "
+         "'jedan'."),
         ("HR-BR-25", "/cac:InvoiceLine[1]/cac:Item", "Artikl mora imati klasifikaciju iz sheme "
          "CG (KPD), osim na računu za predujam i na odobrenju. Stavka '1'."),
         ("HR-BR-25", "/cac:InvoiceLine[2]/cac:Item", "Artikl mora imati klasifikaciju iz sheme "
