@@ -129,10 +129,10 @@ CHANGES = {
     "process-buyer-own-too-long": (WITH_TOTALS, r"(<cbc:ProfileID>)[^<]*",
                                    r"\g<1>P99:" + "x" * 197),
     "process-missing": (WITH_TOTALS, r"<cbc:ProfileID>[^<]*</cbc:ProfileID>", ""),
-    "specification-other": (WITH_TOTALS, r"(<cbc:CustomizationID>)[^<]*",
+    "customization-other": (WITH_TOTALS, r"(<cbc:CustomizationID>)[^<]*",
                             r"\g<1>urn:cen.eu:en16931:2017#compliant"
                             r"#urn:mfin.gov.hr:cius-2025:1.0"),
-    # Neither the specification nor the seller's country make it Croatian.
+    # Neither the customization identifier nor the seller's country make it Croatian.
     "not-croatian": (WITH_TOTALS, r"(<cbc:CustomizationID>)[^<]*(.*?<cbc:IdentificationCode>)HR",
                      r"\g<1>urn:cen.eu:en16931:2017\g<2>DE"),
     "seller-abroad": (WITH_TOTALS, r"(<cac:AccountingSupplierParty>.*?<cbc:IdentificationCode>)HR",

@@ -108,14 +108,14 @@ EMPTY_INVOICE_CHECKS = CHECKS_RECORD + "".join(
     ]).encode("utf-8")
 
 
-# The sound invoice under the Croatian specification, with an issue date
+# The sound invoice under the Croatian CIUS, with an issue date
 # and a price's base quantity that are no date and no number. The official
 # validator stops on such a document without a verdict; the bridge breaks
 # the rule that reads the value and names it, beside the Croatian rules the
 # invoice breaks anyway (it was never meant for Croatia).
-CROATIAN_SPECIFICATION = ("urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"
+CROATIAN_CUSTOMIZATION = ("urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"
                           "#conformant#urn:mfin.gov.hr:ext-2025:1.0")
-CROATIAN = (SOUND.replace(">urn:cen.eu:en16931:2017<", f">{CROATIAN_SPECIFICATION}<")
+CROATIAN = (SOUND.replace(">urn:cen.eu:en16931:2017<", f">{CROATIAN_CUSTOMIZATION}<")
             .replace(">2026-01-15<", ">15.01.2026.<")
             .replace('<cbc:PriceAmount currencyID="EUR">60.00</cbc:PriceAmount>',
                      '<cbc:PriceAmount currencyID="EUR">60.00</cbc:PriceAmount>'

@@ -1,8 +1,9 @@
 #pragma once
 
 // The Croatian rules whose place is the invoice (or credit note) itself:
-// its number, dates, process, specification, the buyer's VAT identifier
-// the VAT categories call for, and the Croatian extension's totals.
+// its number, dates, process, customization identifier, the buyer's VAT
+// identifier the VAT categories call for, and the Croatian extension's
+// totals.
 
 #include <cstddef>
 #include <vector>

@@ -23,9 +23,9 @@
 namespace accbridge::parser::checks {
 
 // Whether the Croatian rules apply to a UBL invoice or credit note: its
-// specification identifier (a cbc:CustomizationID of the document element)
-// names the Croatian CIUS, or its seller's country (BT-40) is `HR`, as
-// written.
+// customization identifier (BT-24, a cbc:CustomizationID of the document
+// element) names the Croatian CIUS, or its seller's country (BT-40) is
+// `HR`, as written.
 bool croatianRulesApply(const DocumentNames& names, const xml::Element& root);
 
 // Facts of the whole document that the invoice's rules ask about, gathered
