@@ -128,6 +128,38 @@ INVOICES = [
     "<?xml version='1.0' encoding='windows-1250'?>" + f"<Invoice {UBL}><cbc:ID>\u010d\u0107\u017e"
     "\u0161\u0111</cbc:ID></Invoice>",
     f"<CreditNote {UBL}><cbc:ID>CN-1</cbc:ID></CreditNote>",
+    # A Croatian one: its extension block with the Croatian totals, a
+    # signature holding an empty element, dates with a time zone, a charge.
+    f"<Invoice {UBL} xmlns:ext='urn:oasis:names:specification:ubl:schema:xsd:"
+    "CommonExtensionComponents-2' xmlns:sig='urn:oasis:names:specification:ubl:schema:xsd:"
+    "CommonSignatureComponents-2' xmlns:hr='urn:mfin.gov.hr:schema:xsd:"
+    "HRExtensionAggregateComponents-1'><ext:UBLExtensions><ext:UBLExtension><ext:ExtensionContent>"
+    "<hr:HRFISK20Data><hr:HRTaxTotal><cbc:TaxAmount>25.00</cbc:TaxAmount><hr:HRTaxSubtotal>"
+    "<cbc:TaxableAmount>3</cbc:TaxableAmount><cbc:TaxAmount>0</cbc:TaxAmount><hr:HRTaxCategory>"
+    "<cbc:ID>O</cbc:ID><cbc:Name>HR:PP</cbc:Name><cbc:Percent>0</cbc:Percent></hr:HRTaxCategory>"
+    "</hr:HRTaxSubtotal></hr:HRTaxTotal><hr:HRLegalMonetaryTotal><cbc:TaxExclusiveAmount>100"
+    "</cbc:TaxExclusiveAmount><hr:OutOfScopeOfVATAmount>3</hr:OutOfScopeOfVATAmount>"
+    "</hr:HRLegalMonetaryTotal></hr:HRFISK20Data></ext:ExtensionContent></ext:UBLExtension>"
+    "<ext:UBLExtension><ext:ExtensionContent><sig:UBLDocumentSignatures><x/>"
+    "</sig:UBLDocumentSignatures></ext:ExtensionContent></ext:UBLExtension></ext:UBLExtensions>"
+    "<cbc:CustomizationID>urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"
+    "</cbc:CustomizationID><cbc:ProfileID>P1</cbc:ProfileID><cbc:ID>1-P1-1</cbc:ID>"
+    "<cbc:IssueDate>2026-01-01+01:00</cbc:IssueDate><cbc:IssueTime>12:00:00</cbc:IssueTime>"
+    "<cbc:DueDate>2026-02-01</cbc:DueDate><cbc:InvoiceTypeCode>380</cbc:InvoiceTypeCode><cbc:Note/>"
+    "<cac:AccountingSupplierParty><cac:Party><cac:PostalAddress><cac:Country>"
+    "<cbc:IdentificationCode>HR</cbc:IdentificationCode></cac:Country></cac:PostalAddress>"
+    "<cac:PartyTaxScheme><cbc:CompanyID>HR12345678903</cbc:CompanyID></cac:PartyTaxScheme>"
+    "</cac:Party><cac:SellerContact><cbc:ID>12345678903</cbc:ID></cac:SellerContact>"
+    "</cac:AccountingSupplierParty><cac:AllowanceCharge><cbc:ChargeIndicator>true"
+    "</cbc:ChargeIndicator><cac:TaxCategory><cbc:ID>E</cbc:ID><cbc:Percent>0</cbc:Percent>"
+    "</cac:TaxCategory></cac:AllowanceCharge><cac:LegalMonetaryTotal><cbc:LineExtensionAmount>"
+    "100</cbc:LineExtensionAmount><cbc:PayableAmount>125</cbc:PayableAmount>"
+    "</cac:LegalMonetaryTotal><cac:InvoiceLine><cbc:ID>1</cbc:ID><cbc:InvoicedQuantity "
+    "unitCode='H87'>1.000</cbc:InvoicedQuantity><cac:Item><cbc:Name>P</cbc:Name>"
+    "<cac:CommodityClassification><cbc:ItemClassificationCode listID='CG'>62.20.20"
+    "</cbc:ItemClassificationCode></cac:CommodityClassification></cac:Item><cac:Price>"
+    "<cbc:PriceAmount>100</cbc:PriceAmount><cbc:BaseQuantity unitCode='H87'>1"
+    "</cbc:BaseQuantity></cac:Price></cac:InvoiceLine></Invoice>",
     "<a><b/></a>",
     # Documents that are no invoice, and envelopes whose own fields and second
     # invoice must not be read.

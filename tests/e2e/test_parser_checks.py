@@ -108,6 +108,45 @@ EMPTY_INVOICE_CHECKS = CHECKS_RECORD + "".join(
     ]).encode("utf-8")
 
 
+# The sound invoice under the Croatian CIUS, with an issue date
+# and a price's base quantity that are no date and no number. The official
+# validator stops on such a document without a verdict; the bridge breaks
+# the rule that reads the value and names it, beside the Croatian rules the
+# invoice breaks anyway (it was never meant for Croatia).
+CROATIAN_CUSTOMIZATION = ("urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0"
+                          "#conformant#urn:mfin.gov.hr:ext-2025:1.0")
+CROATIAN = (SOUND.replace(">urn:cen.eu:en16931:2017<", f">{CROATIAN_CUSTOMIZATION}<")
+            .replace(">2026-01-15<", ">15.01.2026.<")
+            .replace('<cbc:PriceAmount currencyID="EUR">60.00</cbc:PriceAmount>',
+                     '<cbc:PriceAmount currencyID="EUR">60.00</cbc:PriceAmount>'
+                     '<cbc:BaseQuantity unitCode="C62">jedan</cbc:BaseQuantity>'))
+CROATIAN_CHECKS = "".join(
+    f"{rule};greška;HR CIUS 2025;/Invoice{place};{text}\r\n" for rule, place, text in [
+        ("HR-BR-40", "", "Datum izdavanja računa (BT-2) mora biti od 1. 1. 2026. do 1. 1. 2100. "
+         "Datum izdavanja (BT-2) nije ispravna vrijednost: '15.01.2026.'."),
+        ("HR-BR-2", "", "Vrijeme izdavanja računa (HR-BT-2) mora biti navedeno kao hh:mm:ss."),
+        ("HR-BR-34", "", "Oznaka procesa (BT-23) mora biti navedena, od P1 do P12 ili "
+         "P99:oznaka kupca."),
+        ("HR-BR-4", "", "Iznos za plaćanje (BT-115) je veći od 0 ili nije naveden, a datum "
+         "dospijeća (BT-9) nije naveden."),
+        ("HR-BR-41", "", "Datum dospijeća (BT-9) mora biti od 1. 1. 1900. do prije 1. 1. 2100. "
+         "Datum dospijeća (BT-9) nije naveden."),
+        ("HR-BR-7", "/cac:AccountingSupplierParty",
+         "Elektronička adresa prodavatelja (BT-34) nije navedena."),
+        ("HR-BR-37", "/cac:AccountingSupplierParty", "Oznaka operatera (HR-BT-4) nije navedena."),
+        ("HR-BR-9", "/cac:AccountingSupplierParty", "OIB operatera (HR-BT-5) mora biti naveden "
+         "kao 11 znamenki s ispravnom kontrolnom znamenkom. OIB nije naveden."),
+        ("HR-BR-10", "/cac:AccountingCustomerParty",
+         "Elektronička adresa kupca (BT-49) nije navedena."),
+        ("HR-BR-20", "/cac:InvoiceLine[1]", "Jedinična količina cijene artikla (BT-149) mora "
+         "biti veća od 0. Jedinična količina cijene (BT-149) nije ispravna vrijednost: "
+         "'jedan'."),
+        ("HR-BR-25", "/cac:InvoiceLine[1]/cac:Item", "Artikl mora imati klasifikaciju iz sheme "
+         "CG (KPD), osim na računu za predujam i na odobrenju. Stavka '1'."),
+        ("HR-BR-25", "/cac:InvoiceLine[2]/cac:Item", "Artikl mora imati klasifikaciju iz sheme "
+         "CG (KPD), osim na računu za predujam i na odobrenju. Stavka '2'."),
+    ]).encode("utf-8")
+
 RSM = "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
 RAM = "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100"
 UDT = "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100"
@@ -256,6 +295,16 @@ class ChecksTableTest(ParserTestCase):
         out = self.run_one("c.xml", CII_INVOICE, "-extra", "checks")
         self.assertResult(b"OK")
         self.assertEqual(self.read(out, "checks.csv"), CII_INVOICE_CHECKS)
+
+    def test_a_croatian_invoice_names_a_value_the_validator_cannot_read(self):
+        out = self.run_one("hr.xml", CROATIAN, "-extra", "checks")
+        self.assertResult(b"OK")
+        records = self.read(out, "checks.csv").splitlines(keepends=True)
+        self.assertEqual(records[0], CHECKS_RECORD)
+        # Only the Croatian records: which EN 16931 rules such an invoice
+        # breaks is the comparison suites' business.
+        croatian = b"".join(r for r in records if b";HR CIUS 2025;" in r)
+        self.assertEqual(croatian, CROATIAN_CHECKS)
 
     def test_no_checks_for_what_is_no_invoice(self):
         order = ('<Order xmlns="urn:oasis:names:specification:ubl:schema:xsd:Order-2" '

@@ -1,10 +1,12 @@
 #include "api/parser/checks/checks_table.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/code_list_rules.h"
+#include "api/parser/checks/croatian_patterns.h"
 #include "api/parser/checks/location.h"
 #include "api/parser/checks/model_pattern.h"
 #include "api/parser/checks/model_rules.h"
@@ -43,6 +45,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   // The patterns that apply, in the order their faults at one place are
   // reported.
   std::optional<ModelPattern> model;
+  std::unique_ptr<Pattern> croatian;
   std::vector<const Pattern*> patterns;
   if (kind == DocumentKind::crossIndustryInvoice) {
     model.emplace(ciiBinding(), ciiModelRules());
@@ -50,6 +53,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   } else {
     model.emplace(ublBinding(), modelRules());
     patterns = {&*model, &ublCodeListPattern()};
+    croatian = addCroatianPatterns(names, document.root(), patterns);
   }
   // One walk over every element, keeping the elements above the current one,
   // finds each element's group in each pattern once; the rules run after it,

@@ -24,6 +24,9 @@ namespace accbridge::parser::checks {
   X(cbc, "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2")               \
   X(rsm, "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100")                       \
   X(ram, "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100") \
+  X(ext, "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2")           \
+  X(sig, "urn:oasis:names:specification:ubl:schema:xsd:CommonSignatureComponents-2")           \
+  X(hrextac, "urn:mfin.gov.hr:schema:xsd:HRExtensionAggregateComponents-1")                    \
   X(udt, "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100")
 
 // Every element name a check reads: its namespace (above) and local name.
@@ -143,6 +146,33 @@ namespace accbridge::parser::checks {
   X(ram, URIUniversalCommunication)                       \
   X(udt, Indicator)                                       \
   X(cbc, TaxableAmount)                                   \
+  X(cbc, ProfileID)                                       \
+  X(cbc, IssueTime)                                       \
+  X(cbc, ActualDeliveryDate)                              \
+  X(cbc, StartDate)                                       \
+  X(cbc, EndDate)                                         \
+  X(cbc, DueDate)                                         \
+  X(cbc, PaymentDueDate)                                  \
+  X(cbc, Description)                                     \
+  X(cbc, TaxExemptionReason)                              \
+  X(cac, ContractDocumentReference)                       \
+  X(cac, SellerContact)                                   \
+  X(cac, OrderReference)                                  \
+  X(cac, OrderLineReference)                              \
+  X(cac, DespatchDocumentReference)                       \
+  X(cac, DespatchLineReference)                           \
+  X(cac, ReceiptDocumentReference)                        \
+  X(cac, ReceiptLineReference)                            \
+  X(ext, UBLExtensions)                                   \
+  X(ext, UBLExtension)                                    \
+  X(ext, ExtensionContent)                                \
+  X(sig, UBLDocumentSignatures)                           \
+  X(hrextac, HRFISK20Data)                                \
+  X(hrextac, HRTaxTotal)                                  \
+  X(hrextac, HRTaxSubtotal)                               \
+  X(hrextac, HRTaxCategory)                               \
+  X(hrextac, HRLegalMonetaryTotal)                        \
+  X(hrextac, OutOfScopeOfVATAmount)                       \
   X(rsm, CrossIndustryInvoice)                            \
   X(rsm, ExchangedDocumentContext)                        \
   X(rsm, SupplyChainTradeTransaction)                     \
