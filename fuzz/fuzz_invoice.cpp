@@ -268,8 +268,8 @@ void checkExtras(const std::filesystem::path& dir, const xml::Element& top,
 void checkChecks(const std::filesystem::path& dir, const xml::Document& document,
                  parser::DocumentKind kind) {
   const fuzz::Records written = readTable(dir / "checks.csv", 5);
-  const parser::ExtractedRows rows = parser::checkRows(document, kind);
-  FUZZ_CHECK(written.size() == 1 + rows.rows.size(), "checks.csv misses or adds a record");
+  FUZZ_CHECK(fuzz::readFile(dir / "checks.csv") == parser::checksCsv(document, kind).bytes,
+             "checks.csv holds other records than the checks give");
   FUZZ_CHECK(written[0] == parser::checksColumns(), "checks.csv has other column labels");
   bool warnings = false;
   for (std::size_t row = 1; row < written.size(); ++row) {

@@ -72,6 +72,9 @@ class Document {
   // document never uses matches none of its elements.
   std::optional<NameId> findName(std::string_view name) const;
   std::string_view name(NameId id) const { return names_[id]; }
+  // One more than the largest name id in use: a table indexed by name id
+  // needs this many entries.
+  std::size_t nameCount() const { return names_.size(); }
 
  private:
   friend class DocumentBuilder;

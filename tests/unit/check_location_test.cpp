@@ -41,6 +41,43 @@ TEST(CheckLocation, WritesTheDocumentsPrefixesAndPositionsAmongSameNames) {
   EXPECT_EQ(pathOf(document, "Note"), "/Invoice/cbc:Note");
 }
 
+// A parent of a few children and one of many are stepped through the same
+// way: the many are placed once per document, the few looked at again.
+TEST(CheckLocation, CountsPositionsAmongFewAndManyChildren) {
+  for (const int lines : {3, 200}) {
+    std::string text = "<Invoice><ID/>";
+    for (int i = 0; i < lines; ++i) text += "<Line><Item/><Note/><Item/></Line><Note/>";
+    text += "<Total/></Invoice>";
+    const xml::Document document = xml::parseText(text);
+    const struct {
+      const char* local;
+      int nth;
+      std::string path;
+    } cases[] = {
+        {"ID", 1, "/Invoice/ID"},
+        {"Total", 1, "/Invoice/Total"},
+        {"Line", 1, "/Invoice/Line[1]"},
+        {"Note", 2, "/Invoice/Note[1]"},
+        {"Item", 4, "/Invoice/Line[2]/Item[2]"},
+        {"Note", 2 * lines, "/Invoice/Note[" + std::to_string(lines) + "]"},
+        {"Item", 2 * lines - 1, "/Invoice/Line[" + std::to_string(lines) + "]/Item[1]"},
+    };
+    Locations locations(document);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(lines) + " lines, " + c.local + " " + std::to_string(c.nth));
+      EXPECT_EQ(pathOf(document, c.local, c.nth), c.path);
+      // One Locations object for every path, as a document's faults have.
+      int nth = c.nth;
+      for (std::uint32_t i = 0; i < document.elementCount(); ++i) {
+        const xml::Element element(document, i);
+        if (element.localName() == c.local && --nth == 0) {
+          EXPECT_EQ(locations.of(element), c.path);
+        }
+      }
+    }
+  }
+}
+
 TEST(CheckLocation, NamesAnAttributeAfterItsElement) {
   const xml::Document document = xml::parseText(kInvoice);
   const xml::Element id(document, 1);

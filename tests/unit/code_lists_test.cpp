@@ -36,6 +36,11 @@ TEST(CodeLists, ValueIsOneTokenOfTheList) {
       {CodeList::sepa, "SEPA", true},
       {CodeList::identifierSchemes, "0088", true},
       {CodeList::identifierSchemes, "88", false},
+      // Codes of up to eight bytes and longer ones are looked for apart.
+      {CodeList::hrTaxCategoryNames, "HR:PDV25X", false},
+      {CodeList::hrTaxCategoryNames, "HR:PDV2", false},
+      {CodeList::exemptionReasons, "VATEX-EU-O", true},
+      {CodeList::exemptionReasons, "VATEX-EU", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(listsCode(c.list, c.value), c.listed) << c.value;
@@ -63,6 +68,16 @@ TEST(CodeLists, UpperCasedValueAsTheUnicodeUpperCaseGivesIt) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(listsCodeUpperCased(CodeList::exemptionReasons, c.value), c.listed) << c.value;
+  }
+}
+
+// Every code of every list is found, whatever its length.
+TEST(CodeLists, EveryCodeIsListed) {
+  for (int list = 0; list < codeListCount; ++list) {
+    const CodeSpan codes = codesOf(static_cast<CodeList>(list));
+    for (const std::string_view* code = codes.begin; code != codes.end; ++code) {
+      EXPECT_TRUE(listsCode(static_cast<CodeList>(list), *code)) << list << " " << *code;
+    }
   }
 }
 

@@ -10,10 +10,8 @@
 
 namespace accbridge::parser {
 
-namespace {
-
 // A record is written whole or not at all, so every field is checked first.
-bool appendRecord(PreparedCsv& csv, const std::vector<std::string_view>& fields) {
+bool appendPreparedRecord(PreparedCsv& csv, const std::vector<std::string_view>& fields) {
   for (std::string_view field : fields) {
     if (!text::isValidUtf8(field)) {
       csv.failure = "a value is not valid UTF-8 text";
@@ -24,12 +22,10 @@ bool appendRecord(PreparedCsv& csv, const std::vector<std::string_view>& fields)
   return true;
 }
 
-}  // namespace
-
 PreparedCsv prepareCsv(const std::vector<std::string>& columns, const ExtractedRows& extracted) {
   PreparedCsv csv;
   std::vector<std::string_view> fields(columns.begin(), columns.end());
-  if (!appendRecord(csv, fields)) return csv;
+  if (!appendPreparedRecord(csv, fields)) return csv;
 
   // Each column reads the value slot of its label.
   std::vector<std::size_t> slots;
@@ -47,7 +43,7 @@ PreparedCsv prepareCsv(const std::vector<std::string>& columns, const ExtractedR
       const auto& value = row[slots[i]];
       fields[i] = value ? *value : std::string_view();
     }
-    if (!appendRecord(csv, fields)) return csv;
+    if (!appendPreparedRecord(csv, fields)) return csv;
   }
   return csv;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/parser/field_extraction.h"
@@ -20,6 +21,10 @@ struct PreparedCsv {
   // `bytes`, as a writer that stops at that record would.
   std::optional<std::string> failure;
 };
+
+// Adds the record of these fields, when every field is valid UTF-8; else
+// notes the failure and gives false: nothing may follow.
+bool appendPreparedRecord(PreparedCsv& csv, const std::vector<std::string_view>& fields);
 
 // The label record of `columns`, then one record per extracted row; each
 // column takes the value of its label, no value being an empty field.

@@ -121,6 +121,8 @@ class Binding {
   // of the artefact's list that it matches.
   virtual std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
                                            const Ancestors& ancestors) const = 0;
+  // Every name an element that contextOf gives a context for can have.
+  virtual const std::vector<Name>& contextNames() const = 0;
 };
 
 const Binding& ublBinding();

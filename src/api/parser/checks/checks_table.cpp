@@ -1,12 +1,19 @@
 #include "api/parser/checks/checks_table.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/code_list_rules.h"
 #include "api/parser/checks/croatian_patterns.h"
+#include "api/parser/checks/dispatch.h"
 #include "api/parser/checks/location.h"
 #include "api/parser/checks/model_pattern.h"
 #include "api/parser/checks/model_rules.h"
@@ -27,6 +34,18 @@ struct Fault {
   Broken broken;
 };
 
+constexpr std::uint32_t kNone = 0xFFFFFFFFU;
+
+// A context the walk found: element indexes, so that a document of many
+// contexts keeps a small record of each.
+struct Place {
+  std::uint32_t element;
+  std::uint32_t parent;  // kNone for the document element
+  std::uint32_t grandparent;
+  std::uint8_t pattern;
+  Group group;
+};
+
 const char* levelLabel(Level level) { return level == Level::error ? "greška" : "upozorenje"; }
 const char* setLabel(RuleSet set) { return set == RuleSet::en16931 ? "EN 16931" : "HR CIUS 2025"; }
 
@@ -38,62 +57,69 @@ const std::vector<std::string>& checksColumns() {
   return columns;
 }
 
-ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
-  ExtractedRows extracted;
-  extracted.labels = checksColumns();
-  const DocumentNames names(document);
-  // The patterns that apply, in the order their faults at one place are
-  // reported.
-  std::optional<ModelPattern> model;
-  std::unique_ptr<Pattern> croatian;
-  std::vector<const Pattern*> patterns;
+namespace checks {
+
+DocumentPatterns::DocumentPatterns(const DocumentNames& names, const xml::Document& document,
+                                   DocumentKind kind) {
   if (kind == DocumentKind::crossIndustryInvoice) {
-    model.emplace(ciiBinding(), ciiModelRules());
-    patterns = {&*model, &ciiCodeListPattern()};
+    model_.emplace(ciiBinding(), ciiModelRules());
+    list_ = {&*model_, &ciiCodeListPattern()};
   } else {
-    model.emplace(ublBinding(), modelRules());
-    patterns = {&*model, &ublCodeListPattern()};
-    croatian = addCroatianPatterns(names, document.root(), patterns);
+    model_.emplace(ublBinding(), modelRules());
+    list_ = {&*model_, &ublCodeListPattern()};
+    croatian_ = addCroatianPatterns(names, document.root(), list_);
   }
+}
+
+}  // namespace checks
+
+PreparedCsv checksCsv(const xml::Document& document, DocumentKind kind) {
+  const DocumentNames names(document);
+  const DocumentPatterns documentPatterns(names, document, kind);
+  const std::vector<const Pattern*>& patterns = documentPatterns.list();
+  const Dispatch dispatch(patterns);
   // One walk over every element, keeping the elements above the current one,
-  // finds each element's group in each pattern once; the rules run after it,
-  // when every line is known to the rules that add the lines up.
-  struct Place {
-    xml::Element element;
-    std::optional<xml::Element> parent;
-    std::optional<xml::Element> grandparent;
-    std::uint8_t pattern;
-    Group group;
-  };
+  // finds each element's group in each pattern that can have it once; the
+  // rules run after it, when every line is known to the rules that add the
+  // lines up.
   std::vector<Place> places;
   std::vector<xml::Element> lines;
   std::vector<xml::Element> ancestors;
-  const xml::Element root = document.root();
   const auto count = static_cast<std::uint32_t>(document.elementCount());
   for (std::uint32_t i = 0; i < count; ++i) {
     const xml::Element element(document, i);
     while (!ancestors.empty() && ancestors.back().subtreeEnd() <= i) ancestors.pop_back();
-    for (std::size_t p = 0; p < patterns.size(); ++p) {
+    for (PatternMask asked = dispatch.patternsFor(names, element); asked != 0; asked &= asked - 1) {
+      const std::size_t p = lowestPattern(asked);
       const std::optional<Group> group = patterns[p]->groupOf(names, element, ancestors);
       if (!group) continue;
-      std::optional<xml::Element> parent;
-      std::optional<xml::Element> grandparent;
-      if (!ancestors.empty()) parent = ancestors.back();
-      if (ancestors.size() >= 2) grandparent = ancestors[ancestors.size() - 2];
-      places.push_back({element, parent, grandparent, static_cast<std::uint8_t>(p), *group});
+      const std::size_t depth = ancestors.size();
+      places.push_back({i, depth >= 1 ? ancestors[depth - 1].index() : kNone,
+                        depth >= 2 ? ancestors[depth - 2].index() : kNone,
+                        static_cast<std::uint8_t>(p), *group});
       if (patterns[p]->linesAre(*group)) lines.push_back(element);
     }
     ancestors.push_back(element);
   }
   std::vector<Fault> faults;
   std::vector<Broken> broken;
+  const auto elementAt = [&](std::uint32_t index) -> std::optional<xml::Element> {
+    if (index == kNone) return std::nullopt;
+    return xml::Element(document, index);
+  };
   for (const Place& place : places) {
-    const Site site{document, names, root, place.element, place.parent, place.grandparent, lines};
+    const Site site{document,
+                    names,
+                    document.root(),
+                    xml::Element(document, place.element),
+                    elementAt(place.parent),
+                    elementAt(place.grandparent),
+                    lines};
     const Pattern& pattern = *patterns[place.pattern];
     broken.clear();
     pattern.run(place.group, site, broken);
     for (Broken& rule : broken) {
-      faults.push_back({place.element.index(), place.pattern, pattern.ruleSet(), std::move(rule)});
+      faults.push_back({place.element, place.pattern, pattern.ruleSet(), std::move(rule)});
     }
   }
   std::stable_sort(faults.begin(), faults.end(), [](const Fault& a, const Fault& b) {
@@ -102,17 +128,19 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
     if (a.pattern != b.pattern) return a.pattern < b.pattern;
     return a.broken.order < b.broken.order;
   });
+  // The records are written as they are found: no row of values is built.
+  PreparedCsv csv;
+  std::vector<std::string_view> fields(checksColumns().begin(), checksColumns().end());
+  if (!appendPreparedRecord(csv, fields)) return csv;
   Locations locations(document);
-  for (Fault& fault : faults) {
-    std::string& location =
-        extracted.rewritten.emplace_front(locations.of(xml::Element(document, fault.place)));
-    std::string& description =
-        extracted.rewritten.emplace_front(std::move(fault.broken.description));
-    extracted.rows.push_back({std::string_view(fault.broken.id), levelLabel(fault.broken.level),
-                              setLabel(fault.set), std::string_view(location),
-                              std::string_view(description)});
+  std::string location;
+  for (const Fault& fault : faults) {
+    location = locations.of(xml::Element(document, fault.place));
+    fields = {fault.broken.id, levelLabel(fault.broken.level), setLabel(fault.set), location,
+              fault.broken.description};
+    if (!appendPreparedRecord(csv, fields)) return csv;
   }
-  return extracted;
+  return csv;
 }
 
 }  // namespace accbridge::parser

@@ -254,6 +254,30 @@ class CiiBinding final : public Binding {
  public:
   const Terms& terms() const override { return kTerms; }
 
+  // The names contextOf and categoryContextOf test the element for.
+  const std::vector<Name>& contextNames() const override {
+    static const std::vector<Name> names = {
+        Name::rsm_CrossIndustryInvoice,
+        Name::ram_DesignatedProductClassification,
+        Name::ram_AdditionalReferencedDocument,
+        Name::ram_ApplicableTradeSettlementFinancialCard,
+        Name::ram_PayeePartyCreditorFinancialAccount,
+        Name::ram_ApplicableHeaderTradeDelivery,
+        Name::ram_ChargeIndicator,
+        Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation,
+        Name::ram_IncludedSupplyChainTradeLineItem,
+        Name::ram_ApplicableProductCharacteristic,
+        Name::ram_SpecifiedTradeSettlementPaymentMeans,
+        Name::ram_InvoiceReferencedDocument,
+        Name::ram_PayeeTradeParty,
+        Name::ram_SellerTaxRepresentativeTradeParty,
+        Name::ram_TaxTotalAmount,
+        Name::ram_ApplicableTradeTax,
+        Name::ram_CategoryTradeTax,
+    };
+    return names;
+  }
+
   // In the artefact's order of rules; an element takes the first it matches.
   std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
                                    const Ancestors& ancestors) const override {

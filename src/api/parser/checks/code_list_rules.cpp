@@ -1,8 +1,10 @@
 #include "api/parser/checks/code_list_rules.h"
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/parser/checks/code_lists.h"
 #include "api/parser/checks/term_values.h"
@@ -11,8 +13,7 @@ namespace accbridge::parser::checks {
 
 namespace {
 
-// Which elements a rule looks at: a name test and the conditions of the
-// rule's context around it.
+// The conditions of a rule's context around an element of one of its names.
 using Matches = bool (*)(const DocumentNames& names, const xml::Element& element,
                          const Ancestors& ancestors);
 
@@ -28,7 +29,8 @@ enum class Test : std::uint8_t {
 
 struct CodeRule {
   const char* id;
-  Matches matches;
+  NameList names;         // the names of the elements it looks at
+  Matches matches;        // what else their context needs; null for nothing
   const char* attribute;  // the value's attribute; the element's text when null
   Test test;
   CodeList list;
@@ -120,21 +122,34 @@ bool kept(const CodeRule& rule, std::optional<std::string_view> value) {
 }
 
 // The rules of a syntax, in the artefact's order of contexts: an element is
-// looked at by the first rule it matches. Elements of one namespace only are
-// contexts, so most elements are passed over at one comparison.
+// looked at by the first rule it matches. The rules are found by the
+// element's name, so an element costs the conditions of the few rules of its
+// name.
 class CodeListPattern final : public Pattern {
  public:
   template <std::size_t N>
-  CodeListPattern(Space space, const CodeRule (&rules)[N])
-      : space_(space), rules_(rules), count_(N) {}
+  explicit CodeListPattern(const CodeRule (&rules)[N]) : rules_(rules) {
+    static_assert(N <= 256, "a group is one byte");
+    for (std::size_t i = 0; i < N; ++i) {
+      for (const Name name : rules[i].names) {
+        std::vector<Group>& byName = byName_[static_cast<std::size_t>(name)];
+        if (byName.empty()) starts_.names.push_back(name);
+        byName.push_back(static_cast<Group>(i));
+      }
+    }
+  }
 
   RuleSet ruleSet() const override { return RuleSet::en16931; }
 
+  const Starts& starts() const override { return starts_; }
+
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
-    if (!names.in(element, space_)) return std::nullopt;
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (rules_[i].matches(names, element, ancestors)) return static_cast<Group>(i);
+    const std::optional<Name> name = names.nameOf(element);
+    if (!name) return std::nullopt;
+    for (const Group group : byName_[static_cast<std::size_t>(*name)]) {
+      const Matches matches = rules_[group].matches;
+      if (!matches || matches(names, element, ancestors)) return group;
     }
     return std::nullopt;
   }
@@ -158,9 +173,10 @@ class CodeListPattern final : public Pattern {
   }
 
  private:
-  Space space_;
   const CodeRule* rules_;
-  std::size_t count_;
+  // By name, the rules of that name, in order.
+  std::array<std::vector<Group>, static_cast<std::size_t>(Name::count)> byName_;
+  Starts starts_;
 };
 
 constexpr const char* kIso6523 = "ISO 6523 ICD";
@@ -169,36 +185,32 @@ constexpr const char* kIso3166 = "ISO 3166-1";
 
 #define ACCBRIDGE_MATCH(body)                                                         \
   [](const DocumentNames& names, const xml::Element& e, const Ancestors& a) -> bool { \
-    (void)a;                                                                          \
+    (void)names, (void)e, (void)a;                                                    \
     return body;                                                                      \
   }
 
 const CodeRule kUblRules[] = {
-    {"BR-CL-01", ACCBRIDGE_MATCH(names.is(e, Name::cbc_InvoiceTypeCode)), nullptr, Test::code,
+    {"BR-CL-01", NameList{Name::cbc_InvoiceTypeCode}, nullptr, nullptr, Test::code,
      CodeList::invoiceTypes, "Vrsta računa (BT-3)", "UNTDID 1001 za račune"},
-    {"BR-CL-01", ACCBRIDGE_MATCH(names.is(e, Name::cbc_CreditNoteTypeCode)), nullptr, Test::code,
+    {"BR-CL-01", NameList{Name::cbc_CreditNoteTypeCode}, nullptr, nullptr, Test::code,
      CodeList::creditNoteTypes, "Vrsta odobrenja (BT-3)", "UNTDID 1001 za odobrenja"},
     {"BR-CL-03",
-     ACCBRIDGE_MATCH(
-         names.is(e, Name::cbc_Amount) || names.is(e, Name::cbc_BaseAmount) ||
-         names.is(e, Name::cbc_PriceAmount) || names.is(e, Name::cbc_TaxAmount) ||
-         names.is(e, Name::cbc_TaxableAmount) || names.is(e, Name::cbc_LineExtensionAmount) ||
-         names.is(e, Name::cbc_TaxExclusiveAmount) || names.is(e, Name::cbc_TaxInclusiveAmount) ||
-         names.is(e, Name::cbc_AllowanceTotalAmount) || names.is(e, Name::cbc_ChargeTotalAmount) ||
-         names.is(e, Name::cbc_PrepaidAmount) || names.is(e, Name::cbc_PayableRoundingAmount) ||
-         names.is(e, Name::cbc_PayableAmount)),
-     "currencyID", Test::code, CodeList::currencies, "Valuta iznosa (currencyID)", kIso4217},
-    {"BR-CL-04", ACCBRIDGE_MATCH(names.is(e, Name::cbc_DocumentCurrencyCode)), nullptr, Test::code,
+     NameList{Name::cbc_Amount, Name::cbc_BaseAmount, Name::cbc_PriceAmount, Name::cbc_TaxAmount,
+              Name::cbc_TaxableAmount, Name::cbc_LineExtensionAmount, Name::cbc_TaxExclusiveAmount,
+              Name::cbc_TaxInclusiveAmount, Name::cbc_AllowanceTotalAmount,
+              Name::cbc_ChargeTotalAmount, Name::cbc_PrepaidAmount, Name::cbc_PayableRoundingAmount,
+              Name::cbc_PayableAmount},
+     nullptr, "currencyID", Test::code, CodeList::currencies, "Valuta iznosa (currencyID)",
+     kIso4217},
+    {"BR-CL-04", NameList{Name::cbc_DocumentCurrencyCode}, nullptr, nullptr, Test::code,
      CodeList::currencies, "Valuta računa (BT-5)", kIso4217},
-    {"BR-CL-05", ACCBRIDGE_MATCH(names.is(e, Name::cbc_TaxCurrencyCode)), nullptr, Test::code,
+    {"BR-CL-05", NameList{Name::cbc_TaxCurrencyCode}, nullptr, nullptr, Test::code,
      CodeList::currencies, "Valuta obračuna PDV-a (BT-6)", kIso4217},
-    {"BR-CL-06",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_DescriptionCode) &&
-                     parentIs(names, a, Name::cac_InvoicePeriod)),
-     nullptr, Test::code, CodeList::periodDescriptions, "Oznaka datuma obveze PDV-a (BT-8)",
-     "UNTDID 2005 (podskup)"},
-    {"BR-CL-07",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+    {"BR-CL-06", NameList{Name::cbc_DescriptionCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_InvoicePeriod)), nullptr, Test::code,
+     CodeList::periodDescriptions, "Oznaka datuma obveze PDV-a (BT-8)", "UNTDID 2005 (podskup)"},
+    {"BR-CL-07", NameList{Name::cbc_ID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") &&
                      (parentIs(names, a, Name::cac_AdditionalDocumentReference) ||
                       parentIs(names, a, Name::cac_DocumentReference)) &&
                      childEquals(names, a.back(), Name::cbc_DocumentTypeCode, "130")),
@@ -206,175 +218,143 @@ const CodeRule kUblRules[] = {
      "Shema identifikatora objekta (BT-18-1)", "UNTDID 1153"},
     // The SEPA creditor scheme is allowed for the seller's and the payee's
     // identifiers only; both rows are one rule.
-    {"BR-CL-10",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::cac_PartyIdentification) &&
+    {"BR-CL-10", NameList{Name::cbc_ID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::cac_PartyIdentification) &&
                      (anyAncestorIs(names, a, Name::cac_AccountingSupplierParty) ||
                       anyAncestorIs(names, a, Name::cac_PayeeParty))),
      "schemeID", Test::codeOrSepa, CodeList::identifierSchemes,
      "Shema identifikatora stranke (schemeID)", kIso6523},
-    {"BR-CL-10",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::cac_PartyIdentification)),
+    {"BR-CL-10", NameList{Name::cbc_ID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::cac_PartyIdentification)),
      "schemeID", Test::code, CodeList::identifierSchemes, "Shema identifikatora stranke (schemeID)",
      kIso6523},
-    {"BR-CL-11",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_CompanyID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::cac_PartyLegalEntity)),
+    {"BR-CL-11", NameList{Name::cbc_CompanyID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::cac_PartyLegalEntity)),
      "schemeID", Test::code, CodeList::identifierSchemes, "Shema registracijskog broja (schemeID)",
      kIso6523},
-    {"BR-CL-13",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ItemClassificationCode) && has(e, "listID") &&
-                     parentIs(names, a, Name::cac_CommodityClassification)),
+    {"BR-CL-13", NameList{Name::cbc_ItemClassificationCode},
+     ACCBRIDGE_MATCH(has(e, "listID") && parentIs(names, a, Name::cac_CommodityClassification)),
      "listID", Test::code, CodeList::itemClassifications, "Shema klasifikacije artikla (BT-158-1)",
      "UNTDID 7143"},
-    {"BR-CL-14",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_IdentificationCode) &&
-                     parentIs(names, a, Name::cac_Country)),
-     nullptr, Test::code, CodeList::countries, "Oznaka države", kIso3166},
-    {"BR-CL-15",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_IdentificationCode) &&
-                     parentIs(names, a, Name::cac_OriginCountry)),
-     nullptr, Test::code, CodeList::countries, "Država podrijetla artikla (BT-159)", kIso3166},
-    {"BR-CL-16",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_PaymentMeansCode) &&
-                     parentIs(names, a, Name::cac_PaymentMeans)),
-     nullptr, Test::code, CodeList::paymentMeans, "Način plaćanja (BT-81)", "UNTDID 4461"},
-    {"BR-CL-17",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && parentIs(names, a, Name::cac_TaxCategory)),
+    {"BR-CL-14", NameList{Name::cbc_IdentificationCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_Country)), nullptr, Test::code,
+     CodeList::countries, "Oznaka države", kIso3166},
+    {"BR-CL-15", NameList{Name::cbc_IdentificationCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_OriginCountry)), nullptr, Test::code,
+     CodeList::countries, "Država podrijetla artikla (BT-159)", kIso3166},
+    {"BR-CL-16", NameList{Name::cbc_PaymentMeansCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_PaymentMeans)), nullptr, Test::code,
+     CodeList::paymentMeans, "Način plaćanja (BT-81)", "UNTDID 4461"},
+    {"BR-CL-17", NameList{Name::cbc_ID}, ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_TaxCategory)),
      nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
-    {"BR-CL-18",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) &&
-                     parentIs(names, a, Name::cac_ClassifiedTaxCategory)),
-     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a stavke (BT-151)",
-     "UNTDID 5305"},
-    {"BR-CL-19",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_AllowanceChargeReasonCode) &&
-                     parentIs(names, a, Name::cac_AllowanceCharge) &&
+    {"BR-CL-18", NameList{Name::cbc_ID},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_ClassifiedTaxCategory)), nullptr, Test::code,
+     CodeList::vatCategories, "Kategorija PDV-a stavke (BT-151)", "UNTDID 5305"},
+    {"BR-CL-19", NameList{Name::cbc_AllowanceChargeReasonCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_AllowanceCharge) &&
                      ublChargeIs(names, a.back(), false)),
      nullptr, Test::code, CodeList::allowanceReasons, "Oznaka razloga popusta (BT-98, BT-140)",
      "UNTDID 5189"},
-    {"BR-CL-20",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_AllowanceChargeReasonCode) &&
-                     parentIs(names, a, Name::cac_AllowanceCharge) &&
+    {"BR-CL-20", NameList{Name::cbc_AllowanceChargeReasonCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::cac_AllowanceCharge) &&
                      ublChargeIs(names, a.back(), true)),
      nullptr, Test::code, CodeList::chargeReasons, "Oznaka razloga troška (BT-105, BT-145)",
      "UNTDID 7161"},
-    {"BR-CL-21",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
+    {"BR-CL-21", NameList{Name::cbc_ID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") &&
                      parentIs(names, a, Name::cac_StandardItemIdentification)),
      "schemeID", Test::code, CodeList::identifierSchemes,
      "Shema standardnog identifikatora artikla (BT-157-1)", kIso6523},
-    {"BR-CL-22", ACCBRIDGE_MATCH(names.is(e, Name::cbc_TaxExemptionReasonCode)), nullptr,
-     Test::upperCasedCode, CodeList::exemptionReasons,
-     "Oznaka razloga oslobođenja od PDV-a (BT-121)", "VATEX"},
+    {"BR-CL-22", NameList{Name::cbc_TaxExemptionReasonCode}, nullptr, nullptr, Test::upperCasedCode,
+     CodeList::exemptionReasons, "Oznaka razloga oslobođenja od PDV-a (BT-121)", "VATEX"},
     {"BR-CL-23",
-     ACCBRIDGE_MATCH((names.is(e, Name::cbc_InvoicedQuantity) ||
-                      names.is(e, Name::cbc_BaseQuantity) ||
-                      names.is(e, Name::cbc_CreditedQuantity)) &&
-                     has(e, "unitCode")),
-     "unitCode", Test::code, CodeList::units, "Jedinica mjere (unitCode)",
-     "UN/ECE preporuka 20 i 21"},
-    {"BR-CL-24",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_EmbeddedDocumentBinaryObject) && has(e, "mimeCode")),
-     "mimeCode", Test::mimeType, CodeList::units, "Vrsta sadržaja priloga (BT-125-1)",
-     "dopuštenih vrsta (PDF, PNG, JPEG, CSV, XLSX, ODS)"},
-    {"BR-CL-25", ACCBRIDGE_MATCH(names.is(e, Name::cbc_EndpointID) && has(e, "schemeID")),
-     "schemeID", Test::code, CodeList::electronicAddressSchemes,
-     "Shema elektroničke adrese (BT-34-1, BT-49-1)", "EAS"},
-    {"BR-CL-26",
-     ACCBRIDGE_MATCH(names.is(e, Name::cbc_ID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::cac_DeliveryLocation)),
+     NameList{Name::cbc_InvoicedQuantity, Name::cbc_BaseQuantity, Name::cbc_CreditedQuantity},
+     ACCBRIDGE_MATCH(has(e, "unitCode")), "unitCode", Test::code, CodeList::units,
+     "Jedinica mjere (unitCode)", "UN/ECE preporuka 20 i 21"},
+    {"BR-CL-24", NameList{Name::cbc_EmbeddedDocumentBinaryObject},
+     ACCBRIDGE_MATCH(has(e, "mimeCode")), "mimeCode", Test::mimeType, CodeList::units,
+     "Vrsta sadržaja priloga (BT-125-1)", "dopuštenih vrsta (PDF, PNG, JPEG, CSV, XLSX, ODS)"},
+    {"BR-CL-25", NameList{Name::cbc_EndpointID}, ACCBRIDGE_MATCH(has(e, "schemeID")), "schemeID",
+     Test::code, CodeList::electronicAddressSchemes, "Shema elektroničke adrese (BT-34-1, BT-49-1)",
+     "EAS"},
+    {"BR-CL-26", NameList{Name::cbc_ID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::cac_DeliveryLocation)),
      "schemeID", Test::code, CodeList::identifierSchemes,
      "Shema identifikatora mjesta isporuke (BT-71-1)", kIso6523},
 };
 
 const CodeRule kCiiRules[] = {
-    {"BR-CL-01",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_TypeCode) &&
-                     parentIs(names, a, Name::rsm_ExchangedDocument)),
-     nullptr, Test::code, CodeList::documentTypes, "Vrsta dokumenta (BT-3)", "UNTDID 1001"},
-    {"BR-CL-03", ACCBRIDGE_MATCH(names.is(e, Name::ram_TaxTotalAmount) && has(e, "currencyID")),
+    {"BR-CL-01", NameList{Name::ram_TypeCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::rsm_ExchangedDocument)), nullptr, Test::code,
+     CodeList::documentTypes, "Vrsta dokumenta (BT-3)", "UNTDID 1001"},
+    {"BR-CL-03", NameList{Name::ram_TaxTotalAmount}, ACCBRIDGE_MATCH(has(e, "currencyID")),
      "currencyID", Test::code, CodeList::currencies, "Valuta iznosa PDV-a (currencyID)", kIso4217},
-    {"BR-CL-04", ACCBRIDGE_MATCH(names.is(e, Name::ram_InvoiceCurrencyCode)), nullptr, Test::code,
+    {"BR-CL-04", NameList{Name::ram_InvoiceCurrencyCode}, nullptr, nullptr, Test::code,
      CodeList::currencies, "Valuta računa (BT-5)", kIso4217},
-    {"BR-CL-05", ACCBRIDGE_MATCH(names.is(e, Name::ram_TaxCurrencyCode)), nullptr, Test::code,
+    {"BR-CL-05", NameList{Name::ram_TaxCurrencyCode}, nullptr, nullptr, Test::code,
      CodeList::currencies, "Valuta obračuna PDV-a (BT-6)", kIso4217},
-    {"BR-CL-06", ACCBRIDGE_MATCH(names.is(e, Name::ram_DueDateTypeCode)), nullptr, Test::code,
+    {"BR-CL-06", NameList{Name::ram_DueDateTypeCode}, nullptr, nullptr, Test::code,
      CodeList::dueDateTypes, "Oznaka datuma obveze PDV-a (BT-8)", "UNTDID 2475 (podskup)"},
-    {"BR-CL-07", ACCBRIDGE_MATCH(names.is(e, Name::ram_ReferenceTypeCode)), nullptr, Test::code,
+    {"BR-CL-07", NameList{Name::ram_ReferenceTypeCode}, nullptr, nullptr, Test::code,
      CodeList::referenceQualifiers, "Shema identifikatora objekta (BT-18-1)", "UNTDID 1153"},
-    {"BR-CL-08", ACCBRIDGE_MATCH(names.is(e, Name::ram_SubjectCode)), nullptr, Test::code,
+    {"BR-CL-08", NameList{Name::ram_SubjectCode}, nullptr, nullptr, Test::code,
      CodeList::textSubjects, "Oznaka predmeta napomene (BT-21)", "UNTDID 4451"},
-    {"BR-CL-10",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_GlobalID) && has(e, "schemeID") &&
+    {"BR-CL-10", NameList{Name::ram_GlobalID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") &&
                      !anyAncestorIs(names, a, Name::ram_SpecifiedTradeProduct) &&
                      !anyAncestorIs(names, a, Name::ram_ShipToTradeParty)),
      "schemeID", Test::code, CodeList::identifierSchemes,
      "Shema globalnog identifikatora (schemeID)", kIso6523},
-    {"BR-CL-11",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_ID) && has(e, "schemeID") &&
+    {"BR-CL-11", NameList{Name::ram_ID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") &&
                      !anyAncestorIs(names, a, Name::ram_SpecifiedTaxRegistration)),
      "schemeID", Test::code, CodeList::identifierSchemes, "Shema identifikatora (schemeID)",
      kIso6523},
-    {"BR-CL-13", ACCBRIDGE_MATCH(names.is(e, Name::ram_ClassCode) && has(e, "listID")), "listID",
+    {"BR-CL-13", NameList{Name::ram_ClassCode}, ACCBRIDGE_MATCH(has(e, "listID")), "listID",
      Test::code, CodeList::itemClassifications, "Shema klasifikacije artikla (BT-158-1)",
      "UNTDID 7143"},
-    {"BR-CL-14", ACCBRIDGE_MATCH(names.is(e, Name::ram_CountryID)), nullptr, Test::code,
+    {"BR-CL-14", NameList{Name::ram_CountryID}, nullptr, nullptr, Test::code,
      CodeList::ciiCountries, "Oznaka države", kIso3166},
-    {"BR-CL-15",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_ID) && parentIs(names, a, Name::ram_OriginTradeCountry)),
-     nullptr, Test::code, CodeList::ciiCountries, "Država podrijetla artikla (BT-159)", kIso3166},
-    {"BR-CL-16",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_TypeCode) &&
-                     parentIs(names, a, Name::ram_SpecifiedTradeSettlementPaymentMeans)),
-     nullptr, Test::code, CodeList::paymentMeans, "Način plaćanja (BT-81)", "UNTDID 4461"},
-    {"BR-CL-17",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_CategoryCode) &&
-                     parentIs(names, a, Name::ram_CategoryTradeTax)),
-     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
-    {"BR-CL-18",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_CategoryCode) &&
-                     parentIs(names, a, Name::ram_ApplicableTradeTax)),
-     nullptr, Test::code, CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
-    {"BR-CL-19",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_ReasonCode) &&
-                     parentIs(names, a, Name::ram_SpecifiedTradeAllowanceCharge) &&
+    {"BR-CL-15", NameList{Name::ram_ID},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::ram_OriginTradeCountry)), nullptr, Test::code,
+     CodeList::ciiCountries, "Država podrijetla artikla (BT-159)", kIso3166},
+    {"BR-CL-16", NameList{Name::ram_TypeCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::ram_SpecifiedTradeSettlementPaymentMeans)), nullptr,
+     Test::code, CodeList::paymentMeans, "Način plaćanja (BT-81)", "UNTDID 4461"},
+    {"BR-CL-17", NameList{Name::ram_CategoryCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::ram_CategoryTradeTax)), nullptr, Test::code,
+     CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
+    {"BR-CL-18", NameList{Name::ram_CategoryCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::ram_ApplicableTradeTax)), nullptr, Test::code,
+     CodeList::vatCategories, "Kategorija PDV-a", "UNTDID 5305"},
+    {"BR-CL-19", NameList{Name::ram_ReasonCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::ram_SpecifiedTradeAllowanceCharge) &&
                      ciiChargeIs(names, a.back(), false)),
      nullptr, Test::code, CodeList::allowanceReasons, "Oznaka razloga popusta (BT-98, BT-140)",
      "UNTDID 5189"},
-    {"BR-CL-20",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_ReasonCode) &&
-                     parentIs(names, a, Name::ram_SpecifiedTradeAllowanceCharge) &&
+    {"BR-CL-20", NameList{Name::ram_ReasonCode},
+     ACCBRIDGE_MATCH(parentIs(names, a, Name::ram_SpecifiedTradeAllowanceCharge) &&
                      ciiChargeIs(names, a.back(), true)),
      nullptr, Test::code, CodeList::chargeReasons, "Oznaka razloga troška (BT-105, BT-145)",
      "UNTDID 7161"},
-    {"BR-CL-21",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_GlobalID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::ram_SpecifiedTradeProduct)),
+    {"BR-CL-21", NameList{Name::ram_GlobalID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::ram_SpecifiedTradeProduct)),
      "schemeID", Test::code, CodeList::identifierSchemes,
      "Shema standardnog identifikatora artikla (BT-157-1)", kIso6523},
-    {"BR-CL-22", ACCBRIDGE_MATCH(names.is(e, Name::ram_ExemptionReasonCode)), nullptr,
-     Test::upperCasedCode, CodeList::exemptionReasons,
-     "Oznaka razloga oslobođenja od PDV-a (BT-121)", "VATEX"},
-    {"BR-CL-23",
-     ACCBRIDGE_MATCH(
-         (names.is(e, Name::ram_BasisQuantity) || names.is(e, Name::ram_BilledQuantity)) &&
-         has(e, "unitCode")),
-     "unitCode", Test::code, CodeList::units, "Jedinica mjere (unitCode)",
-     "UN/ECE preporuka 20 i 21"},
-    {"BR-CL-24",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_AttachmentBinaryObject) && has(e, "mimeCode")),
+    {"BR-CL-22", NameList{Name::ram_ExemptionReasonCode}, nullptr, nullptr, Test::upperCasedCode,
+     CodeList::exemptionReasons, "Oznaka razloga oslobođenja od PDV-a (BT-121)", "VATEX"},
+    {"BR-CL-23", NameList{Name::ram_BasisQuantity, Name::ram_BilledQuantity},
+     ACCBRIDGE_MATCH(has(e, "unitCode")), "unitCode", Test::code, CodeList::units,
+     "Jedinica mjere (unitCode)", "UN/ECE preporuka 20 i 21"},
+    {"BR-CL-24", NameList{Name::ram_AttachmentBinaryObject}, ACCBRIDGE_MATCH(has(e, "mimeCode")),
      "mimeCode", Test::mimeType, CodeList::units, "Vrsta sadržaja priloga (BT-125-1)",
      "dopuštenih vrsta (PDF, PNG, JPEG, CSV, XLSX, ODS)"},
-    {"BR-CL-25",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_URIID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::ram_URIUniversalCommunication)),
+    {"BR-CL-25", NameList{Name::ram_URIID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::ram_URIUniversalCommunication)),
      "schemeID", Test::code, CodeList::electronicAddressSchemes,
      "Shema elektroničke adrese (BT-34-1, BT-49-1)", "EAS"},
-    {"BR-CL-26",
-     ACCBRIDGE_MATCH(names.is(e, Name::ram_GlobalID) && has(e, "schemeID") &&
-                     parentIs(names, a, Name::ram_ShipToTradeParty) &&
+    {"BR-CL-26", NameList{Name::ram_GlobalID},
+     ACCBRIDGE_MATCH(has(e, "schemeID") && parentIs(names, a, Name::ram_ShipToTradeParty) &&
                      grandparentIs(names, a, Name::ram_ApplicableHeaderTradeDelivery)),
      "schemeID", Test::code, CodeList::identifierSchemes,
      "Shema identifikatora mjesta isporuke (BT-71-1)", kIso6523},
@@ -385,12 +365,12 @@ const CodeRule kCiiRules[] = {
 }  // namespace
 
 const Pattern& ublCodeListPattern() {
-  static const CodeListPattern pattern(Space::cbc, kUblRules);
+  static const CodeListPattern pattern(kUblRules);
   return pattern;
 }
 
 const Pattern& ciiCodeListPattern() {
-  static const CodeListPattern pattern(Space::ram, kCiiRules);
+  static const CodeListPattern pattern(kCiiRules);
   return pattern;
 }
 

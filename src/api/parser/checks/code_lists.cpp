@@ -1,8 +1,12 @@
 #include "api/parser/checks/code_lists.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/ascii.h"
 #include "text/utf8.h"
@@ -22,9 +26,52 @@ std::optional<std::string_view> singleToken(std::string_view value) {
   return value;
 }
 
+// A code of up to eight bytes read as one number, the bytes after it zero
+// (no code and no XML text holds a zero byte, so no two codes give one
+// number).
+constexpr std::size_t kPackedBytes = sizeof(std::uint64_t);
+
+std::uint64_t packed(std::string_view code) {
+  std::uint64_t number = 0;
+  std::memcpy(&number, code.data(), code.size());
+  return number;
+}
+
+// A list's codes of up to eight bytes as sorted numbers: most codes are of
+// two or three letters, and a value is looked for among hundreds of them for
+// every amount and every line of an invoice, where comparing numbers beats
+// comparing strings.
+struct PackedList {
+  std::vector<std::uint64_t> numbers;
+  bool longCodes = false;  // some codes are longer, looked for as strings
+};
+
+std::array<PackedList, codeListCount> packLists() {
+  std::array<PackedList, codeListCount> lists;
+  for (int list = 0; list < codeListCount; ++list) {
+    const CodeSpan codes = codesOf(static_cast<CodeList>(list));
+    PackedList& packedList = lists[static_cast<std::size_t>(list)];
+    for (const std::string_view* code = codes.begin; code != codes.end; ++code) {
+      if (code->size() > kPackedBytes) {
+        packedList.longCodes = true;
+      } else {
+        packedList.numbers.push_back(packed(*code));
+      }
+    }
+    std::sort(packedList.numbers.begin(), packedList.numbers.end());
+  }
+  return lists;
+}
+
 bool inList(CodeList list, std::string_view token) {
-  const CodeSpan codes = codesOf(list);
-  return std::binary_search(codes.begin, codes.end, token);
+  static const std::array<PackedList, codeListCount> lists = packLists();
+  if (token.size() > kPackedBytes) {
+    if (!lists[static_cast<std::size_t>(list)].longCodes) return false;
+    const CodeSpan codes = codesOf(list);
+    return std::binary_search(codes.begin, codes.end, token);
+  }
+  const std::vector<std::uint64_t>& numbers = lists[static_cast<std::size_t>(list)].numbers;
+  return std::binary_search(numbers.begin(), numbers.end(), packed(token));
 }
 
 // The ASCII spelling of a non-ASCII letter's upper case, for the letters

@@ -10,20 +10,24 @@
 // the document element to the subtree that holds the element. Only paid for
 // a fault.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "xml/xml_document.h"
 
 namespace accbridge::parser::checks {
 
-// The paths of one document's faults. Each parent's children are placed
-// once, when a path first goes through it, so that a document of many
-// lines, each with its faults, costs a pass over the lines and not a pass
-// per fault.
+// The paths of one document's faults. A step through a parent of a few
+// children looks at them again for each path; a parent of many children has
+// them placed once, when a path first goes through it, so that a document of
+// many lines, each with its faults, costs a pass over the lines and not a
+// pass per fault.
 class Locations {
  public:
   explicit Locations(const xml::Document& document) : document_(document) {}
@@ -36,10 +40,18 @@ class Locations {
     int position;  // among the children of its name, from 1
     int sameName;  // how many children have its name
   };
+  // Up to this many children are looked at again rather than placed.
+  static constexpr std::size_t kFewChildren = 8;
+  static bool fewChildren(const xml::Element& parent);
+  // The child of `parent` whose subtree holds `target`; nothing when none
+  // does.
+  std::optional<Child> holderOf(const xml::Element& parent, std::uint32_t target);
+  std::optional<Child> holderAmongFew(const xml::Element& parent, std::uint32_t target) const;
   const std::vector<Child>& childrenOf(const xml::Element& parent);
 
   const xml::Document& document_;
   std::unordered_map<std::uint32_t, std::vector<Child>> children_;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> names_;  // scratch of childrenOf
 };
 
 std::string locationOf(const xml::Document& document, const xml::Element& element);

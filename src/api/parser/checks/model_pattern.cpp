@@ -29,6 +29,12 @@ const Catalogue& catalogueOf(const std::vector<Rule>& rules) {
 
 }  // namespace
 
+const Starts& ModelPattern::starts() const {
+  static const Starts ubl{ublBinding().contextNames()};
+  static const Starts cii{ciiBinding().contextNames()};
+  return &binding_ == &ciiBinding() ? cii : ubl;
+}
+
 std::optional<Group> ModelPattern::groupOf(const DocumentNames& names, const xml::Element& element,
                                            const Ancestors& ancestors) const {
   const std::optional<Context> context = binding_.contextOf(names, element, ancestors);

@@ -16,6 +16,7 @@ class ModelPattern final : public Pattern {
       : binding_(binding), rules_(rules) {}
 
   RuleSet ruleSet() const override { return RuleSet::en16931; }
+  const Starts& starts() const override;
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override;
   bool linesAre(Group group) const override;

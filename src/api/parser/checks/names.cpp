@@ -32,6 +32,9 @@ DocumentNames::DocumentNames(const xml::Document& document) {
     const std::optional<xml::NameId> local = document.findName(kNames[i].local);
     if (!local) continue;
     ids_[i] = {true, *space, *local};
+    if (*local >= byLocal_.size()) byLocal_.resize(document.nameCount(), kNoName);
+    sameLocal_[i] = byLocal_[*local];
+    byLocal_[*local] = static_cast<std::uint16_t>(i);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "xml/xml_document.h"
 
@@ -255,6 +256,18 @@ struct Path {
   std::size_t length = 0;
 };
 
+// A few names, as a table's row lists the elements it applies to.
+struct NameList {
+  static constexpr std::size_t kLongest = 16;
+  constexpr NameList(std::initializer_list<Name> list) {
+    for (const Name name : list) names[length++] = name;
+  }
+  const Name* begin() const { return names.data(); }
+  const Name* end() const { return names.data() + length; }
+  std::array<Name, kLongest> names{};
+  std::size_t length = 0;
+};
+
 // The list resolved for one document.
 class DocumentNames {
  public:
@@ -264,6 +277,16 @@ class DocumentNames {
     const Resolved& resolved = ids_[static_cast<std::size_t>(name)];
     return resolved.known && element.localNameId() == resolved.local &&
            element.namespaceId() == resolved.space;
+  }
+  // Which name of the list the element has, if any: one look in a table
+  // indexed by the element's local name, then a comparison of namespaces.
+  std::optional<Name> nameOf(const xml::Element& element) const {
+    const xml::NameId local = element.localNameId();
+    if (local >= byLocal_.size()) return std::nullopt;
+    for (std::uint16_t i = byLocal_[local]; i != kNoName; i = sameLocal_[i]) {
+      if (ids_[i].space == element.namespaceId()) return static_cast<Name>(i);
+    }
+    return std::nullopt;
   }
 
   // The first child of that name.
@@ -303,8 +326,16 @@ class DocumentNames {
     }
   }
 
+  static constexpr std::uint16_t kNoName = 0xFFFF;
+  static_assert(static_cast<std::size_t>(Name::count) < kNoName, "too many names for the table");
+
   std::array<Resolved, static_cast<std::size_t>(Name::count)> ids_{};
   std::array<std::optional<xml::NameId>, static_cast<std::size_t>(Space::count)> spaces_{};
+  // By the document's local name id, the first name of the list with that
+  // local name; then, by name, the next one with the same local name (cbc:ID
+  // and ram:ID share one).
+  std::vector<std::uint16_t> byLocal_;
+  std::array<std::uint16_t, static_cast<std::size_t>(Name::count)> sameLocal_{};
 };
 
 // Whether the text, white space collapsed, is empty: normalize-space(x) = ''.

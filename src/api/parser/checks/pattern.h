@@ -6,8 +6,13 @@
 // (the rule groups). Every pattern looks at every element on its own: an
 // element belongs to the first group of the pattern that it matches, or to
 // none, whatever the other patterns make of it. So the model rules, the
-// code lists and, later, the syntax and national rules each see an element
-// once, and one walk over the document serves them all.
+// code lists, the syntax and the national rules each see an element once,
+// and one walk over the document serves them all.
+//
+// A document has hundreds of elements and most are no pattern's context.
+// Each pattern says which names can start one of its groups, and the walk
+// asks a pattern only about the elements of those names: an element costs
+// one look in a table, however many patterns there are.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +43,15 @@ struct Site {
   const std::vector<xml::Element>& lines;
 };
 
+// The elements a pattern can make one of its groups: those of the names
+// listed, or every element.
+struct Starts {
+  std::vector<Name> names;
+  // For a context that is a test on any element (an empty leaf, a name that
+  // ends in "Amount"), which then costs a call for each element.
+  bool everyElement = false;
+};
+
 // A rule broken at a site.
 struct Broken {
   const char* id;
@@ -50,9 +64,12 @@ class Pattern {
  public:
   virtual ~Pattern() = default;
   virtual RuleSet ruleSet() const = 0;
+  // Which elements groupOf can answer with a group for; the walk asks about
+  // no other element. Every element unless the pattern says otherwise: a
+  // pattern that can name its contexts should.
+  virtual const Starts& starts() const;
   // The group the element is, given the elements above it; nothing when it
-  // is none. Called once per element of the document: a few comparisons of
-  // resolved names for most elements.
+  // is none. Called once per element that starts() admits.
   virtual std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                        const Ancestors& ancestors) const = 0;
   // Whether the group's elements are the invoice lines, which the walk

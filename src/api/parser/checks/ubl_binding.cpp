@@ -187,6 +187,36 @@ class UblBinding final : public Binding {
  public:
   const Terms& terms() const override { return kTerms; }
 
+  // The names contextOf and basicContextOf test the element for.
+  const std::vector<Name>& contextNames() const override {
+    static const std::vector<Name> names = {
+        Name::ubl_Invoice,
+        Name::cn_CreditNote,
+        Name::cac_AdditionalDocumentReference,
+        Name::cac_PostalAddress,
+        Name::cac_AllowanceCharge,
+        Name::cac_Address,
+        Name::cac_LegalMonetaryTotal,
+        Name::cac_InvoiceLine,
+        Name::cac_CreditNoteLine,
+        Name::cac_AdditionalItemProperty,
+        Name::cac_PayeeParty,
+        Name::cac_PayeeFinancialAccount,
+        Name::cac_PaymentMeans,
+        Name::cac_BillingReference,
+        Name::cac_TaxRepresentativeParty,
+        Name::cac_TaxTotal,
+        Name::cac_TaxSubtotal,
+        Name::cac_TaxCategory,
+        Name::cac_ClassifiedTaxCategory,
+        Name::cbc_EndpointID,
+        Name::cbc_PrimaryAccountNumberID,
+        Name::cbc_ItemClassificationCode,
+        Name::cbc_ID,
+    };
+    return names;
+  }
+
   // In the artefact's order of rules; an element takes the first it matches.
   std::optional<Context> contextOf(const DocumentNames& names, const xml::Element& element,
                                    const Ancestors& ancestors) const override {

@@ -35,7 +35,7 @@ const xml::Document& readInvoice(const std::string& xml_path, xml::Reader& reade
 }
 
 template <typename Extract>
-ExtractedRows buildRows(const Extract& extract) {
+auto buildRows(const Extract& extract) -> decltype(extract()) {
   try {
     return extract();
   } catch (const std::exception& error) {
@@ -172,8 +172,7 @@ ConvertedInvoice MethodParseEracunBase::convert(const std::string& xml_path, xml
     const auto checkedKind =
         documentKind(deciding.element.namespaceName(), deciding.element.localName());
     if (extras.checks && checkedKind) {
-      converted.checks =
-          prepareCsv(checksColumns(), buildRows([&] { return checkRows(document, *checkedKind); }));
+      converted.checks = buildRows([&] { return checksCsv(document, *checkedKind); });
     }
     if (nothingRead(header, *body)) throw nothingReadFailure(document.root());
     converted.header = prepareCsv(maps_.headerColumns, header);

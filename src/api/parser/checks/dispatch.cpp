@@ -1,0 +1,28 @@
+#include "api/parser/checks/dispatch.h"
+
+#include <stdexcept>
+
+namespace accbridge::parser::checks {
+
+Dispatch::Dispatch(const std::vector<const Pattern*>& patterns) {
+  if (patterns.size() > sizeof(PatternMask) * 8) {
+    throw std::logic_error("more patterns than the walk can tell apart");
+  }
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    const PatternMask bit = PatternMask{1} << p;
+    const Starts& starts = patterns[p]->starts();
+    if (starts.everyElement) every_ |= bit;
+    for (const Name name : starts.names) byName_[static_cast<std::size_t>(name)] |= bit;
+  }
+}
+
+std::size_t lowestPattern(PatternMask mask) {
+  std::size_t place = 0;
+  while ((mask & 1U) == 0) {
+    mask >>= 1;
+    ++place;
+  }
+  return place;
+}
+
+}  // namespace accbridge::parser::checks
