@@ -81,6 +81,9 @@ BROKEN_CODES = (SOUND.replace("<cac:Party><cac:PostalAddress>", PARTY_ID.format(
                          'unitCode="kgm">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount '
                          'currencyID="EUR">40.00', 1))
 BROKEN_CODES_CHECKS = CHECKS_RECORD + (
+    # Two SEPA creditor ids: one too many for the whole invoice.
+    "UBL-SR-29;greška;EN 16931;/Invoice;Identifikator vjerovnika (shema SEPA) smije se navesti "
+    "najviše jednom, a naveden je 2 puta.\r\n"
     "BR-CL-10;greška;EN 16931;/Invoice/cac:AccountingCustomerParty/cac:Party/"
     "cac:PartyIdentification/cbc:ID;Shema identifikatora stranke (schemeID) 'SEPA' nije u "
     "popisu ISO 6523 ICD.\r\n"

@@ -11,6 +11,7 @@
 #include "api/parser/checks/names.h"
 #include "api/parser/checks/pattern.h"
 #include "api/parser/checks/rule.h"
+#include "api/parser/checks/ubl_syntax_rules.h"
 
 namespace accbridge::parser {
 
@@ -49,7 +50,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
     patterns = {&*model, &ciiCodeListPattern()};
   } else {
     model.emplace(ublBinding(), modelRules());
-    patterns = {&*model, &ublCodeListPattern()};
+    patterns = {&*model, &ublSyntaxPattern(), &ublCodeListPattern()};
   }
   // One walk over every element, keeping the elements above the current one,
   // finds each element's group in each pattern once; the rules run after it,

@@ -24,7 +24,8 @@ namespace accbridge::parser::checks {
   X(cbc, "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2")               \
   X(rsm, "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100")                       \
   X(ram, "urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100") \
-  X(udt, "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100")
+  X(udt, "urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100")                        \
+  X(ext, "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2")
 
 // Every element name a check reads: its namespace (above) and local name.
 #define ACCBRIDGE_CHECK_NAMES(X)                          \
@@ -189,7 +190,17 @@ namespace accbridge::parser::checks {
   X(ram, Reason)                                          \
   X(ram, PayeeTradeParty)                                 \
   X(ram, SpecifiedLegalOrganization)                      \
-  X(udt, DateTimeString)
+  X(udt, DateTimeString)                                  \
+  X(cac, AddressLine)                                     \
+  X(cac, DeliveryParty)                                   \
+  X(cac, OrderLineReference)                              \
+  X(cac, PaymentMandate)                                  \
+  X(cbc, Description)                                     \
+  X(cbc, DocumentDescription)                             \
+  X(cbc, LineID)                                          \
+  X(cbc, Note)                                            \
+  X(cbc, PaymentID)                                       \
+  X(cbc, TaxExemptionReason)
 
 enum class Space : std::uint8_t {
 #define ACCBRIDGE_ENUM_SPACE(prefix, uri) prefix,

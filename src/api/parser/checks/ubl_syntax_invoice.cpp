@@ -1,0 +1,462 @@
+#include "api/parser/checks/ubl_syntax_invoice.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "api/parser/checks/ubl_syntax_table_generated.h"
+#include "api/parser/checks/ubl_syntax_text.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+using namespace ubl_syntax;
+
+constexpr std::uint16_t kNone = 0xFFFF;
+constexpr std::uint16_t kInvoice = 0;
+constexpr std::uint16_t kAnywhere = 1;
+constexpr std::size_t kLocalCount = static_cast<std::size_t>(Local::count);
+constexpr std::size_t kAttributeCount = static_cast<std::size_t>(AttributeName::count);
+
+// An element's name as the table spells it: a prefix and a local name of the
+// table, or none.
+struct Key {
+  Prefix prefix = Prefix::cac;
+  std::uint16_t local = kNone;
+  bool is(Prefix p, Local l) const { return local == static_cast<std::uint16_t>(l) && prefix == p; }
+};
+
+// The table arranged for the walk, built once: each step's children, and the
+// rows that look at each step and at each of its attributes.
+class Index {
+ public:
+  Index() {
+    for (std::size_t i = 0; i < kLocalCount; ++i) locals_.emplace(kLocalNames[i], i);
+    for (std::size_t i = 0; i < kAttributeCount; ++i) attributes_.emplace(kAttributeNames[i], i);
+    // The steps are numbered depth by depth, each parent's children one
+    // after the other.
+    first_.assign(kStepCount, 0);
+    last_.assign(kStepCount, 0);
+    for (std::size_t i = 2; i < kStepCount; ++i) {
+      const std::uint16_t parent = kSteps[i].parent;
+      if (first_[parent] == last_[parent]) first_[parent] = static_cast<std::uint16_t>(i);
+      last_[parent] = static_cast<std::uint16_t>(i + 1);
+    }
+    elementRows_.resize(kStepCount);
+    attributeRows_.resize(kStepCount);
+    for (std::size_t row = 0; row < kRuleCount; ++row) {
+      const TableRule& rule = kRules[row];
+      if (rule.kind == Kind::hand) continue;
+      auto& rows = rule.attribute == AttributeName::count ? elementRows_ : attributeRows_;
+      rows[rule.step].push_back(static_cast<std::uint16_t>(row));
+    }
+    supplierParty_ =
+        path({{Prefix::cac, Local::AccountingSupplierParty}, {Prefix::cac, Local::Party}});
+    customerParty_ =
+        path({{Prefix::cac, Local::AccountingCustomerParty}, {Prefix::cac, Local::Party}});
+  }
+
+  std::uint16_t localOf(std::string_view name) const {
+    const auto found = locals_.find(name);
+    return found == locals_.end() ? kNone : found->second;
+  }
+  std::uint16_t attributeOf(std::string_view name) const {
+    const auto found = attributes_.find(name);
+    return found == attributes_.end() ? kNone : found->second;
+  }
+
+  // The child step of that name, or kNone.
+  std::uint16_t child(std::uint16_t step, const Key& key) const {
+    if (key.local == kNone) return kNone;
+    const Step* begin = kSteps + first_[step];
+    const Step* end = kSteps + last_[step];
+    const auto less = [](const Step& a, const Key& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix
+                                  : static_cast<std::uint16_t>(a.name) < b.local;
+    };
+    const Step* found = std::lower_bound(begin, end, key, less);
+    if (found == end || found->prefix != key.prefix ||
+        static_cast<std::uint16_t>(found->name) != key.local)
+      return kNone;
+    return static_cast<std::uint16_t>(found - kSteps);
+  }
+
+  const std::vector<std::uint16_t>& elementRows(std::uint16_t step) const {
+    return elementRows_[step];
+  }
+  const std::vector<std::uint16_t>& attributeRows(std::uint16_t step) const {
+    return attributeRows_[step];
+  }
+  std::uint16_t supplierParty() const { return supplierParty_; }
+  std::uint16_t customerParty() const { return customerParty_; }
+
+ private:
+  std::uint16_t path(std::initializer_list<std::pair<Prefix, Local>> steps) const {
+    std::uint16_t step = kInvoice;
+    for (const auto& [prefix, local] : steps) {
+      step = child(step, Key{prefix, static_cast<std::uint16_t>(local)});
+      if (step == kNone) throw std::logic_error("a party's step is missing from the syntax table");
+    }
+    return step;
+  }
+
+  std::unordered_map<std::string_view, std::uint16_t> locals_;
+  std::unordered_map<std::string_view, std::uint16_t> attributes_;
+  // The children of each step: kSteps[first_[step]] up to kSteps[last_[step]].
+  std::vector<std::uint16_t> first_;
+  std::vector<std::uint16_t> last_;
+  std::vector<std::vector<std::uint16_t>> elementRows_;
+  std::vector<std::vector<std::uint16_t>> attributeRows_;
+  std::uint16_t supplierParty_ = kNone;
+  std::uint16_t customerParty_ = kNone;
+};
+
+const Index& index() {
+  static const Index built;
+  return built;
+}
+
+// The document's names looked up in the table once each: a document uses a
+// few hundred names, each one many times.
+class Keys {
+ public:
+  Keys(const xml::Document& document, const DocumentNames& names, const Index& index)
+      : document_(document), names_(names), index_(index) {}
+
+  Key of(const xml::Element& element) {
+    Key key;
+    if (names_.in(element, Space::cac)) {
+      key.prefix = Prefix::cac;
+    } else if (names_.in(element, Space::cbc)) {
+      key.prefix = Prefix::cbc;
+    } else if (names_.in(element, Space::ext)) {
+      key.prefix = Prefix::ext;
+    } else {
+      return key;
+    }
+    key.local = cached(element.localNameId()).local;
+    return key;
+  }
+  std::uint16_t attribute(xml::NameId id) { return cached(id).attribute; }
+
+ private:
+  struct Entry {
+    std::uint16_t local;
+    std::uint16_t attribute;
+  };
+  static constexpr std::uint16_t kUnknown = 0xFFFE;
+
+  const Entry& cached(xml::NameId id) {
+    if (id >= entries_.size()) entries_.resize(id + 1, Entry{kUnknown, kUnknown});
+    Entry& entry = entries_[id];
+    if (entry.local == kUnknown) {
+      const std::string_view name = document_.name(id);
+      entry = Entry{index_.localOf(name), index_.attributeOf(name)};
+    }
+    return entry;
+  }
+
+  const xml::Document& document_;
+  const DocumentNames& names_;
+  const Index& index_;
+  std::vector<Entry> entries_;
+};
+
+// What the walk keeps of each element above the current one.
+struct Frame {
+  std::uint32_t end;
+  Key key;
+  std::uint16_t step;  // the element's step of the paths from the invoice, or kNone
+  std::array<std::uint16_t, kDeepestAnywhere> anywhere;  // its steps of paths at any depth
+  std::uint8_t anywhereCount;
+};
+
+std::string_view textOf(const xml::Element& element) {
+  return element.text().value_or(std::string_view());
+}
+
+// The values of an element found anywhere, for "one value only" rules.
+struct DistinctValues {
+  std::optional<std::string> first;
+  std::optional<std::string> other;
+  void add(std::string_view value) {
+    if (!first) {
+      first = std::string(value);
+    } else if (!other && value != *first) {
+      other = std::string(value);
+    }
+  }
+};
+
+// What the rules written by hand gather during the walk.
+struct HandFacts {
+  bool versionSeen = false;
+  bool version21 = false;
+  bool schemeOutsideObject = false;     // UBL-CR-665
+  bool objectAttachment = false;        // UBL-CR-666
+  bool objectDescription = false;       // UBL-CR-673
+  bool nameElsewhere = false;           // UBL-DT-18
+  std::size_t objectIdentifiers = 0;    // UBL-SR-04
+  std::size_t supplierVatIds = 0;       // UBL-SR-12
+  std::size_t supplierOtherTaxIds = 0;  // UBL-SR-13
+  std::size_t customerVatIds = 0;       // UBL-SR-18
+  std::size_t sepaIdentifiers = 0;      // UBL-SR-29
+  DistinctValues paymentIds;            // UBL-SR-44
+  DistinctValues paymentMeansCodes;     // UBL-SR-47
+};
+
+std::string differentValues(const char* what, const DistinctValues& values) {
+  return std::string(what) + " nisu jednaki: '" + *values.first + "' i '" + *values.other + "'.";
+}
+
+// The rules written by hand, from what the walk gathered.
+bool handBroken(Hand rule, const HandFacts& facts, std::string& description) {
+  switch (rule) {
+    case Hand::UBL_CR_002:
+      description = "Verzija UBL-a (cbc:UBLVersionID) ne bi trebala biti navedena, osim kao 2.1.";
+      return facts.versionSeen && !facts.version21;
+    case Hand::UBL_CR_665:
+      description =
+          "Shema identifikatora (schemeID) ne bi trebala biti navedena uz dodatni dokument koji "
+          "nije objekt računa (vrsta 130).";
+      return facts.schemeOutsideObject;
+    case Hand::UBL_CR_666:
+      description = "Dokument objekta računa (vrsta 130) ne smije imati prilog (cac:Attachment).";
+      return facts.objectAttachment;
+    case Hand::UBL_CR_673:
+      description =
+          "Dokument objekta računa (vrsta 130) ne smije imati opis (cbc:DocumentDescription).";
+      return facts.objectDescription;
+    case Hand::UBL_DT_18:
+      description =
+          "Atribut name smije se navesti samo uz oznaku načina plaćanja "
+          "(cbc:PaymentMeansCode).";
+      return facts.nameElsewhere;
+    case Hand::UBL_SR_04:
+      description = tooMany("Identifikator objekta računa (vrsta 130)", 1, facts.objectIdentifiers);
+      return facts.objectIdentifiers > 1;
+    case Hand::UBL_SR_12:
+      description = tooMany("PDV broj prodavatelja (BT-31)", 1, facts.supplierVatIds);
+      return facts.supplierVatIds > 1;
+    case Hand::UBL_SR_13:
+      description = tooMany("Porezni broj prodavatelja (BT-32)", 1, facts.supplierOtherTaxIds);
+      return facts.supplierOtherTaxIds > 1;
+    case Hand::UBL_SR_18:
+      description = tooMany("PDV broj kupca (BT-48)", 1, facts.customerVatIds);
+      return facts.customerVatIds > 1;
+    case Hand::UBL_SR_29:
+      description = tooMany("Identifikator vjerovnika (shema SEPA)", 1, facts.sepaIdentifiers);
+      return facts.sepaIdentifiers > 1;
+    case Hand::UBL_SR_44:
+      if (!facts.paymentIds.other) return false;
+      description = differentValues("Pozivi na broj (cbc:PaymentID)", facts.paymentIds);
+      return true;
+    case Hand::UBL_SR_47:
+      if (!facts.paymentMeansCodes.other) return false;
+      description = differentValues("Načini plaćanja (BT-81)", facts.paymentMeansCodes);
+      return true;
+  }
+  return false;
+}
+
+class Walk {
+ public:
+  Walk(const Site& site, const Index& index)
+      : site_(site), index_(index), keys_(site.document, site.names, index) {}
+
+  void run() {
+    const auto count = static_cast<std::uint32_t>(site_.document.elementCount());
+    for (std::uint32_t i = 0; i < count; ++i) {
+      while (!frames_.empty() && frames_.back().end <= i) frames_.pop_back();
+      visit(xml::Element(site_.document, i));
+    }
+  }
+
+  void report(std::vector<Broken>& broken) const;
+
+ private:
+  void visit(const xml::Element& element);
+  void look(std::uint16_t step) {
+    for (const std::uint16_t row : index_.elementRows(step)) mark(row);
+  }
+  void lookAttribute(std::uint16_t step, std::uint16_t attribute) {
+    for (const std::uint16_t row : index_.attributeRows(step)) {
+      if (static_cast<std::uint16_t>(kRules[row].attribute) == attribute) mark(row);
+    }
+  }
+  void mark(std::uint16_t row) {
+    const TableRule& rule = kRules[row];
+    ++counts_[rule.order];
+  }
+  void handRules(const xml::Element& element, const Key& key, const Frame* parent);
+  void additionalDocument(const xml::Element& element, bool atInvoice);
+  void partyTaxScheme(const xml::Element& element, std::uint16_t partyStep);
+
+  const Site& site_;
+  const Index& index_;
+  Keys keys_;
+  std::vector<Frame> frames_;
+  std::array<std::uint32_t, kRuleCount> counts_{};  // by the rule's order
+  HandFacts facts_;
+};
+
+void Walk::visit(const xml::Element& element) {
+  const Frame* parent = frames_.empty() ? nullptr : &frames_.back();
+  Frame frame{element.subtreeEnd(), keys_.of(element), kNone, {}, 0};
+  if (!parent) {
+    frame.step = kInvoice;
+  } else if (parent->step != kNone) {
+    frame.step = index_.child(parent->step, frame.key);
+  }
+  if (frame.key.local != kNone) {
+    if (parent) {
+      for (std::uint8_t i = 0; i < parent->anywhereCount; ++i) {
+        const std::uint16_t step = index_.child(parent->anywhere[i], frame.key);
+        if (step != kNone) frame.anywhere[frame.anywhereCount++] = step;
+      }
+    }
+    const std::uint16_t start = index_.child(kAnywhere, frame.key);
+    if (start != kNone) frame.anywhere[frame.anywhereCount++] = start;
+  }
+  if (parent && frame.step != kNone) look(frame.step);
+  for (std::uint8_t i = 0; i < frame.anywhereCount; ++i) look(frame.anywhere[i]);
+  element.eachAttribute([&](xml::NameId space, xml::NameId local, std::string_view value) {
+    if (space != xml::Document::kNoNamespace) return;
+    const std::uint16_t attribute = keys_.attribute(local);
+    if (attribute == kNone) return;
+    if (frame.step != kNone) lookAttribute(frame.step, attribute);
+    for (std::uint8_t i = 0; i < frame.anywhereCount; ++i)
+      lookAttribute(frame.anywhere[i], attribute);
+    lookAttribute(kAnywhere, attribute);
+    if (attribute == static_cast<std::uint16_t>(AttributeName::name) &&
+        !frame.key.is(Prefix::cbc, Local::PaymentMeansCode)) {
+      facts_.nameElsewhere = true;
+    }
+    if (attribute == static_cast<std::uint16_t>(AttributeName::schemeID) && parent &&
+        frame.key.is(Prefix::cbc, Local::ID) &&
+        parent->key.is(Prefix::cac, Local::PartyIdentification) && upperCaseIs(value, "SEPA")) {
+      ++facts_.sepaIdentifiers;
+    }
+  });
+  handRules(element, frame.key, parent);
+  frames_.push_back(frame);
+}
+
+void Walk::handRules(const xml::Element& element, const Key& key, const Frame* parent) {
+  if (key.local == kNone) return;
+  if (key.prefix == Prefix::cbc) {
+    if (key.is(Prefix::cbc, Local::PaymentID)) {
+      facts_.paymentIds.add(textOf(element));
+    } else if (key.is(Prefix::cbc, Local::PaymentMeansCode)) {
+      facts_.paymentMeansCodes.add(textOf(element));
+    } else if (key.is(Prefix::cbc, Local::UBLVersionID) && parent && parent->step == kInvoice) {
+      facts_.versionSeen = true;
+      if (textOf(element) == "2.1") facts_.version21 = true;
+    }
+    return;
+  }
+  if (key.prefix != Prefix::cac || !parent) return;
+  if (key.is(Prefix::cac, Local::AdditionalDocumentReference)) {
+    additionalDocument(element, parent->step == kInvoice);
+  } else if (key.is(Prefix::cac, Local::PartyTaxScheme) && parent->step != kNone &&
+             (parent->step == index_.supplierParty() || parent->step == index_.customerParty())) {
+    partyTaxScheme(element, parent->step);
+  }
+}
+
+// cac:AdditionalDocumentReference[predicate]/child, as UBL-CR-665, -666,
+// -673 and UBL-SR-04 read it.
+void Walk::additionalDocument(const xml::Element& element, bool atInvoice) {
+  bool object = false;     // cbc:DocumentTypeCode = '130'
+  bool notObject = false;  // cbc:DocumentTypeCode != '130'
+  bool typed = false;
+  bool scheme = false;
+  bool attachment = false;
+  bool description = false;
+  std::size_t identifiers = 0;
+  for (const xml::Element child : element.children()) {
+    const Key key = keys_.of(child);
+    if (key.is(Prefix::cbc, Local::DocumentTypeCode)) {
+      typed = true;
+      (textOf(child) == "130" ? object : notObject) = true;
+    } else if (key.is(Prefix::cbc, Local::ID)) {
+      ++identifiers;
+      if (child.attribute("schemeID")) scheme = true;
+    } else if (key.is(Prefix::cac, Local::Attachment)) {
+      attachment = true;
+    } else if (key.is(Prefix::cbc, Local::DocumentDescription)) {
+      description = true;
+    }
+  }
+  if ((notObject || !typed) && scheme) facts_.schemeOutsideObject = true;
+  if (object && attachment) facts_.objectAttachment = true;
+  if (object && description) facts_.objectDescription = true;
+  if (object && atInvoice) facts_.objectIdentifiers += identifiers;
+}
+
+// The seller's and the buyer's tax schemes, by their scheme's id:
+// [cac:TaxScheme/upper-case(cbc:ID) = 'VAT'] and [... != 'VAT'], each true
+// when any id is so.
+void Walk::partyTaxScheme(const xml::Element& element, std::uint16_t partyStep) {
+  bool vat = false;
+  bool other = false;
+  std::size_t companyIds = 0;
+  for (const xml::Element child : element.children()) {
+    const Key key = keys_.of(child);
+    if (key.is(Prefix::cbc, Local::CompanyID)) {
+      ++companyIds;
+    } else if (key.is(Prefix::cac, Local::TaxScheme)) {
+      for (const xml::Element id : child.children()) {
+        if (!keys_.of(id).is(Prefix::cbc, Local::ID)) continue;
+        (upperCaseIs(textOf(id), "VAT") ? vat : other) = true;
+      }
+    }
+  }
+  if (partyStep == index_.supplierParty()) {
+    if (vat) facts_.supplierVatIds += companyIds;
+    if (other) facts_.supplierOtherTaxIds += companyIds;
+  } else if (vat) {
+    facts_.customerVatIds += companyIds;
+  }
+}
+
+void Walk::report(std::vector<Broken>& broken) const {
+  const bool creditNote = site_.names.is(site_.invoice, Name::cn_CreditNote);
+  std::bitset<kRuleCount> done;
+  for (std::size_t row = 0; row < kRuleCount; ++row) {
+    const TableRule& rule = kRules[row];
+    if (done[rule.order]) continue;
+    done[rule.order] = true;
+    std::string description;
+    switch (rule.kind) {
+      case Kind::absent:
+        if (counts_[rule.order] == 0 || (rule.invoiceOnly && creditNote)) continue;
+        description = shouldNotInclude(rule.path, rule.level);
+        break;
+      case Kind::count:
+        if (counts_[rule.order] <= rule.most) continue;
+        description = tooMany(rule.path, rule.most, counts_[rule.order]);
+        break;
+      case Kind::hand:
+        if (!handBroken(static_cast<Hand>(row), facts_, description)) continue;
+        break;
+    }
+    broken.push_back({rule.id, rule.level, rule.order, std::move(description)});
+  }
+}
+
+}  // namespace
+
+void invoiceSyntaxFaults(const Site& site, std::vector<Broken>& broken) {
+  Walk walk(site, index());
+  walk.run();
+  walk.report(broken);
+}
+
+}  // namespace accbridge::parser::checks
