@@ -59,7 +59,8 @@ HAND_WRITTEN = {
 }
 
 # Names the hand-written rules look for in the same walk.
-HAND_NAMES = [("cbc", "UBLVersionID"), ("cac", "AdditionalDocumentReference"), ("cbc", "DocumentTypeCode"),
+HAND_NAMES = [("cbc", "UBLVersionID"), ("cac", "AdditionalDocumentReference"),
+              ("cbc", "DocumentTypeCode"),
               ("cbc", "ID"), ("cac", "Attachment"), ("cbc", "DocumentDescription"),
               ("cbc", "PaymentMeansCode"), ("cbc", "PaymentID"), ("cac", "PartyIdentification")]
 
@@ -92,8 +93,8 @@ def note_subjects(text):
     for the code as a substring, so it is kept exactly as written."""
     start = text.index('<xsl:attribute name="id">BR-CL-08</xsl:attribute>')
     test = text[text.rindex('<svrl:failed-assert test="', 0, start):start]
-    match = re.search(r"contains\((' [A-Z0-9 ]+ '),substring-before\(substring-after\(\.,'#'\),'#'\) \)",
-                      html.unescape(test))
+    match = re.search(r"contains\((' [A-Z0-9 ]+ '),"
+                      r"substring-before\(substring-after\(\.,'#'\),'#'\) \)", html.unescape(test))
     if not match or test.count("contains(' ") != 1:
         sys.exit("BR-CL-08's test is not the one this script knows")
     return match.group(1)[1:-1]

@@ -160,7 +160,8 @@ BLOCKS = {
     "object-with-attachment": '<cac:AdditionalDocumentReference><cbc:ID>O1</cbc:ID>'
                               '<cbc:DocumentTypeCode>130</cbc:DocumentTypeCode>'
                               '<cbc:DocumentDescription>d</cbc:DocumentDescription><cac:Attachment>'
-                              '<cbc:EmbeddedDocumentBinaryObject>QQ==</cbc:EmbeddedDocumentBinaryObject>'
+                              '<cbc:EmbeddedDocumentBinaryObject>QQ=='
+                              '</cbc:EmbeddedDocumentBinaryObject>'
                               '</cac:Attachment></cac:AdditionalDocumentReference>',
     "two-objects": ''.join('<cac:AdditionalDocumentReference><cbc:ID>O{n}</cbc:ID>'
                            '<cbc:DocumentTypeCode>130</cbc:DocumentTypeCode>'
@@ -182,7 +183,8 @@ BLOCKS = {
     "representative-tax-ids": '<cac:TaxRepresentativeParty><cac:PartyName><cbc:Name>T1</cbc:Name>'
                               '</cac:PartyName><cac:PartyTaxScheme><cbc:CompanyID>1</cbc:CompanyID>'
                               '<cbc:CompanyID>2</cbc:CompanyID></cac:PartyTaxScheme>'
-                              '<cac:PartyTaxScheme><cac:TaxScheme><cbc:ID>VAT</cbc:ID></cac:TaxScheme>'
+                              '<cac:PartyTaxScheme><cac:TaxScheme><cbc:ID>VAT</cbc:ID>'
+                              '</cac:TaxScheme>'
                               '</cac:PartyTaxScheme></cac:TaxRepresentativeParty>',
     "payment-ids": '<cac:PaymentMeans><cbc:PaymentMeansCode>30</cbc:PaymentMeansCode>'
                    '<cbc:PaymentID>R1</cbc:PaymentID><cbc:PaymentID>R2</cbc:PaymentID>'
@@ -224,7 +226,8 @@ BLOCKS = {
                       '</cbc:EmbeddedDocumentBinaryObject></cac:Attachment>'
                       '</cac:AdditionalDocumentReference><cac:AdditionalDocumentReference>'
                       '<cbc:ID>B2</cbc:ID><cac:Attachment><cbc:EmbeddedDocumentBinaryObject '
-                      'filename="a.png">QQ==</cbc:EmbeddedDocumentBinaryObject><cbc:OtherBinaryObject '
+                      'filename="a.png">QQ==</cbc:EmbeddedDocumentBinaryObject>'
+                      '<cbc:OtherBinaryObject '
                       'mimeCode="a" filename="b">QQ==</cbc:OtherBinaryObject></cac:Attachment>'
                       '</cac:AdditionalDocumentReference>',
 }

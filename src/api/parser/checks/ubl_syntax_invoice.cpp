@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -32,29 +31,50 @@ struct Key {
   bool is(Prefix p, Local l) const { return local == static_cast<std::uint16_t>(l) && prefix == p; }
 };
 
-// The table arranged for the walk, built once: each step's children, and the
-// rows that look at each step and at each of its attributes.
+// The table arranged for the walk, built once: each step's child of a
+// name found by one hash probe, the steps where paths at any depth start
+// by name, and the rows that look at each step and at its attributes.
 class Index {
  public:
   Index() {
-    for (std::size_t i = 0; i < kLocalCount; ++i) locals_.emplace(kLocalNames[i], i);
-    for (std::size_t i = 0; i < kAttributeCount; ++i) attributes_.emplace(kAttributeNames[i], i);
-    // The steps are numbered depth by depth, each parent's children one
-    // after the other.
-    first_.assign(kStepCount, 0);
-    last_.assign(kStepCount, 0);
+    for (std::size_t i = 0; i < kLocalCount; ++i) {
+      names_.emplace(kLocalNames[i], Names{static_cast<std::uint16_t>(i), kNone});
+    }
+    for (std::size_t i = 0; i < kAttributeCount; ++i) {
+      names_.emplace(kAttributeNames[i], Names{kNone, kNone}).first->second.attribute =
+          static_cast<std::uint16_t>(i);
+    }
+    starts_.assign(3 * kLocalCount, kNone);
+    transitions_.assign(kTransitionSlots, Transition{});
     for (std::size_t i = 2; i < kStepCount; ++i) {
-      const std::uint16_t parent = kSteps[i].parent;
-      if (first_[parent] == last_[parent]) first_[parent] = static_cast<std::uint16_t>(i);
-      last_[parent] = static_cast<std::uint16_t>(i + 1);
+      const Step& step = kSteps[i];
+      const Key key{step.prefix, static_cast<std::uint16_t>(step.name)};
+      if (step.parent == kAnywhere) {
+        starts_[slotOf(key)] = static_cast<std::uint16_t>(i);
+        continue;
+      }
+      std::size_t slot = hash(step.parent, key);
+      while (transitions_[slot].parent != kNone) slot = (slot + 1) & (kTransitionSlots - 1);
+      transitions_[slot] =
+          Transition{step.parent, key.local, key.prefix, static_cast<std::uint16_t>(i)};
     }
     elementRows_.resize(kStepCount);
     attributeRows_.resize(kStepCount);
+    anywhereAttributeRows_.resize(kAttributeCount);
     for (std::size_t row = 0; row < kRuleCount; ++row) {
       const TableRule& rule = kRules[row];
-      if (rule.kind == Kind::hand) continue;
-      auto& rows = rule.attribute == AttributeName::count ? elementRows_ : attributeRows_;
-      rows[rule.step].push_back(static_cast<std::uint16_t>(row));
+      if (rule.kind == Kind::hand) {
+        handRows_.push_back(static_cast<std::uint16_t>(row));
+        continue;
+      }
+      if (rule.attribute == AttributeName::count) {
+        elementRows_[rule.step].push_back(static_cast<std::uint16_t>(row));
+      } else if (rule.step == kAnywhere) {
+        anywhereAttributeRows_[static_cast<std::size_t>(rule.attribute)].push_back(
+            static_cast<std::uint16_t>(row));
+      } else {
+        attributeRows_[rule.step].push_back(static_cast<std::uint16_t>(row));
+      }
     }
     supplierParty_ =
         path({{Prefix::cac, Local::AccountingSupplierParty}, {Prefix::cac, Local::Party}});
@@ -62,30 +82,30 @@ class Index {
         path({{Prefix::cac, Local::AccountingCustomerParty}, {Prefix::cac, Local::Party}});
   }
 
-  std::uint16_t localOf(std::string_view name) const {
-    const auto found = locals_.find(name);
-    return found == locals_.end() ? kNone : found->second;
-  }
-  std::uint16_t attributeOf(std::string_view name) const {
-    const auto found = attributes_.find(name);
-    return found == attributes_.end() ? kNone : found->second;
+  // A name as an element's local name and as an attribute's name of the
+  // table, each kNone when the table has no such name.
+  struct Names {
+    std::uint16_t local;
+    std::uint16_t attribute;
+  };
+  Names namesOf(std::string_view name) const {
+    const auto found = names_.find(name);
+    return found == names_.end() ? Names{kNone, kNone} : found->second;
   }
 
   // The child step of that name, or kNone.
   std::uint16_t child(std::uint16_t step, const Key& key) const {
-    if (key.local == kNone) return kNone;
-    const Step* begin = kSteps + first_[step];
-    const Step* end = kSteps + last_[step];
-    const auto less = [](const Step& a, const Key& b) {
-      return a.prefix != b.prefix ? a.prefix < b.prefix
-                                  : static_cast<std::uint16_t>(a.name) < b.local;
-    };
-    const Step* found = std::lower_bound(begin, end, key, less);
-    if (found == end || found->prefix != key.prefix ||
-        static_cast<std::uint16_t>(found->name) != key.local)
-      return kNone;
-    return static_cast<std::uint16_t>(found - kSteps);
+    for (std::size_t slot = hash(step, key);; slot = (slot + 1) & (kTransitionSlots - 1)) {
+      const Transition& transition = transitions_[slot];
+      if (transition.parent == kNone) return kNone;
+      if (transition.parent == step && transition.local == key.local &&
+          transition.prefix == key.prefix) {
+        return transition.child;
+      }
+    }
   }
+  // The step where a path at any depth starts with that name, or kNone.
+  std::uint16_t start(const Key& key) const { return starts_[slotOf(key)]; }
 
   const std::vector<std::uint16_t>& elementRows(std::uint16_t step) const {
     return elementRows_[step];
@@ -93,10 +113,35 @@ class Index {
   const std::vector<std::uint16_t>& attributeRows(std::uint16_t step) const {
     return attributeRows_[step];
   }
+  // The rows of paths at any depth made of an attribute alone.
+  const std::vector<std::uint16_t>& anywhereAttributeRows(std::uint16_t attribute) const {
+    return anywhereAttributeRows_[attribute];
+  }
+  const std::vector<std::uint16_t>& handRows() const { return handRows_; }
   std::uint16_t supplierParty() const { return supplierParty_; }
   std::uint16_t customerParty() const { return customerParty_; }
 
  private:
+  struct Transition {
+    std::uint16_t parent = kNone;
+    std::uint16_t local = kNone;
+    Prefix prefix = Prefix::cac;
+    std::uint16_t child = kNone;
+  };
+  // Twice the steps, a power of two: short probes.
+  static constexpr std::size_t kTransitionSlots = 2048;
+  static_assert(kTransitionSlots >= 2 * kStepCount, "the transition table is too small");
+
+  static std::size_t hash(std::uint16_t step, const Key& key) {
+    const std::size_t mixed = (static_cast<std::size_t>(step) * 40503U) ^
+                              (static_cast<std::size_t>(key.local) * 2654435761U) ^
+                              static_cast<std::size_t>(key.prefix);
+    return (mixed ^ (mixed >> 11)) & (kTransitionSlots - 1);
+  }
+  static std::size_t slotOf(const Key& key) {
+    return static_cast<std::size_t>(key.prefix) * kLocalCount + key.local;
+  }
+
   std::uint16_t path(std::initializer_list<std::pair<Prefix, Local>> steps) const {
     std::uint16_t step = kInvoice;
     for (const auto& [prefix, local] : steps) {
@@ -106,13 +151,13 @@ class Index {
     return step;
   }
 
-  std::unordered_map<std::string_view, std::uint16_t> locals_;
-  std::unordered_map<std::string_view, std::uint16_t> attributes_;
-  // The children of each step: kSteps[first_[step]] up to kSteps[last_[step]].
-  std::vector<std::uint16_t> first_;
-  std::vector<std::uint16_t> last_;
+  std::unordered_map<std::string_view, Names> names_;
+  std::vector<std::uint16_t> starts_;
+  std::vector<Transition> transitions_;
   std::vector<std::vector<std::uint16_t>> elementRows_;
   std::vector<std::vector<std::uint16_t>> attributeRows_;
+  std::vector<std::vector<std::uint16_t>> anywhereAttributeRows_;
+  std::vector<std::uint16_t> handRows_;
   std::uint16_t supplierParty_ = kNone;
   std::uint16_t customerParty_ = kNone;
 };
@@ -126,46 +171,61 @@ const Index& index() {
 // few hundred names, each one many times.
 class Keys {
  public:
-  Keys(const xml::Document& document, const DocumentNames& names, const Index& index)
-      : document_(document), names_(names), index_(index) {}
+  Keys(const xml::Document& document, const Index& index)
+      : document_(document),
+        index_(index),
+        cac_(idOf(document, kCac)),
+        cbc_(idOf(document, kCbc)),
+        ext_(idOf(document, kExt)) {}
 
   Key of(const xml::Element& element) {
     Key key;
-    if (names_.in(element, Space::cac)) {
+    const xml::NameId space = element.namespaceId();
+    if (space == cac_) {
       key.prefix = Prefix::cac;
-    } else if (names_.in(element, Space::cbc)) {
+    } else if (space == cbc_) {
       key.prefix = Prefix::cbc;
-    } else if (names_.in(element, Space::ext)) {
+    } else if (space == ext_) {
       key.prefix = Prefix::ext;
     } else {
       return key;
     }
-    key.local = cached(element.localNameId()).local;
+    key.local = of(element.localNameId()).local;
     return key;
   }
-  std::uint16_t attribute(xml::NameId id) { return cached(id).attribute; }
+  std::uint16_t attribute(xml::NameId id) { return of(id).attribute; }
 
  private:
-  struct Entry {
-    std::uint16_t local;
-    std::uint16_t attribute;
-  };
   static constexpr std::uint16_t kUnknown = 0xFFFE;
+  // No name of the document: a namespace the document does not use.
+  static constexpr xml::NameId kAbsent = 0xFFFFFFFFU;
+  static constexpr std::string_view kCac =
+      "urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2";
+  static constexpr std::string_view kCbc =
+      "urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2";
+  static constexpr std::string_view kExt =
+      "urn:oasis:names:specification:ubl:schema:xsd:CommonExtensionComponents-2";
 
-  const Entry& cached(xml::NameId id) {
-    if (id >= entries_.size()) entries_.resize(id + 1, Entry{kUnknown, kUnknown});
-    Entry& entry = entries_[id];
-    if (entry.local == kUnknown) {
-      const std::string_view name = document_.name(id);
-      entry = Entry{index_.localOf(name), index_.attributeOf(name)};
-    }
-    return entry;
+  static xml::NameId idOf(const xml::Document& document, std::string_view space) {
+    return document.findName(space).value_or(kAbsent);
+  }
+
+  const Index::Names& of(xml::NameId id) {
+    if (id < entries_.size() && entries_[id].local != kUnknown) return entries_[id];
+    return lookUp(id);
+  }
+  const Index::Names& lookUp(xml::NameId id) {
+    if (id >= entries_.size()) entries_.resize(id + 1, Index::Names{kUnknown, kUnknown});
+    entries_[id] = index_.namesOf(document_.name(id));
+    return entries_[id];
   }
 
   const xml::Document& document_;
-  const DocumentNames& names_;
   const Index& index_;
-  std::vector<Entry> entries_;
+  xml::NameId cac_;
+  xml::NameId cbc_;
+  xml::NameId ext_;
+  std::vector<Index::Names> entries_;
 };
 
 // What the walk keeps of each element above the current one.
@@ -268,7 +328,7 @@ bool handBroken(Hand rule, const HandFacts& facts, std::string& description) {
 class Walk {
  public:
   Walk(const Site& site, const Index& index)
-      : site_(site), index_(index), keys_(site.document, site.names, index) {}
+      : site_(site), index_(index), keys_(site.document, index) {}
 
   void run() {
     const auto count = static_cast<std::uint32_t>(site_.document.elementCount());
@@ -291,8 +351,7 @@ class Walk {
     }
   }
   void mark(std::uint16_t row) {
-    const TableRule& rule = kRules[row];
-    ++counts_[rule.order];
+    if (counts_[kRules[row].order]++ == 0) touched_.push_back(row);
   }
   void handRules(const xml::Element& element, const Key& key, const Frame* parent);
   void additionalDocument(const xml::Element& element, bool atInvoice);
@@ -303,6 +362,7 @@ class Walk {
   Keys keys_;
   std::vector<Frame> frames_;
   std::array<std::uint32_t, kRuleCount> counts_{};  // by the rule's order
+  std::vector<std::uint16_t> touched_;              // the first row reached of each rule
   HandFacts facts_;
 };
 
@@ -321,7 +381,7 @@ void Walk::visit(const xml::Element& element) {
         if (step != kNone) frame.anywhere[frame.anywhereCount++] = step;
       }
     }
-    const std::uint16_t start = index_.child(kAnywhere, frame.key);
+    const std::uint16_t start = index_.start(frame.key);
     if (start != kNone) frame.anywhere[frame.anywhereCount++] = start;
   }
   if (parent && frame.step != kNone) look(frame.step);
@@ -333,7 +393,7 @@ void Walk::visit(const xml::Element& element) {
     if (frame.step != kNone) lookAttribute(frame.step, attribute);
     for (std::uint8_t i = 0; i < frame.anywhereCount; ++i)
       lookAttribute(frame.anywhere[i], attribute);
-    lookAttribute(kAnywhere, attribute);
+    for (const std::uint16_t row : index_.anywhereAttributeRows(attribute)) mark(row);
     if (attribute == static_cast<std::uint16_t>(AttributeName::name) &&
         !frame.key.is(Prefix::cbc, Local::PaymentMeansCode)) {
       facts_.nameElsewhere = true;
@@ -345,7 +405,8 @@ void Walk::visit(const xml::Element& element) {
     }
   });
   handRules(element, frame.key, parent);
-  frames_.push_back(frame);
+  // Only an element with children is ever a parent.
+  if (frame.end > element.index() + 1) frames_.push_back(frame);
 }
 
 void Walk::handRules(const xml::Element& element, const Key& key, const Frame* parent) {
@@ -426,28 +487,26 @@ void Walk::partyTaxScheme(const xml::Element& element, std::uint16_t partyStep) 
   }
 }
 
+// Each row the walk reached, once per rule (a line rule has a row for each
+// line name), and the rules written by hand; the checks order the faults.
 void Walk::report(std::vector<Broken>& broken) const {
   const bool creditNote = site_.names.is(site_.invoice, Name::cn_CreditNote);
-  std::bitset<kRuleCount> done;
-  for (std::size_t row = 0; row < kRuleCount; ++row) {
+  for (const std::uint16_t row : touched_) {
     const TableRule& rule = kRules[row];
-    if (done[rule.order]) continue;
-    done[rule.order] = true;
-    std::string description;
-    switch (rule.kind) {
-      case Kind::absent:
-        if (counts_[rule.order] == 0 || (rule.invoiceOnly && creditNote)) continue;
-        description = shouldNotInclude(rule.path, rule.level);
-        break;
-      case Kind::count:
-        if (counts_[rule.order] <= rule.most) continue;
-        description = tooMany(rule.path, rule.most, counts_[rule.order]);
-        break;
-      case Kind::hand:
-        if (!handBroken(static_cast<Hand>(row), facts_, description)) continue;
-        break;
+    const std::uint32_t found = counts_[rule.order];
+    if (rule.kind == Kind::absent && !(rule.invoiceOnly && creditNote)) {
+      broken.push_back({rule.id, rule.level, rule.order, shouldNotInclude(rule.path, rule.level)});
+    } else if (rule.kind == Kind::count && found > rule.most) {
+      broken.push_back({rule.id, rule.level, rule.order,
+                        tooMany(std::string("Element ") + rule.path, rule.most, found)});
     }
-    broken.push_back({rule.id, rule.level, rule.order, std::move(description)});
+  }
+  for (const std::uint16_t row : index_.handRows()) {
+    const TableRule& rule = kRules[row];
+    std::string description;
+    if (handBroken(static_cast<Hand>(row), facts_, description)) {
+      broken.push_back({rule.id, rule.level, rule.order, std::move(description)});
+    }
   }
 }
 

@@ -74,13 +74,15 @@ std::string_view textOf(const xml::Element& element) {
   return element.text().value_or(std::string_view());
 }
 
-// A rule of a context other than the invoice: "at most `most` of the path".
+// A rule of a context other than the invoice: "at most `most` of the path",
+// or with `exactly`, "exactly `most`".
 struct CountRule {
   Group group;
   const char* id;
   Path path;
   std::size_t most;
   const char* what;  // in the project's words
+  bool exactly = false;
 };
 
 const CountRule kCountRules[] = {
@@ -100,7 +102,7 @@ const CountRule kCountRules[] = {
     {line, "UBL-SR-37", Path{Name::cac_Price, Name::cac_AllowanceCharge, Name::cbc_Amount}, 1,
      "Popust na cijenu (BT-147)"},
     {line, "UBL-SR-48", Path{Name::cac_Item, Name::cac_ClassifiedTaxCategory}, 1,
-     "Kategorija PDV-a stavke (cac:ClassifiedTaxCategory)"},
+     "Kategorija PDV-a stavke (cac:ClassifiedTaxCategory)", true},
     {line, "UBL-SR-50", Path{Name::cac_Item, Name::cbc_Description}, 1, "Opis artikla (BT-154)"},
     {line, "UBL-SR-52", Path{Name::cac_DocumentReference}, 1,
      "Referenca na dokument stavke (cac:DocumentReference)"},
@@ -194,8 +196,8 @@ class UblSyntaxPattern final : public Pattern {
     for (const CountRule& rule : kCountRules) {
       if (rule.group != group) continue;
       const std::size_t found = countPath(site.names, site.node, rule.path);
-      if (rule.id == std::string_view("UBL-SR-48")) {
-        if (found != 1) {
+      if (rule.exactly) {
+        if (found != rule.most) {
           broken.push_back({rule.id, Level::error, order,
                             std::string(rule.what) +
                                 " mora biti navedena točno jednom, a "

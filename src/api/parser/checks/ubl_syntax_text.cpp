@@ -14,7 +14,7 @@ std::string tooMany(std::string_view what, std::size_t most, std::size_t found) 
   std::string text(what);
   text += " smije se navesti najviše ";
   text += most == 1 ? "jednom" : most == 2 ? "dvaput" : std::to_string(most) + " puta";
-  text += ", a naveden je ";
+  text += ", a navedeno je ";
   text += std::to_string(found);
   text += " puta.";
   return text;
