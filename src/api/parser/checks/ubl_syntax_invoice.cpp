@@ -76,6 +76,12 @@ class Index {
         attributeRows_[rule.step].push_back(static_cast<std::uint16_t>(row));
       }
     }
+    flags_.assign(kStepCount, 0);
+    for (std::size_t i = 2; i < kStepCount; ++i) flags_[kSteps[i].parent] |= kLeadsOn;
+    for (std::size_t i = 0; i < kStepCount; ++i) {
+      if (!elementRows_[i].empty()) flags_[i] |= kElementRows;
+      if (!attributeRows_[i].empty()) flags_[i] |= kAttributeRows;
+    }
     supplierParty_ =
         path({{Prefix::cac, Local::AccountingSupplierParty}, {Prefix::cac, Local::Party}});
     customerParty_ =
@@ -107,6 +113,10 @@ class Index {
   // The step where a path at any depth starts with that name, or kNone.
   std::uint16_t start(const Key& key) const { return starts_[slotOf(key)]; }
 
+  // Whether the step has children, rows of its own, rows of its attributes.
+  bool leadsOn(std::uint16_t step) const { return (flags_[step] & kLeadsOn) != 0; }
+  bool hasElementRows(std::uint16_t step) const { return (flags_[step] & kElementRows) != 0; }
+  bool hasAttributeRows(std::uint16_t step) const { return (flags_[step] & kAttributeRows) != 0; }
   const std::vector<std::uint16_t>& elementRows(std::uint16_t step) const {
     return elementRows_[step];
   }
@@ -151,7 +161,12 @@ class Index {
     return step;
   }
 
+  static constexpr std::uint8_t kLeadsOn = 1;
+  static constexpr std::uint8_t kElementRows = 2;
+  static constexpr std::uint8_t kAttributeRows = 4;
+
   std::unordered_map<std::string_view, Names> names_;
+  std::vector<std::uint8_t> flags_;
   std::vector<std::uint16_t> starts_;
   std::vector<Transition> transitions_;
   std::vector<std::vector<std::uint16_t>> elementRows_;
@@ -271,56 +286,57 @@ struct HandFacts {
   DistinctValues paymentMeansCodes;     // UBL-SR-47
 };
 
-std::string differentValues(const char* what, const DistinctValues& values) {
-  return std::string(what) + " nisu jednaki: '" + *values.first + "' i '" + *values.other + "'.";
-}
-
-// The rules written by hand, from what the walk gathered.
+// The rules written by hand, from what the walk gathered: whether the rule
+// is broken, and then what is wrong.
 bool handBroken(Hand rule, const HandFacts& facts, std::string& description) {
+  const auto broken = [&](bool is, const char* text) {
+    if (is) description = text;
+    return is;
+  };
+  const auto atMostOnce = [&](const char* what, std::size_t found) {
+    if (found <= 1) return false;
+    description = tooMany(what, 1, found);
+    return true;
+  };
+  const auto oneValue = [&](const char* what, const DistinctValues& values) {
+    if (!values.other) return false;
+    description =
+        std::string(what) + " nisu jednaki: '" + *values.first + "' i '" + *values.other + "'.";
+    return true;
+  };
   switch (rule) {
     case Hand::UBL_CR_002:
-      description = "Verzija UBL-a (cbc:UBLVersionID) ne bi trebala biti navedena, osim kao 2.1.";
-      return facts.versionSeen && !facts.version21;
+      return broken(facts.versionSeen && !facts.version21,
+                    "Verzija UBL-a (cbc:UBLVersionID) ne bi trebala biti navedena, osim kao 2.1.");
     case Hand::UBL_CR_665:
-      description =
-          "Shema identifikatora (schemeID) ne bi trebala biti navedena uz dodatni dokument koji "
-          "nije objekt računa (vrsta 130).";
-      return facts.schemeOutsideObject;
+      return broken(facts.schemeOutsideObject,
+                    "Shema identifikatora (schemeID) ne bi trebala biti navedena uz dodatni "
+                    "dokument koji nije objekt računa (vrsta 130).");
     case Hand::UBL_CR_666:
-      description = "Dokument objekta računa (vrsta 130) ne smije imati prilog (cac:Attachment).";
-      return facts.objectAttachment;
+      return broken(facts.objectAttachment,
+                    "Dokument objekta računa (vrsta 130) ne smije imati prilog (cac:Attachment).");
     case Hand::UBL_CR_673:
-      description =
-          "Dokument objekta računa (vrsta 130) ne smije imati opis (cbc:DocumentDescription).";
-      return facts.objectDescription;
+      return broken(facts.objectDescription,
+                    "Dokument objekta računa (vrsta 130) ne smije imati opis "
+                    "(cbc:DocumentDescription).");
     case Hand::UBL_DT_18:
-      description =
-          "Atribut name smije se navesti samo uz oznaku načina plaćanja "
-          "(cbc:PaymentMeansCode).";
-      return facts.nameElsewhere;
+      return broken(facts.nameElsewhere,
+                    "Atribut name smije se navesti samo uz oznaku načina plaćanja "
+                    "(cbc:PaymentMeansCode).");
     case Hand::UBL_SR_04:
-      description = tooMany("Identifikator objekta računa (vrsta 130)", 1, facts.objectIdentifiers);
-      return facts.objectIdentifiers > 1;
+      return atMostOnce("Identifikator objekta računa (vrsta 130)", facts.objectIdentifiers);
     case Hand::UBL_SR_12:
-      description = tooMany("PDV broj prodavatelja (BT-31)", 1, facts.supplierVatIds);
-      return facts.supplierVatIds > 1;
+      return atMostOnce("PDV broj prodavatelja (BT-31)", facts.supplierVatIds);
     case Hand::UBL_SR_13:
-      description = tooMany("Porezni broj prodavatelja (BT-32)", 1, facts.supplierOtherTaxIds);
-      return facts.supplierOtherTaxIds > 1;
+      return atMostOnce("Porezni broj prodavatelja (BT-32)", facts.supplierOtherTaxIds);
     case Hand::UBL_SR_18:
-      description = tooMany("PDV broj kupca (BT-48)", 1, facts.customerVatIds);
-      return facts.customerVatIds > 1;
+      return atMostOnce("PDV broj kupca (BT-48)", facts.customerVatIds);
     case Hand::UBL_SR_29:
-      description = tooMany("Identifikator vjerovnika (shema SEPA)", 1, facts.sepaIdentifiers);
-      return facts.sepaIdentifiers > 1;
+      return atMostOnce("Identifikator vjerovnika (shema SEPA)", facts.sepaIdentifiers);
     case Hand::UBL_SR_44:
-      if (!facts.paymentIds.other) return false;
-      description = differentValues("Pozivi na broj (cbc:PaymentID)", facts.paymentIds);
-      return true;
+      return oneValue("Pozivi na broj (cbc:PaymentID)", facts.paymentIds);
     case Hand::UBL_SR_47:
-      if (!facts.paymentMeansCodes.other) return false;
-      description = differentValues("Načini plaćanja (BT-81)", facts.paymentMeansCodes);
-      return true;
+      return oneValue("Načini plaćanja (BT-81)", facts.paymentMeansCodes);
   }
   return false;
 }
@@ -343,9 +359,11 @@ class Walk {
  private:
   void visit(const xml::Element& element);
   void look(std::uint16_t step) {
+    if (!index_.hasElementRows(step)) return;
     for (const std::uint16_t row : index_.elementRows(step)) mark(row);
   }
   void lookAttribute(std::uint16_t step, std::uint16_t attribute) {
+    if (!index_.hasAttributeRows(step)) return;
     for (const std::uint16_t row : index_.attributeRows(step)) {
       if (static_cast<std::uint16_t>(kRules[row].attribute) == attribute) mark(row);
     }
@@ -369,12 +387,13 @@ class Walk {
 void Walk::visit(const xml::Element& element) {
   const Frame* parent = frames_.empty() ? nullptr : &frames_.back();
   Frame frame{element.subtreeEnd(), keys_.of(element), kNone, {}, 0};
+  const bool named = frame.key.local != kNone;
   if (!parent) {
     frame.step = kInvoice;
-  } else if (parent->step != kNone) {
+  } else if (named && parent->step != kNone) {
     frame.step = index_.child(parent->step, frame.key);
   }
-  if (frame.key.local != kNone) {
+  if (named) {
     if (parent) {
       for (std::uint8_t i = 0; i < parent->anywhereCount; ++i) {
         const std::uint16_t step = index_.child(parent->anywhere[i], frame.key);
@@ -391,8 +410,9 @@ void Walk::visit(const xml::Element& element) {
     const std::uint16_t attribute = keys_.attribute(local);
     if (attribute == kNone) return;
     if (frame.step != kNone) lookAttribute(frame.step, attribute);
-    for (std::uint8_t i = 0; i < frame.anywhereCount; ++i)
+    for (std::uint8_t i = 0; i < frame.anywhereCount; ++i) {
       lookAttribute(frame.anywhere[i], attribute);
+    }
     for (const std::uint16_t row : index_.anywhereAttributeRows(attribute)) mark(row);
     if (attribute == static_cast<std::uint16_t>(AttributeName::name) &&
         !frame.key.is(Prefix::cbc, Local::PaymentMeansCode)) {
@@ -404,9 +424,17 @@ void Walk::visit(const xml::Element& element) {
       ++facts_.sepaIdentifiers;
     }
   });
-  handRules(element, frame.key, parent);
-  // Only an element with children is ever a parent.
-  if (frame.end > element.index() + 1) frames_.push_back(frame);
+  if (named) handRules(element, frame.key, parent);
+  // Only an element with children is ever a parent, and only the steps that
+  // lead on are kept for its children.
+  if (frame.end == element.index() + 1) return;
+  if (frame.step != kNone && !index_.leadsOn(frame.step)) frame.step = kNone;
+  std::uint8_t kept = 0;
+  for (std::uint8_t i = 0; i < frame.anywhereCount; ++i) {
+    if (index_.leadsOn(frame.anywhere[i])) frame.anywhere[kept++] = frame.anywhere[i];
+  }
+  frame.anywhereCount = kept;
+  frames_.push_back(frame);
 }
 
 void Walk::handRules(const xml::Element& element, const Key& key, const Frame* parent) {

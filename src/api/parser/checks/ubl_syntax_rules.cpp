@@ -127,35 +127,20 @@ class UblSyntaxPattern final : public Pattern {
 
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
-    if (names.in(element, Space::cac)) {
-      if (names.is(element, Name::cac_PostalAddress) || names.is(element, Name::cac_Address))
-        return address;
-      if (names.is(element, Name::cac_Party) && !ancestors.empty() &&
-          names.is(ancestors.back(), Name::cac_AccountingSupplierParty))
-        return supplierParty;
-      if (names.is(element, Name::cac_AdditionalDocumentReference)) return additionalDocument;
-    }
     const std::string_view local = element.localName();
+    const bool aggregate = names.in(element, Space::cac);
+    // No name of an aggregate context ends as an amount or an attachment
+    // does, so taking them first keeps the artefact's order.
+    if (aggregate) {
+      if (const std::optional<Group> group = aggregateGroup(names, element, ancestors, local)) {
+        return group;
+      }
+    }
     if (endsWith(local, "Amount") && !endsWith(local, "PriceAmount") &&
         !insidePriceWithAllowance(names, ancestors))
       return amount;
     if (endsWith(local, "BinaryObject")) return binaryObject;
-    if (names.in(element, Space::cac)) {
-      if (names.is(element, Name::cac_Delivery)) return delivery;
-      if (names.is(element, Name::cac_AllowanceCharge)) {
-        if (chargeIs(names, element, false)) return allowance;
-        if (chargeIs(names, element, true)) return charge;
-      }
-      if (names.is(element, Name::cac_PartyTaxScheme)) return partyTaxScheme;
-      if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine))
-        return line;
-      if (names.is(element, Name::cac_PayeeParty)) return payee;
-      if (names.is(element, Name::cac_PaymentMeans)) return paymentMeans;
-      if (names.is(element, Name::cac_BillingReference)) return billingReference;
-      if (names.is(element, Name::cac_TaxRepresentativeParty)) return taxRepresentative;
-      if (names.is(element, Name::cac_TaxSubtotal)) return taxSubtotal;
-      return std::nullopt;
-    }
+    if (aggregate) return std::nullopt;
     if (ancestors.empty()) {
       if (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))
         return invoice;
@@ -236,6 +221,61 @@ class UblSyntaxPattern final : public Pattern {
   }
 
  private:
+  // The contexts of the aggregate namespace, told apart first by the name's
+  // length: one or two comparisons of interned names per element.
+  static std::optional<Group> aggregateGroup(const DocumentNames& names,
+                                             const xml::Element& element,
+                                             const Ancestors& ancestors, std::string_view local) {
+    switch (local.size()) {
+      case 5:
+        if (names.is(element, Name::cac_Party) && !ancestors.empty() &&
+            names.is(ancestors.back(), Name::cac_AccountingSupplierParty))
+          return supplierParty;
+        break;
+      case 7:
+        if (names.is(element, Name::cac_Address)) return address;
+        break;
+      case 8:
+        if (names.is(element, Name::cac_Delivery)) return delivery;
+        break;
+      case 10:
+        if (names.is(element, Name::cac_PayeeParty)) return payee;
+        break;
+      case 11:
+        if (names.is(element, Name::cac_InvoiceLine)) return line;
+        if (names.is(element, Name::cac_TaxSubtotal)) return taxSubtotal;
+        break;
+      case 12:
+        if (names.is(element, Name::cac_PaymentMeans)) return paymentMeans;
+        break;
+      case 13:
+        if (names.is(element, Name::cac_PostalAddress)) return address;
+        break;
+      case 14:
+        if (names.is(element, Name::cac_PartyTaxScheme)) return partyTaxScheme;
+        if (names.is(element, Name::cac_CreditNoteLine)) return line;
+        break;
+      case 15:
+        if (names.is(element, Name::cac_AllowanceCharge)) {
+          if (chargeIs(names, element, false)) return allowance;
+          if (chargeIs(names, element, true)) return charge;
+        }
+        break;
+      case 16:
+        if (names.is(element, Name::cac_BillingReference)) return billingReference;
+        break;
+      case 22:
+        if (names.is(element, Name::cac_TaxRepresentativeParty)) return taxRepresentative;
+        break;
+      case 27:
+        if (names.is(element, Name::cac_AdditionalDocumentReference)) return additionalDocument;
+        break;
+      default:
+        break;
+    }
+    return std::nullopt;
+  }
+
   // string-length(substring-after(., '.')) <= 2, of the raw text.
   static void decimals(const Site& site, std::vector<Broken>& broken) {
     const std::string_view text = textOf(site.node);
