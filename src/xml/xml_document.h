@@ -146,6 +146,11 @@ class Element {
   std::vector<AttributeView> attributes() const;
   // The value of the attribute of that name in no namespace, if present.
   std::optional<std::string_view> attribute(std::string_view localName) const;
+  // Calls visit(namespaceId, localNameId, value) for each attribute, in the
+  // order written, without copying any: for walks over every attribute of a
+  // document.
+  template <typename Visit>
+  void eachAttribute(Visit&& visit) const;
 
   ElementRange children() const {
     return ElementRange(document_, node().firstChild, Document::kNoNode, true);
@@ -199,6 +204,16 @@ inline ElementRange::iterator ElementRange::end() const {
   return iterator(document_, last_, siblings_);
 }
 inline Element Document::root() const { return Element(*this, 0); }
+
+template <typename Visit>
+void Element::eachAttribute(Visit&& visit) const {
+  const Document::Node& own = node();
+  for (std::uint32_t i = 0; i < own.attributeCount; ++i) {
+    const Document::Attribute& attribute = document_->attributes_[own.firstAttribute + i];
+    visit(attribute.namespaceId, attribute.localNameId,
+          document_->characters(attribute.valueOffset, attribute.valueLength));
+  }
+}
 
 // Builds a Document from parser events, in document order. The reader drives
 // it; the extraction only ever sees the finished Document.

@@ -2,11 +2,11 @@
 sample (UBL, Croatian UBL, CII), on the whole invoices that come with the
 official test sets, and on a few hundred generated invoices of both syntaxes,
 most of them broken (sums, codes, parties, required elements, OIB check
-digits), and on samples whose coded values sit at the code-list rules'
-edges, and on Croatian invoices made to break each Croatian rule,
-checks.csv holds exactly the failed asserts the artefacts report
-under Saxon: the same rule ids, levels and places, as many times, apart from
-the rules the bridge does not build yet."""
+digits), on samples whose coded values sit at the code-list rules' edges,
+on samples holding what the syntax rules look for, and on Croatian invoices
+made to break each Croatian rule, checks.csv holds exactly the failed asserts
+the artefacts report under Saxon: the same rule ids, levels and places, as
+many times, apart from the rules the bridge does not build yet."""
 
 import os
 import sys
@@ -19,6 +19,7 @@ from code_list_variants import code_list_variants
 from croatian_variants import croatian_variants
 from harness import running_under_emulator, sanitized_build
 from parser_support import CII_SAMPLES_DIR, HR_SAMPLES_DIR, SAMPLES_DIR
+from syntax_rule_variants import syntax_rule_variants
 
 sys.path.insert(0, os.path.join(reference.REPO_ROOT, "bench"))
 from generate_invoices import generate_faulty  # noqa: E402
@@ -69,6 +70,7 @@ class ChecksAgainstTheArtefacts(ChecksBridgeCase):
         documents.update(_generated())
         documents.update(code_list_variants())
         documents.update(croatian_variants())
+        documents.update(syntax_rule_variants(reference.ARTEFACTS[0].path))
         not_built = {syntax: reference.read_rules_not_built(syntax) for syntax in ("ubl", "cii")}
         expected = reference.reference_findings(documents)
         tables = self.bridge_findings(documents)

@@ -81,6 +81,9 @@ BROKEN_CODES = (SOUND.replace("<cac:Party><cac:PostalAddress>", PARTY_ID.format(
                          'unitCode="kgm">1</cbc:InvoicedQuantity><cbc:LineExtensionAmount '
                          'currencyID="EUR">40.00', 1))
 BROKEN_CODES_CHECKS = CHECKS_RECORD + (
+    # Two SEPA creditor ids: one too many for the whole invoice.
+    "UBL-SR-29;greška;EN 16931;/Invoice;Identifikator vjerovnika (shema SEPA) smije se navesti "
+    "najviše jednom, a navedeno je 2 puta.\r\n"
     "BR-CL-10;greška;EN 16931;/Invoice/cac:AccountingCustomerParty/cac:Party/"
     "cac:PartyIdentification/cbc:ID;Shema identifikatora stranke (schemeID) 'SEPA' nije u "
     "popisu ISO 6523 ICD.\r\n"
@@ -88,6 +91,54 @@ BROKEN_CODES_CHECKS = CHECKS_RECORD + (
     "iznosa (currencyID) nedostaje, a mora biti iz popisa ISO 4217.\r\n"
     "BR-CL-23;greška;EN 16931;/Invoice/cac:InvoiceLine[2]/cbc:InvoicedQuantity;Jedinica mjere "
     "(unitCode) 'kgm' nije u popisu UN/ECE preporuka 20 i 21.\r\n").encode("utf-8")
+
+# Sound but for what the syntax rules look at: an element an invoice should
+# not include (a warning, at the invoice) and an attachment that names
+# neither its type nor its file (two errors, at the attachment).
+SYNTAX = SOUND.replace(
+    "<cbc:ID>R-7</cbc:ID>",
+    "<cbc:ID>R-7</cbc:ID><cbc:UUID>u-1</cbc:UUID><cac:AdditionalDocumentReference><cbc:ID>A"
+    "</cbc:ID><cac:Attachment><cbc:EmbeddedDocumentBinaryObject>QQ=="
+    "</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference>", 1)
+ATTACHMENT = ("/Invoice/cac:AdditionalDocumentReference/cac:Attachment"
+              "/cbc:EmbeddedDocumentBinaryObject")
+SYNTAX_CHECKS = CHECKS_RECORD + (
+    f"UBL-DT-06;greška;EN 16931;{ATTACHMENT};Prilogu nedostaje vrsta sadržaja (atribut "
+    "mimeCode).\r\n"
+    f"UBL-DT-07;greška;EN 16931;{ATTACHMENT};Prilogu nedostaje naziv datoteke (atribut "
+    "filename).\r\n"
+    "UBL-CR-005;upozorenje;EN 16931;/Invoice;Element cbc:UUID ne bi trebao biti naveden.\r\n"
+).encode("utf-8")
+
+# One too many of something a model rule reads as a single value: the
+# official validator stops on these without a verdict, so the comparison
+# with it cannot show them; the bridge names the syntax rule broken.
+DOUBLED = [
+    ("seller-name", SOUND.replace("<cbc:RegistrationName>Prodavatelj GmbH</cbc:RegistrationName>",
+                                  "<cbc:RegistrationName>Prodavatelj GmbH</cbc:RegistrationName>"
+                                  "<cbc:RegistrationName>P</cbc:RegistrationName>", 1),
+     "UBL-SR-09;greška;EN 16931;/Invoice;Element cac:AccountingSupplierParty/cac:Party/"
+     "cac:PartyLegalEntity/cbc:RegistrationName smije se navesti najviše jednom, a navedeno je "
+     "2 puta."),
+    ("buyer-name", SOUND.replace("<cbc:RegistrationName>Kupac AG</cbc:RegistrationName>",
+                                 "<cbc:RegistrationName>Kupac AG</cbc:RegistrationName>"
+                                 "<cbc:RegistrationName>K</cbc:RegistrationName>", 1),
+     "UBL-SR-15;greška;EN 16931;/Invoice;Element cac:AccountingCustomerParty/cac:Party/"
+     "cac:PartyLegalEntity/cbc:RegistrationName smije se navesti najviše jednom, a navedeno je "
+     "2 puta."),
+    ("representative-name", SOUND.replace(
+        "<cac:TaxTotal>", "<cac:TaxRepresentativeParty><cac:PartyName><cbc:Name>T1</cbc:Name>"
+        "</cac:PartyName><cac:PartyName><cbc:Name>T2</cbc:Name></cac:PartyName>"
+        "</cac:TaxRepresentativeParty><cac:TaxTotal>", 1),
+     "UBL-SR-22;greška;EN 16931;/Invoice/cac:TaxRepresentativeParty;Naziv poreznog zastupnika "
+     "(BT-62) smije se navesti najviše jednom, a navedeno je 2 puta."),
+    ("payment-means-codes", SOUND.replace(
+        "<cac:TaxTotal>", "<cac:PaymentMeans><cbc:PaymentMeansCode>30</cbc:PaymentMeansCode>"
+        "<cbc:PaymentMeansCode>58</cbc:PaymentMeansCode></cac:PaymentMeans><cac:TaxTotal>", 1),
+     "UBL-SR-47;greška;EN 16931;/Invoice;Načini plaćanja (BT-81) nisu jednaki: '30' i '58'.\r\n"
+     "UBL-SR-27;greška;EN 16931;/Invoice/cac:PaymentMeans;Oznaka načina plaćanja (BT-81) smije "
+     "se navesti najviše jednom, a navedeno je 2 puta."),
+]
 
 # An invoice element and nothing in it: refused, and checks.csv lists what
 # it lacks.
@@ -281,6 +332,20 @@ class ChecksTableTest(ParserTestCase):
         out = self.run_one("codes.xml", BROKEN_CODES, "-extra", "checks")
         self.assertResult(b"OK")
         self.assertEqual(self.read(out, "checks.csv"), BROKEN_CODES_CHECKS)
+
+    def test_the_syntax_rules_name_the_element_and_warn_after_the_errors(self):
+        out = self.run_one("syntax.xml", SYNTAX, "-extra", "checks")
+        self.assertResult(b"OK")
+        self.assertEqual(self.read(out, "checks.csv"), SYNTAX_CHECKS)
+
+    def test_one_too_many_of_a_single_value_breaks_its_syntax_rule(self):
+        for name, xml, records in DOUBLED:
+            with self.subTest(name):
+                out = self.run_one(name + ".xml", xml, "-extra", "checks")
+                self.assertResult(b"OK")
+                table = self.read(out, "checks.csv").decode("utf-8").split("\r\n")
+                syntax = [record for record in table if record.startswith("UBL-")]
+                self.assertEqual(syntax, records.split("\r\n"))
 
     def test_an_invoice_of_which_nothing_is_read_says_what_it_lacks(self):
         out = self.run_one("empty.xml", EMPTY_INVOICE, "-extra", "checks,vat")

@@ -20,6 +20,7 @@
 #include "api/parser/checks/names.h"
 #include "api/parser/checks/pattern.h"
 #include "api/parser/checks/rule.h"
+#include "api/parser/checks/ubl_syntax_rules.h"
 
 namespace accbridge::parser {
 
@@ -66,7 +67,7 @@ DocumentPatterns::DocumentPatterns(const DocumentNames& names, const xml::Docume
     list_ = {&*model_, &ciiCodeListPattern()};
   } else {
     model_.emplace(ublBinding(), modelRules());
-    list_ = {&*model_, &ublCodeListPattern()};
+    list_ = {&*model_, &ublSyntaxPattern(), &ublCodeListPattern()};
     croatian_ = addCroatianPatterns(names, document.root(), list_);
   }
 }

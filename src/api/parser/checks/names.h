@@ -230,7 +230,17 @@ namespace accbridge::parser::checks {
   X(ram, Reason)                                          \
   X(ram, PayeeTradeParty)                                 \
   X(ram, SpecifiedLegalOrganization)                      \
-  X(udt, DateTimeString)
+  X(udt, DateTimeString)                                  \
+  X(cac, AddressLine)                                     \
+  X(cac, DeliveryParty)                                   \
+  X(cac, OrderLineReference)                              \
+  X(cac, PaymentMandate)                                  \
+  X(cbc, Description)                                     \
+  X(cbc, DocumentDescription)                             \
+  X(cbc, LineID)                                          \
+  X(cbc, Note)                                            \
+  X(cbc, PaymentID)                                       \
+  X(cbc, TaxExemptionReason)
 
 enum class Space : std::uint8_t {
 #define ACCBRIDGE_ENUM_SPACE(prefix, uri) prefix,
