@@ -2,8 +2,9 @@
 sample (UBL, Croatian UBL, CII), on the whole invoices that come with the
 official test sets, and on a few hundred generated invoices of both syntaxes,
 most of them broken (sums, codes, parties, required elements, OIB check
-digits), and on samples whose coded values sit at the code-list rules'
-edges, checks.csv holds exactly the failed asserts the artefacts report
+digits), on samples whose coded values sit at the code-list rules' edges,
+and on a cross-industry sample carrying what the syntax rules look for,
+checks.csv holds exactly the failed asserts the artefacts report
 under Saxon: the same rule ids, levels and places, as many times, apart from
 the rules the bridge does not build yet."""
 
@@ -14,6 +15,7 @@ import unittest
 
 import checks_reference as reference
 from checks_bridge import ChecksBridgeCase
+from cii_syntax_variants import cii_syntax_variants
 from code_list_variants import code_list_variants
 from harness import running_under_emulator, sanitized_build
 from parser_support import CII_SAMPLES_DIR, HR_SAMPLES_DIR, SAMPLES_DIR
@@ -66,6 +68,7 @@ class ChecksAgainstTheArtefacts(ChecksBridgeCase):
         documents.update(_official_test_files())
         documents.update(_generated())
         documents.update(code_list_variants())
+        documents.update(cii_syntax_variants())
         not_built = {syntax: reference.read_rules_not_built(syntax) for syntax in ("ubl", "cii")}
         expected = reference.reference_findings(documents)
         tables = self.bridge_findings(documents)

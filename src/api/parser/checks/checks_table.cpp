@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/cii_syntax_rules.h"
 #include "api/parser/checks/code_list_rules.h"
 #include "api/parser/checks/location.h"
 #include "api/parser/checks/model_pattern.h"
@@ -46,7 +47,7 @@ ExtractedRows checkRows(const xml::Document& document, DocumentKind kind) {
   std::vector<const Pattern*> patterns;
   if (kind == DocumentKind::crossIndustryInvoice) {
     model.emplace(ciiBinding(), ciiModelRules());
-    patterns = {&*model, &ciiCodeListPattern()};
+    patterns = {&*model, &ciiSyntaxPattern(), &ciiCodeListPattern()};
   } else {
     model.emplace(ublBinding(), modelRules());
     patterns = {&*model, &ublCodeListPattern()};

@@ -188,6 +188,13 @@ namespace accbridge::parser::checks {
   X(ram, ActualAmount)                                    \
   X(ram, Reason)                                          \
   X(ram, PayeeTradeParty)                                 \
+  X(ram, IncludedNote)                                    \
+  X(ram, AppliedTradeAllowanceCharge)                     \
+  X(ram, SellerAssignedID)                                \
+  X(ram, BillingSpecifiedPeriod)                          \
+  X(ram, Information)                                     \
+  X(ram, PaymentReference)                                \
+  X(ram, FormattedIssueDateTime)                          \
   X(ram, SpecifiedLegalOrganization)                      \
   X(udt, DateTimeString)
 

@@ -1,0 +1,402 @@
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "api/parser/checks/cii_syntax_custom.h"
+#include "api/parser/checks/cii_syntax_generated.h"
+#include "api/parser/checks/cii_syntax_rules.h"
+
+namespace accbridge::parser::checks {
+
+namespace {
+
+using cii_syntax::Context;
+using cii_syntax::Custom;
+using cii_syntax::Form;
+using cii_syntax::kGroups;
+using cii_syntax::Local;
+using cii_syntax::StepSpace;
+using cii_syntax::SyntaxGroup;
+using cii_syntax::SyntaxPath;
+using cii_syntax::SyntaxRule;
+
+// A group is the context's index; a trade tax inside the header settlement
+// is told apart by this bit, as some of its rules allow there what they
+// forbid elsewhere.
+constexpr Group kInHeaderSettlement = 0x80;
+
+bool endsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Whether the elements above are exactly these, from the document element
+// down: the element is at that absolute path.
+bool under(const DocumentNames& names, const Ancestors& ancestors,
+           std::initializer_list<Name> path) {
+  if (ancestors.size() != path.size()) return false;
+  std::size_t i = 0;
+  for (const Name name : path) {
+    if (!names.is(ancestors[i++], name)) return false;
+  }
+  return true;
+}
+
+// The elements above a line: the line is /rsm:CrossIndustryInvoice/
+// rsm:SupplyChainTradeTransaction/ram:IncludedSupplyChainTradeLineItem.
+bool underLine(const DocumentNames& names, const Ancestors& ancestors, std::size_t depth) {
+  return ancestors.size() == depth && depth >= 3 &&
+         names.is(ancestors[0], Name::rsm_CrossIndustryInvoice) &&
+         names.is(ancestors[1], Name::rsm_SupplyChainTradeTransaction) &&
+         names.is(ancestors[2], Name::ram_IncludedSupplyChainTradeLineItem);
+}
+
+bool parentIs(const DocumentNames& names, const Ancestors& ancestors, Name name) {
+  return !ancestors.empty() && names.is(ancestors.back(), name);
+}
+
+std::optional<Group> group(Context context) { return static_cast<Group>(context); }
+
+// The first of the pattern's contexts the element matches, in the
+// artefact's order. The order matters where two match: every ram:TypeCode
+// is a //ram:TypeCode before it can be the document's type code, so the
+// rules of that later context never run, in the artefact as here.
+std::optional<Group> contextOf(const DocumentNames& names, const xml::Element& e,
+                               const Ancestors& a) {
+  const std::string_view local = e.localName();
+  if (names.in(e, Space::rsm)) {
+    if (a.empty() && names.is(e, Name::rsm_CrossIndustryInvoice)) return group(Context::invoice);
+    if (under(names, a, {Name::rsm_CrossIndustryInvoice})) {
+      if (names.is(e, Name::rsm_ExchangedDocumentContext)) return group(Context::documentContext);
+      if (names.is(e, Name::rsm_ExchangedDocument)) return group(Context::exchangedDocument);
+    }
+    if (endsWith(local, "DocumentContextParameter")) return group(Context::contextParameter);
+    return std::nullopt;
+  }
+  if (!names.in(e, Space::ram)) {
+    if (endsWith(local, "DocumentContextParameter")) return group(Context::contextParameter);
+    if (names.is(e, Name::udt_DateTimeString) && e.attribute("format") == std::string_view("102")) {
+      return group(Context::dateString);
+    }
+    return std::nullopt;
+  }
+  if (names.is(e, Name::ram_SpecifiedTradeSettlementPaymentMeans)) {
+    return group(Context::paymentMeans);
+  }
+  if (names.is(e, Name::ram_IncludedNote) &&
+      under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocument})) {
+    return group(Context::documentNote);
+  }
+  if (names.is(e, Name::ram_IncludedSupplyChainTradeLineItem) &&
+      under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
+    return group(Context::line);
+  }
+  if (underLine(names, a, 3)) {
+    if (names.is(e, Name::ram_AssociatedDocumentLineDocument)) return group(Context::lineDocument);
+    if (names.is(e, Name::ram_SpecifiedTradeProduct)) return group(Context::product);
+  }
+  if (names.is(e, Name::ram_ApplicableProductCharacteristic) && underLine(names, a, 4) &&
+      names.is(a[3], Name::ram_SpecifiedTradeProduct)) {
+    return group(Context::productCharacteristic);
+  }
+  if (names.is(e, Name::ram_SpecifiedLineTradeAgreement) && underLine(names, a, 3)) {
+    return group(Context::lineAgreement);
+  }
+  if (names.is(e, Name::ram_SpecifiedTradeAllowanceCharge)) return group(Context::allowanceCharge);
+  if (names.is(e, Name::ram_AppliedTradeAllowanceCharge) &&
+      parentIs(names, a, Name::ram_GrossPriceProductTradePrice)) {
+    return group(Context::priceAllowance);
+  }
+  if (underLine(names, a, 3)) {
+    if (names.is(e, Name::ram_SpecifiedLineTradeDelivery)) return group(Context::lineDelivery);
+    if (names.is(e, Name::ram_SpecifiedLineTradeSettlement)) return group(Context::lineSettlement);
+  }
+  if (under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
+    if (names.is(e, Name::ram_ApplicableHeaderTradeAgreement)) {
+      return group(Context::headerAgreement);
+    }
+    if (names.is(e, Name::ram_ApplicableHeaderTradeDelivery)) return group(Context::headerDelivery);
+    if (names.is(e, Name::ram_ApplicableHeaderTradeSettlement)) {
+      return group(Context::headerSettlement);
+    }
+  }
+  if (names.is(e, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation) &&
+      under(names, a,
+            {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction,
+             Name::ram_ApplicableHeaderTradeSettlement})) {
+    return group(Context::monetarySummation);
+  }
+  if (endsWith(local, "DocumentContextParameter")) return group(Context::contextParameter);
+  if ((names.is(e, Name::ram_ID) &&
+       (under(names, a,
+              {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocumentContext,
+               Name::ram_GuidelineSpecifiedDocumentContextParameter}) ||
+        under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocument}))) ||
+      (names.is(e, Name::ram_LineID) && underLine(names, a, 4) &&
+       names.is(a[3], Name::ram_AssociatedDocumentLineDocument)) ||
+      (names.is(e, Name::ram_SellerAssignedID) && underLine(names, a, 4) &&
+       names.is(a[3], Name::ram_SpecifiedTradeProduct))) {
+    return group(Context::plainIdentifier);
+  }
+  if (endsWith(local, "ID")) return group(Context::identifier);
+  if (names.is(e, Name::ram_TypeCode)) return group(Context::typeCode);
+  if (names.is(e, Name::ram_CategoryCode) && underLine(names, a, 5) &&
+      names.is(a[3], Name::ram_SpecifiedLineTradeSettlement) &&
+      names.is(a[4], Name::ram_ApplicableTradeTax)) {
+    return group(Context::lineCategoryCode);
+  }
+  if (endsWith(local, "ReferencedDocument")) return group(Context::referencedDocument);
+  if (endsWith(local, "Amount") && !names.is(e, Name::ram_TaxTotalAmount)) {
+    return group(Context::amount);
+  }
+  if (endsWith(local, "Quantity")) return group(Context::quantity);
+  if (endsWith(local, "TradeTax")) {
+    Group found = static_cast<Group>(Context::tradeTax);
+    for (const xml::Element& ancestor : a) {
+      if (names.is(ancestor, Name::ram_ApplicableHeaderTradeSettlement)) {
+        found |= kInHeaderSettlement;
+        break;
+      }
+    }
+    return found;
+  }
+  if (names.is(e, Name::ram_BillingSpecifiedPeriod)) return group(Context::billingPeriod);
+  if (names.is(e, Name::ram_PostalTradeAddress)) return group(Context::postalAddress);
+  return std::nullopt;
+}
+
+// The rules' paths, looked up by their first step: each group's paths
+// grouped by the local name they start with, so that an element's children
+// are each looked up once whatever the number of rules.
+class PathIndex {
+ public:
+  PathIndex() {
+    for (std::size_t i = 0; i < cii_syntax::kLocalNames.size(); ++i) {
+      locals_.emplace(cii_syntax::kLocalNames[i], static_cast<Local>(i));
+    }
+    for (std::size_t g = 0; g < kGroups.size(); ++g) {
+      const SyntaxGroup& syntaxGroup = kGroups[g];
+      Starts& starts = starts_[g];
+      starts.first.assign(kLocals + 1, 0);
+      for (std::size_t p = 0; p < syntaxGroup.pathCount; ++p) {
+        const SyntaxPath& path = syntaxGroup.paths[p];
+        if (path.length > 0) ++starts.first[static_cast<std::size_t>(path.steps[0].local) + 1];
+      }
+      for (std::size_t l = 0; l < kLocals; ++l) starts.first[l + 1] += starts.first[l];
+      starts.paths.assign(starts.first.back(), 0);
+      std::vector<std::uint16_t> next(starts.first.begin(), starts.first.end() - 1);
+      for (std::size_t p = 0; p < syntaxGroup.pathCount; ++p) {
+        const SyntaxPath& path = syntaxGroup.paths[p];
+        if (path.length == 0) continue;
+        starts.paths[next[static_cast<std::size_t>(path.steps[0].local)]++] =
+            static_cast<std::uint8_t>(p);
+      }
+    }
+  }
+
+  // The element's name as a step of the rules' paths, if any path has it.
+  bool stepOf(const DocumentNames& names, const xml::Element& element, StepSpace& space,
+              Local& local) const {
+    if (names.in(element, Space::ram)) {
+      space = StepSpace::ram;
+    } else if (names.in(element, Space::udt)) {
+      space = StepSpace::udt;
+    } else {
+      return false;
+    }
+    const auto found = locals_.find(element.localName());
+    if (found == locals_.end()) return false;
+    local = found->second;
+    return true;
+  }
+
+  // The group's paths whose first step is that name.
+  std::pair<const std::uint8_t*, const std::uint8_t*> startingWith(std::size_t group,
+                                                                   Local local) const {
+    const Starts& starts = starts_[group];
+    const auto l = static_cast<std::size_t>(local);
+    return {starts.paths.data() + starts.first[l], starts.paths.data() + starts.first[l + 1]};
+  }
+
+ private:
+  static constexpr std::size_t kLocals = static_cast<std::size_t>(Local::count);
+  struct Starts {
+    std::vector<std::uint16_t> first;  // by local name: where its paths start in `paths`
+    std::vector<std::uint8_t> paths;
+  };
+  std::unordered_map<std::string_view, Local> locals_;
+  std::array<Starts, kGroups.size()> starts_;
+};
+
+const PathIndex& pathIndex() {
+  static const PathIndex index;
+  return index;
+}
+
+using Counts = std::array<std::uint32_t, 256>;
+
+// Adds to each path's count the elements (or attributes) it reaches at
+// `step` below `parent`, for the paths among `candidates` whose earlier
+// steps led to `parent`.
+void countFrom(const DocumentNames& names, const PathIndex& index, const SyntaxGroup& group,
+               const xml::Element& parent, std::size_t step, const std::uint8_t* candidates,
+               std::size_t candidateCount, Counts& counts) {
+  for (const xml::Element child : parent.children()) {
+    StepSpace space;
+    Local local;
+    if (!index.stepOf(names, child, space, local)) continue;
+    std::array<std::uint8_t, 256> next;
+    std::size_t nextCount = 0;
+    for (std::size_t i = 0; i < candidateCount; ++i) {
+      const SyntaxPath& path = group.paths[candidates[i]];
+      if (path.steps[step].local != local || path.steps[step].space != space) continue;
+      if (path.length == step + 1) {
+        if (!path.attribute || child.attribute(path.attribute)) ++counts[candidates[i]];
+      } else {
+        next[nextCount++] = candidates[i];
+      }
+    }
+    if (nextCount > 0)
+      countFrom(names, index, group, child, step + 1, next.data(), nextCount, counts);
+  }
+}
+
+// How many elements (or attributes) each of the group's paths reaches below
+// the context: one look at each child, and further down only where a path
+// leads.
+void countPaths(const DocumentNames& names, std::size_t groupIndex, const xml::Element& node,
+                Counts& counts) {
+  const SyntaxGroup& group = kGroups[groupIndex];
+  const PathIndex& index = pathIndex();
+  for (std::size_t p = 0; p < group.pathCount; ++p) {
+    const SyntaxPath& path = group.paths[p];
+    counts[p] = path.length == 0 && node.attribute(path.attribute) ? 1 : 0;
+  }
+  for (const xml::Element child : node.children()) {
+    StepSpace space;
+    Local local;
+    if (!index.stepOf(names, child, space, local)) continue;
+    const auto [begin, end] = index.startingWith(groupIndex, local);
+    if (begin == end) continue;
+    std::array<std::uint8_t, 256> next;
+    std::size_t nextCount = 0;
+    for (const std::uint8_t* p = begin; p != end; ++p) {
+      const SyntaxPath& path = group.paths[*p];
+      if (path.steps[0].space != space) continue;
+      if (path.length == 1) {
+        if (!path.attribute || child.attribute(path.attribute)) ++counts[*p];
+      } else {
+        next[nextCount++] = *p;
+      }
+    }
+    if (nextCount > 0) countFrom(names, index, group, child, 1, next.data(), nextCount, counts);
+  }
+}
+
+std::string named(const SyntaxPath& path) {
+  return std::string(path.attribute && path.length == 0 ? "Atribut " : "Element ") + path.text;
+}
+
+// What breaking a table rule means, with the count found where it helps.
+std::string describe(const SyntaxRule& rule, const SyntaxGroup& group, const Counts& counts) {
+  const SyntaxPath& path = group.paths[rule.path];
+  const bool error = rule.level == Level::error;
+  std::string text = named(path);
+  switch (rule.form) {
+    case Form::absent:
+      return text + (error ? " ne smije biti naveden." : " ne bi trebao biti naveden.");
+    case Form::present:
+      return text + (error ? " mora biti naveden." : " bi trebao biti naveden.");
+    case Form::atMostOne:
+    case Form::exactlyOne:
+      text += error ? " smije se pojaviti " : " trebao bi se pojaviti ";
+      text += rule.form == Form::atMostOne ? "najviše jednom" : "točno jednom";
+      text += ", a pojavljuje se " + std::to_string(counts[rule.path]) + " puta.";
+      return text;
+    case Form::notBoth:
+      return "Elementi " + std::string(path.text) + " i " + group.paths[rule.other].text +
+             (error ? " ne smiju biti navedeni zajedno." : " ne bi trebali biti navedeni zajedno.");
+    case Form::absentUnlessTradeTaxOfVatBreakdown:
+      return text + (error ? " smije" : " bi trebao") +
+             " biti naveden samo u raščlambi PDV-a (ram:ApplicableTradeTax).";
+    case Form::absentUnlessInHeaderSettlement:
+      return text + (error ? " smije" : " bi trebao") +
+             " biti naveden samo u podacima o plaćanju računa "
+             "(ram:ApplicableHeaderTradeSettlement).";
+    case Form::custom:
+      break;
+  }
+  return text;
+}
+
+class CiiSyntaxPattern final : public Pattern {
+ public:
+  RuleSet ruleSet() const override { return RuleSet::en16931; }
+
+  std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
+                               const Ancestors& ancestors) const override {
+    return contextOf(names, element, ancestors);
+  }
+
+  void run(Group groupValue, const Site& site, std::vector<Broken>& broken) const override {
+    const std::size_t groupIndex = groupValue & ~kInHeaderSettlement;
+    const bool inHeaderSettlement = (groupValue & kInHeaderSettlement) != 0;
+    const SyntaxGroup& group = kGroups[groupIndex];
+    Counts counts;
+    countPaths(site.names, groupIndex, site.node, counts);
+    for (std::size_t i = 0; i < group.ruleCount; ++i) {
+      const SyntaxRule& rule = group.rules[i];
+      bool kept = true;
+      std::string why;
+      switch (rule.form) {
+        case Form::absent:
+          kept = counts[rule.path] == 0;
+          break;
+        case Form::present:
+          kept = counts[rule.path] > 0;
+          break;
+        case Form::atMostOne:
+          kept = counts[rule.path] <= 1;
+          break;
+        case Form::exactlyOne:
+          kept = counts[rule.path] == 1;
+          break;
+        case Form::notBoth:
+          kept = counts[rule.path] == 0 || counts[rule.other] == 0;
+          break;
+        case Form::absentUnlessTradeTaxOfVatBreakdown:
+          kept = counts[rule.path] == 0 || site.names.is(site.node, Name::ram_ApplicableTradeTax);
+          break;
+        case Form::absentUnlessInHeaderSettlement:
+          kept = counts[rule.path] == 0 || inHeaderSettlement;
+          break;
+        case Form::custom:
+          try {
+            kept = cii_syntax::keepsCustom(rule.custom, site, why);
+          } catch (const NotANumber& error) {
+            kept = false;
+            why = error.what();
+          }
+          break;
+      }
+      if (kept) continue;
+      broken.push_back(
+          {rule.id, rule.level, i,
+           rule.form == Form::custom ? std::move(why) : describe(rule, group, counts)});
+    }
+  }
+};
+
+}  // namespace
+
+const Pattern& ciiSyntaxPattern() {
+  static const CiiSyntaxPattern pattern;
+  return pattern;
+}
+
+}  // namespace accbridge::parser::checks
