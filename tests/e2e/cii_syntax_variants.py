@@ -34,6 +34,8 @@ _PATH = re.compile(r"(?<![/:\w@])((?:ram|udt):\w+(?:/(?:ram|udt):\w+)*(?:/@\w+)?
 # replacement), the first match only (every match for ALL_MATCHES).
 CHANGES = {
     "date-year-digits": (r'(format="102">)\d{4}', "\\g<1>\u0662\u0660\u0661\u0665"),
+    # Digits of a later Unicode than the artefacts' engine knows.
+    "date-year-later-digits": (r'(format="102">)\d{4}', "\\g<1>\U00016a62\U00016a60\U00016a61\U00016a65"),
     "date-spaces": (r'(format="102">)(\d+)', "\\g<1> \\g<2>\n"),
     "date-month-13": (r'(format="102">)(\d{4})\d\d', r"\g<1>\g<2>13"),
     "date-day-00": (r'(format="102">)(\d{6})\d\d', r"\g<1>\g<2>00"),
