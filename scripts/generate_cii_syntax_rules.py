@@ -235,8 +235,8 @@ def write(folder):
                         sys.exit(f"{rule}: unexpected namespace prefix {prefix!r}")
                     locals_.add(local)
             rows.append((rule, "error" if flag == "fatal" else "warning", form, indices))
-        if len(paths) > 0xFF:
-            sys.exit(f"{context}: more paths than an 8-bit index holds")
+        if len(paths) > 0xFF or len(rows) > 0xFF:
+            sys.exit(f"{context}: more paths or rules than an 8-bit index holds")
         table.append((name, context, rows, paths))
     locals_ = sorted(locals_)
     if len(locals_) >= 0xFFFF:
@@ -278,7 +278,7 @@ struct SyntaxPath {{
   static constexpr std::size_t kLongest = {longest};
   std::uint8_t length;
   std::array<Step, kLongest> steps;
-  const char* attribute;  // null when the path ends in an element
+  std::string_view attribute;  // empty when the path ends in an element
   const char* text;       // as the rule writes it
 }};
 
@@ -349,7 +349,7 @@ extern const std::array<SyntaxGroup, static_cast<std::size_t>(Context::count)> k
             source.append(f"const SyntaxPath k{name[0].upper()}{name[1:]}Paths[] = {{\n")
             for path in paths:
                 steps = ", ".join(f"{{StepSpace::{prefix}, Local::{local}}}" for prefix, local in path[0])
-                attribute = f'"{path[1]}"' if path[1] else "nullptr"
+                attribute = f'"{path[1]}"' if path[1] else "{}"
                 source.append(f'    {{{len(path[0])}, {{{{{steps}}}}}, {attribute}, "{path_text(path)}"}},\n')
             source.append("};\n")
         source.append(f"const SyntaxRule k{name[0].upper()}{name[1:]}Rules[] = {{\n")

@@ -106,16 +106,23 @@ bool sameEverywhere(const Site& site, Name name, const char* term, std::string& 
 // ram:IncludedSupplyChainTradeLineItem/ram:SpecifiedLineTradeDelivery/
 // ram:BilledQuantity/@unitCode: usually found at the first line.
 bool anyBilledQuantityHasUnit(const Site& site) {
-  if (!site.names.is(site.invoice, Name::rsm_CrossIndustryInvoice)) return false;
-  bool found = false;
-  site.names.each(
-      site.invoice,
-      Path{Name::rsm_SupplyChainTradeTransaction, Name::ram_IncludedSupplyChainTradeLineItem,
-           Name::ram_SpecifiedLineTradeDelivery, Name::ram_BilledQuantity},
-      [&](const xml::Element& quantity) {
-        if (!found && quantity.attribute("unitCode")) found = true;
-      });
-  return found;
+  const DocumentNames& names = site.names;
+  if (!names.is(site.invoice, Name::rsm_CrossIndustryInvoice)) return false;
+  for (const xml::Element transaction : site.invoice.children()) {
+    if (!names.is(transaction, Name::rsm_SupplyChainTradeTransaction)) continue;
+    for (const xml::Element line : transaction.children()) {
+      if (!names.is(line, Name::ram_IncludedSupplyChainTradeLineItem)) continue;
+      for (const xml::Element delivery : line.children()) {
+        if (!names.is(delivery, Name::ram_SpecifiedLineTradeDelivery)) continue;
+        for (const xml::Element quantity : delivery.children()) {
+          if (names.is(quantity, Name::ram_BilledQuantity) && quantity.attribute("unitCode")) {
+            return true;
+          }
+        }
+      }
+    }
+  }
+  return false;
 }
 
 // The first of each run of ten decimal digits (Unicode category Nd), as the

@@ -382,8 +382,8 @@ struct SyntaxPath {
   static constexpr std::size_t kLongest = 4;
   std::uint8_t length;
   std::array<Step, kLongest> steps;
-  const char* attribute;  // null when the path ends in an element
-  const char* text;       // as the rule writes it
+  std::string_view attribute;  // empty when the path ends in an element
+  const char* text;            // as the rule writes it
 };
 
 // What the count of a rule's path (or paths) must be.

@@ -1,10 +1,11 @@
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "api/parser/checks/cii_syntax_custom.h"
@@ -170,15 +171,59 @@ std::optional<Group> contextOf(const DocumentNames& names, const xml::Element& e
   return std::nullopt;
 }
 
+// The local names of the rules' paths, found by a child's name in one probe
+// or two: an open-addressed table of a power-of-two size, hashed from the
+// name's length and its first and last bytes, so that a look costs a few
+// loads and one comparison, not a general string hash.
+class LocalTable {
+ public:
+  LocalTable() {
+    slots_.fill(kEmpty);
+    for (std::size_t i = 0; i < cii_syntax::kLocalNames.size(); ++i) {
+      std::size_t slot = hash(cii_syntax::kLocalNames[i]);
+      while (slots_[slot] != kEmpty) slot = (slot + 1) & kMask;
+      slots_[slot] = static_cast<std::uint16_t>(i);
+    }
+  }
+
+  bool find(std::string_view name, Local& local) const {
+    for (std::size_t slot = hash(name);; slot = (slot + 1) & kMask) {
+      const std::uint16_t index = slots_[slot];
+      if (index == kEmpty) return false;
+      if (cii_syntax::kLocalNames[index] == name) {
+        local = static_cast<Local>(index);
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 2048;  // over four times the names: short probes
+  static constexpr std::size_t kMask = kSize - 1;
+  static constexpr std::uint16_t kEmpty = 0xFFFF;
+  static_assert(static_cast<std::size_t>(Local::count) * 4 <= kSize, "the table is too full");
+
+  static std::size_t hash(std::string_view name) {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), 8);
+    std::memcpy(&head, name.data(), n);
+    std::memcpy(&tail, name.data() + name.size() - n, n);
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ name.size();
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(h >> 40) & kMask;
+  }
+
+  std::array<std::uint16_t, kSize> slots_;
+};
+
 // The rules' paths, looked up by their first step: each group's paths
 // grouped by the local name they start with, so that an element's children
 // are each looked up once whatever the number of rules.
 class PathIndex {
  public:
   PathIndex() {
-    for (std::size_t i = 0; i < cii_syntax::kLocalNames.size(); ++i) {
-      locals_.emplace(cii_syntax::kLocalNames[i], static_cast<Local>(i));
-    }
     for (std::size_t g = 0; g < kGroups.size(); ++g) {
       const SyntaxGroup& syntaxGroup = kGroups[g];
       Starts& starts = starts_[g];
@@ -189,6 +234,33 @@ class PathIndex {
       }
       for (std::size_t l = 0; l < kLocals; ++l) starts.first[l + 1] += starts.first[l];
       starts.paths.assign(starts.first.back(), 0);
+      Rules& rules = rules_[g];
+      rules.byPath.assign(syntaxGroup.pathCount, {});
+      for (std::size_t r = 0; r < syntaxGroup.ruleCount; ++r) {
+        const SyntaxRule& rule = syntaxGroup.rules[r];
+        const auto index = static_cast<std::uint8_t>(r);
+        if (rule.form == Form::custom || rule.form == Form::present ||
+            rule.form == Form::exactlyOne) {
+          rules.always.push_back(index);
+        } else {
+          rules.byPath[rule.path].push_back(index);
+        }
+      }
+      for (std::size_t p = 0; p < syntaxGroup.pathCount; ++p) {
+        if (syntaxGroup.paths[p].length == 0)
+          rules.ownAttributes.push_back(static_cast<std::uint8_t>(p));
+      }
+      attributesOnly_[g] = true;
+      for (std::size_t r = 0; r < syntaxGroup.ruleCount; ++r) {
+        const SyntaxRule& rule = syntaxGroup.rules[r];
+        if (rule.form == Form::custom) {
+          // Of the hand-written rules, only the one on a quantity's unit
+          // reads nothing but an attribute of the context's own.
+          if (rule.custom != Custom::dt033) attributesOnly_[g] = false;
+        } else if (rule.form != Form::absent || syntaxGroup.paths[rule.path].length != 0) {
+          attributesOnly_[g] = false;
+        }
+      }
       std::vector<std::uint16_t> next(starts.first.begin(), starts.first.end() - 1);
       for (std::size_t p = 0; p < syntaxGroup.pathCount; ++p) {
         const SyntaxPath& path = syntaxGroup.paths[p];
@@ -209,10 +281,25 @@ class PathIndex {
     } else {
       return false;
     }
-    const auto found = locals_.find(element.localName());
-    if (found == locals_.end()) return false;
-    local = found->second;
-    return true;
+    return locals_.find(element.localName(), local);
+  }
+
+  // Whether every rule of the group forbids an attribute of the context's
+  // own (the unit of a quantity included, which groupOf looks at itself).
+  bool attributesOnly(std::size_t group) const { return attributesOnly_[group]; }
+
+  // The group's paths to an attribute of the context's own.
+  const std::vector<std::uint8_t>& ownAttributes(std::size_t group) const {
+    return rules_[group].ownAttributes;
+  }
+  // The group's rules that may break when nothing is found.
+  const std::vector<std::uint8_t>& rulesAlways(std::size_t group) const {
+    return rules_[group].always;
+  }
+  // The group's other rules that count the path: they keep while it
+  // reaches nothing.
+  const std::vector<std::uint8_t>& rulesOf(std::size_t group, std::size_t path) const {
+    return rules_[group].byPath[path];
   }
 
   // The group's paths whose first step is that name.
@@ -229,23 +316,61 @@ class PathIndex {
     std::vector<std::uint16_t> first;  // by local name: where its paths start in `paths`
     std::vector<std::uint8_t> paths;
   };
-  std::unordered_map<std::string_view, Local> locals_;
+  LocalTable locals_;
   std::array<Starts, kGroups.size()> starts_;
+  std::array<bool, kGroups.size()> attributesOnly_{};
+  struct Rules {
+    std::vector<std::uint8_t> ownAttributes;
+    std::vector<std::uint8_t> always;
+    std::vector<std::vector<std::uint8_t>> byPath;
+  };
+  std::array<Rules, kGroups.size()> rules_;
 };
+
+// Whether the context element has any of the attributes its group's rules
+// forbid.
+bool anyOwnAttribute(std::size_t context, const xml::Element& element) {
+  const SyntaxGroup& group = kGroups[context];
+  for (std::size_t p = 0; p < group.pathCount; ++p) {
+    const SyntaxPath& path = group.paths[p];
+    if (path.length == 0 && element.attribute(path.attribute)) return true;
+  }
+  return false;
+}
+
+// A line's billed quantity: whatever else, the unit it has keeps the rule
+// that allows a unit on a quantity only when some line's billed quantity
+// has one.
+bool lineBilledQuantity(const DocumentNames& names, const xml::Element& element,
+                        const Ancestors& ancestors) {
+  return names.is(element, Name::ram_BilledQuantity) && underLine(names, ancestors, 4) &&
+         names.is(ancestors[3], Name::ram_SpecifiedLineTradeDelivery);
+}
 
 const PathIndex& pathIndex() {
   static const PathIndex index;
   return index;
 }
 
-using Counts = std::array<std::uint32_t, 256>;
+// How many elements (or attributes) each of a group's paths reaches, and
+// which paths reach any: only their rules, and those that break on nothing
+// found, need a look.
+struct Tally {
+  std::array<std::uint32_t, 256> counts;
+  std::array<std::uint8_t, 256> reached;
+  std::size_t reachedCount = 0;
+
+  void add(std::uint8_t path) {
+    if (counts[path]++ == 0) reached[reachedCount++] = path;
+  }
+};
 
 // Adds to each path's count the elements (or attributes) it reaches at
 // `step` below `parent`, for the paths among `candidates` whose earlier
 // steps led to `parent`.
 void countFrom(const DocumentNames& names, const PathIndex& index, const SyntaxGroup& group,
                const xml::Element& parent, std::size_t step, const std::uint8_t* candidates,
-               std::size_t candidateCount, Counts& counts) {
+               std::size_t candidateCount, Tally& tally) {
   for (const xml::Element child : parent.children()) {
     StepSpace space;
     Local local;
@@ -256,13 +381,13 @@ void countFrom(const DocumentNames& names, const PathIndex& index, const SyntaxG
       const SyntaxPath& path = group.paths[candidates[i]];
       if (path.steps[step].local != local || path.steps[step].space != space) continue;
       if (path.length == step + 1) {
-        if (!path.attribute || child.attribute(path.attribute)) ++counts[candidates[i]];
+        if (path.attribute.empty() || child.attribute(path.attribute)) tally.add(candidates[i]);
       } else {
         next[nextCount++] = candidates[i];
       }
     }
     if (nextCount > 0)
-      countFrom(names, index, group, child, step + 1, next.data(), nextCount, counts);
+      countFrom(names, index, group, child, step + 1, next.data(), nextCount, tally);
   }
 }
 
@@ -270,12 +395,12 @@ void countFrom(const DocumentNames& names, const PathIndex& index, const SyntaxG
 // the context: one look at each child, and further down only where a path
 // leads.
 void countPaths(const DocumentNames& names, std::size_t groupIndex, const xml::Element& node,
-                Counts& counts) {
+                Tally& tally) {
   const SyntaxGroup& group = kGroups[groupIndex];
   const PathIndex& index = pathIndex();
-  for (std::size_t p = 0; p < group.pathCount; ++p) {
-    const SyntaxPath& path = group.paths[p];
-    counts[p] = path.length == 0 && node.attribute(path.attribute) ? 1 : 0;
+  std::fill_n(tally.counts.begin(), group.pathCount, 0);
+  for (const std::uint8_t p : index.ownAttributes(groupIndex)) {
+    if (node.attribute(group.paths[p].attribute)) tally.add(p);
   }
   for (const xml::Element child : node.children()) {
     StepSpace space;
@@ -289,21 +414,23 @@ void countPaths(const DocumentNames& names, std::size_t groupIndex, const xml::E
       const SyntaxPath& path = group.paths[*p];
       if (path.steps[0].space != space) continue;
       if (path.length == 1) {
-        if (!path.attribute || child.attribute(path.attribute)) ++counts[*p];
+        if (path.attribute.empty() || child.attribute(path.attribute)) tally.add(*p);
       } else {
         next[nextCount++] = *p;
       }
     }
-    if (nextCount > 0) countFrom(names, index, group, child, 1, next.data(), nextCount, counts);
+    if (nextCount > 0) countFrom(names, index, group, child, 1, next.data(), nextCount, tally);
   }
 }
 
 std::string named(const SyntaxPath& path) {
-  return std::string(path.attribute && path.length == 0 ? "Atribut " : "Element ") + path.text;
+  return std::string(!path.attribute.empty() && path.length == 0 ? "Atribut " : "Element ") +
+         path.text;
 }
 
 // What breaking a table rule means, with the count found where it helps.
-std::string describe(const SyntaxRule& rule, const SyntaxGroup& group, const Counts& counts) {
+std::string describe(const SyntaxRule& rule, const SyntaxGroup& group,
+                     const std::array<std::uint32_t, 256>& counts) {
   const SyntaxPath& path = group.paths[rule.path];
   const bool error = rule.level == Level::error;
   std::string text = named(path);
@@ -340,17 +467,30 @@ class CiiSyntaxPattern final : public Pattern {
 
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
-    return contextOf(names, element, ancestors);
+    const std::optional<Group> found = contextOf(names, element, ancestors);
+    if (!found) return found;
+    // Most contexts are leaves (identifiers, amounts, quantities, codes)
+    // whose rules forbid attributes of their own: without one they cannot
+    // break, and are passed over here rather than run.
+    const std::size_t context = *found & ~kInHeaderSettlement;
+    if (!pathIndex().attributesOnly(context) || anyOwnAttribute(context, element)) return found;
+    if (context == static_cast<std::size_t>(Context::quantity) && element.attribute("unitCode") &&
+        !lineBilledQuantity(names, element, ancestors)) {
+      return found;
+    }
+    return std::nullopt;
   }
 
   void run(Group groupValue, const Site& site, std::vector<Broken>& broken) const override {
     const std::size_t groupIndex = groupValue & ~kInHeaderSettlement;
     const bool inHeaderSettlement = (groupValue & kInHeaderSettlement) != 0;
     const SyntaxGroup& group = kGroups[groupIndex];
-    Counts counts;
-    countPaths(site.names, groupIndex, site.node, counts);
-    for (std::size_t i = 0; i < group.ruleCount; ++i) {
-      const SyntaxRule& rule = group.rules[i];
+    Tally tally;
+    countPaths(site.names, groupIndex, site.node, tally);
+    const PathIndex& index = pathIndex();
+    const auto look = [&](std::uint8_t r) {
+      const SyntaxRule& rule = group.rules[r];
+      const auto& counts = tally.counts;
       bool kept = true;
       std::string why;
       switch (rule.form) {
@@ -384,10 +524,16 @@ class CiiSyntaxPattern final : public Pattern {
           }
           break;
       }
-      if (kept) continue;
+      if (kept) return;
+      // The rule's place in the group orders the faults at one place,
+      // whatever order they are found in here.
       broken.push_back(
-          {rule.id, rule.level, i,
+          {rule.id, rule.level, r,
            rule.form == Form::custom ? std::move(why) : describe(rule, group, counts)});
+    };
+    for (const std::uint8_t r : index.rulesAlways(groupIndex)) look(r);
+    for (std::size_t i = 0; i < tally.reachedCount; ++i) {
+      for (const std::uint8_t r : index.rulesOf(groupIndex, tally.reached[i])) look(r);
     }
   }
 };
