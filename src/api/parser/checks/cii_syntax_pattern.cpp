@@ -86,89 +86,128 @@ std::optional<Group> contextOf(const DocumentNames& names, const xml::Element& e
     }
     return std::nullopt;
   }
-  if (names.is(e, Name::ram_SpecifiedTradeSettlementPaymentMeans)) {
-    return group(Context::paymentMeans);
-  }
-  if (names.is(e, Name::ram_IncludedNote) &&
-      under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocument})) {
-    return group(Context::documentNote);
-  }
-  if (names.is(e, Name::ram_IncludedSupplyChainTradeLineItem) &&
-      under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
-    return group(Context::line);
-  }
-  if (underLine(names, a, 3)) {
-    if (names.is(e, Name::ram_AssociatedDocumentLineDocument)) return group(Context::lineDocument);
-    if (names.is(e, Name::ram_SpecifiedTradeProduct)) return group(Context::product);
-  }
-  if (names.is(e, Name::ram_ApplicableProductCharacteristic) && underLine(names, a, 4) &&
-      names.is(a[3], Name::ram_SpecifiedTradeProduct)) {
-    return group(Context::productCharacteristic);
-  }
-  if (names.is(e, Name::ram_SpecifiedLineTradeAgreement) && underLine(names, a, 3)) {
-    return group(Context::lineAgreement);
-  }
-  if (names.is(e, Name::ram_SpecifiedTradeAllowanceCharge)) return group(Context::allowanceCharge);
-  if (names.is(e, Name::ram_AppliedTradeAllowanceCharge) &&
-      parentIs(names, a, Name::ram_GrossPriceProductTradePrice)) {
-    return group(Context::priceAllowance);
-  }
-  if (underLine(names, a, 3)) {
-    if (names.is(e, Name::ram_SpecifiedLineTradeDelivery)) return group(Context::lineDelivery);
-    if (names.is(e, Name::ram_SpecifiedLineTradeSettlement)) return group(Context::lineSettlement);
-  }
-  if (under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
-    if (names.is(e, Name::ram_ApplicableHeaderTradeAgreement)) {
-      return group(Context::headerAgreement);
-    }
-    if (names.is(e, Name::ram_ApplicableHeaderTradeDelivery)) return group(Context::headerDelivery);
-    if (names.is(e, Name::ram_ApplicableHeaderTradeSettlement)) {
-      return group(Context::headerSettlement);
-    }
-  }
-  if (names.is(e, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation) &&
-      under(names, a,
-            {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction,
-             Name::ram_ApplicableHeaderTradeSettlement})) {
-    return group(Context::monetarySummation);
-  }
-  if (endsWith(local, "DocumentContextParameter")) return group(Context::contextParameter);
-  if ((names.is(e, Name::ram_ID) &&
-       (under(names, a,
-              {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocumentContext,
-               Name::ram_GuidelineSpecifiedDocumentContextParameter}) ||
-        under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocument}))) ||
-      (names.is(e, Name::ram_LineID) && underLine(names, a, 4) &&
-       names.is(a[3], Name::ram_AssociatedDocumentLineDocument)) ||
-      (names.is(e, Name::ram_SellerAssignedID) && underLine(names, a, 4) &&
-       names.is(a[3], Name::ram_SpecifiedTradeProduct))) {
-    return group(Context::plainIdentifier);
-  }
-  if (endsWith(local, "ID")) return group(Context::identifier);
-  if (names.is(e, Name::ram_TypeCode)) return group(Context::typeCode);
-  if (names.is(e, Name::ram_CategoryCode) && underLine(names, a, 5) &&
-      names.is(a[3], Name::ram_SpecifiedLineTradeSettlement) &&
-      names.is(a[4], Name::ram_ApplicableTradeTax)) {
-    return group(Context::lineCategoryCode);
-  }
-  if (endsWith(local, "ReferencedDocument")) return group(Context::referencedDocument);
-  if (endsWith(local, "Amount") && !names.is(e, Name::ram_TaxTotalAmount)) {
-    return group(Context::amount);
-  }
-  if (endsWith(local, "Quantity")) return group(Context::quantity);
-  if (endsWith(local, "TradeTax")) {
-    Group found = static_cast<Group>(Context::tradeTax);
-    for (const xml::Element& ancestor : a) {
-      if (names.is(ancestor, Name::ram_ApplicableHeaderTradeSettlement)) {
-        found |= kInHeaderSettlement;
-        break;
+  // A ram element's contexts all end in their name's last letter: the
+  // letter picks the few that may match, tried in the artefact's order.
+  if (local.empty()) return std::nullopt;
+  switch (local.back()) {
+    case 's':
+      if (names.is(e, Name::ram_SpecifiedTradeSettlementPaymentMeans)) {
+        return group(Context::paymentMeans);
       }
-    }
-    return found;
+      if (names.is(e, Name::ram_PostalTradeAddress)) return group(Context::postalAddress);
+      return std::nullopt;
+    case 'e':
+      if (names.is(e, Name::ram_IncludedNote) &&
+          under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocument})) {
+        return group(Context::documentNote);
+      }
+      if (names.is(e, Name::ram_SpecifiedTradeAllowanceCharge)) {
+        return group(Context::allowanceCharge);
+      }
+      if (names.is(e, Name::ram_AppliedTradeAllowanceCharge) &&
+          parentIs(names, a, Name::ram_GrossPriceProductTradePrice)) {
+        return group(Context::priceAllowance);
+      }
+      if (names.is(e, Name::ram_TypeCode)) return group(Context::typeCode);
+      if (names.is(e, Name::ram_CategoryCode) && underLine(names, a, 5) &&
+          names.is(a[3], Name::ram_SpecifiedLineTradeSettlement) &&
+          names.is(a[4], Name::ram_ApplicableTradeTax)) {
+        return group(Context::lineCategoryCode);
+      }
+      return std::nullopt;
+    case 'm':
+      if (names.is(e, Name::ram_IncludedSupplyChainTradeLineItem) &&
+          under(names, a,
+                {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
+        return group(Context::line);
+      }
+      return std::nullopt;
+    case 't':
+      if (underLine(names, a, 3)) {
+        if (names.is(e, Name::ram_AssociatedDocumentLineDocument)) {
+          return group(Context::lineDocument);
+        }
+        if (names.is(e, Name::ram_SpecifiedTradeProduct)) return group(Context::product);
+        if (names.is(e, Name::ram_SpecifiedLineTradeAgreement))
+          return group(Context::lineAgreement);
+        if (names.is(e, Name::ram_SpecifiedLineTradeSettlement)) {
+          return group(Context::lineSettlement);
+        }
+      }
+      if (under(names, a,
+                {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
+        if (names.is(e, Name::ram_ApplicableHeaderTradeAgreement)) {
+          return group(Context::headerAgreement);
+        }
+        if (names.is(e, Name::ram_ApplicableHeaderTradeSettlement)) {
+          return group(Context::headerSettlement);
+        }
+      }
+      if (endsWith(local, "ReferencedDocument")) return group(Context::referencedDocument);
+      if (endsWith(local, "Amount") && !names.is(e, Name::ram_TaxTotalAmount)) {
+        return group(Context::amount);
+      }
+      return std::nullopt;
+    case 'c':
+      if (names.is(e, Name::ram_ApplicableProductCharacteristic) && underLine(names, a, 4) &&
+          names.is(a[3], Name::ram_SpecifiedTradeProduct)) {
+        return group(Context::productCharacteristic);
+      }
+      return std::nullopt;
+    case 'y':
+      if (names.is(e, Name::ram_SpecifiedLineTradeDelivery) && underLine(names, a, 3)) {
+        return group(Context::lineDelivery);
+      }
+      if (names.is(e, Name::ram_ApplicableHeaderTradeDelivery) &&
+          under(names, a,
+                {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction})) {
+        return group(Context::headerDelivery);
+      }
+      if (endsWith(local, "Quantity")) return group(Context::quantity);
+      return std::nullopt;
+    case 'n':
+      if (names.is(e, Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation) &&
+          under(names, a,
+                {Name::rsm_CrossIndustryInvoice, Name::rsm_SupplyChainTradeTransaction,
+                 Name::ram_ApplicableHeaderTradeSettlement})) {
+        return group(Context::monetarySummation);
+      }
+      return std::nullopt;
+    case 'r':
+      if (endsWith(local, "DocumentContextParameter")) return group(Context::contextParameter);
+      return std::nullopt;
+    case 'D':
+      if ((names.is(e, Name::ram_ID) &&
+           (under(names, a,
+                  {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocumentContext,
+                   Name::ram_GuidelineSpecifiedDocumentContextParameter}) ||
+            under(names, a, {Name::rsm_CrossIndustryInvoice, Name::rsm_ExchangedDocument}))) ||
+          (names.is(e, Name::ram_LineID) && underLine(names, a, 4) &&
+           names.is(a[3], Name::ram_AssociatedDocumentLineDocument)) ||
+          (names.is(e, Name::ram_SellerAssignedID) && underLine(names, a, 4) &&
+           names.is(a[3], Name::ram_SpecifiedTradeProduct))) {
+        return group(Context::plainIdentifier);
+      }
+      if (endsWith(local, "ID")) return group(Context::identifier);
+      return std::nullopt;
+    case 'x':
+      if (endsWith(local, "TradeTax")) {
+        Group found = static_cast<Group>(Context::tradeTax);
+        for (const xml::Element& ancestor : a) {
+          if (names.is(ancestor, Name::ram_ApplicableHeaderTradeSettlement)) {
+            found |= kInHeaderSettlement;
+            break;
+          }
+        }
+        return found;
+      }
+      return std::nullopt;
+    case 'd':
+      if (names.is(e, Name::ram_BillingSpecifiedPeriod)) return group(Context::billingPeriod);
+      return std::nullopt;
+    default:
+      return std::nullopt;
   }
-  if (names.is(e, Name::ram_BillingSpecifiedPeriod)) return group(Context::billingPeriod);
-  if (names.is(e, Name::ram_PostalTradeAddress)) return group(Context::postalAddress);
-  return std::nullopt;
 }
 
 // The local names of the rules' paths, found by a child's name in one probe
