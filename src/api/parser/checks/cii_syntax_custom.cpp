@@ -258,8 +258,8 @@ bool keepsCustom(Custom rule, const Site& site, std::string& why) {
       });
       if (count <= 1) return true;
       why =
-          "Identifikator objekta (BT-18, dodatni dokument vrste 130) trebao bi se pojaviti "
-          "najviše jednom" +
+          "Identifikator objekta stavke (BT-128, dodatni dokument vrste 130) trebao bi se "
+          "pojaviti najviše jednom" +
           timesFound(count);
       return false;
     }

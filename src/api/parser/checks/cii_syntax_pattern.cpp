@@ -463,8 +463,7 @@ void countPaths(const DocumentNames& names, std::size_t groupIndex, const xml::E
 }
 
 std::string named(const SyntaxPath& path) {
-  return std::string(!path.attribute.empty() && path.length == 0 ? "Atribut " : "Element ") +
-         path.text;
+  return std::string(path.attribute.empty() ? "Element " : "Atribut ") + path.text;
 }
 
 // What breaking a table rule means, with the count found where it helps.
@@ -477,7 +476,7 @@ std::string describe(const SyntaxRule& rule, const SyntaxGroup& group,
     case Form::absent:
       return text + (error ? " ne smije biti naveden." : " ne bi trebao biti naveden.");
     case Form::present:
-      return text + (error ? " mora biti naveden." : " bi trebao biti naveden.");
+      return text + (error ? " mora biti naveden." : " trebao bi biti naveden.");
     case Form::atMostOne:
     case Form::exactlyOne:
       text += error ? " smije se pojaviti " : " trebao bi se pojaviti ";
@@ -488,12 +487,11 @@ std::string describe(const SyntaxRule& rule, const SyntaxGroup& group,
       return "Elementi " + std::string(path.text) + " i " + group.paths[rule.other].text +
              (error ? " ne smiju biti navedeni zajedno." : " ne bi trebali biti navedeni zajedno.");
     case Form::absentUnlessTradeTaxOfVatBreakdown:
-      return text + (error ? " smije" : " bi trebao") +
+      return text + (error ? " smije" : " trebao bi") +
              " biti naveden samo u raščlambi PDV-a (ram:ApplicableTradeTax).";
     case Form::absentUnlessInHeaderSettlement:
-      return text + (error ? " smije" : " bi trebao") +
-             " biti naveden samo u podacima o plaćanju računa "
-             "(ram:ApplicableHeaderTradeSettlement).";
+      return text + (error ? " smije" : " trebao bi") +
+             " biti naveden samo na razini računa, unutar ram:ApplicableHeaderTradeSettlement.";
     case Form::custom:
       break;
   }
