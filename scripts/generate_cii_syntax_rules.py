@@ -171,6 +171,9 @@ def read_pattern(folder):
     for match in TEMPLATE.finditer(text[start:end]):
         context = re.sub(r"\s+", " ", match.group(1)).strip()
         rules = [(rule, flag, collapse(test)) for test, rule, flag in ASSERT.findall(match.group(2))]
+        reports = match.group(2).count("<svrl:failed-assert") + match.group(2).count("<svrl:successful-report")
+        if reports != len(rules):
+            sys.exit(f"{context}: {reports} asserts or reports, {len(rules)} read: read them all")
         groups.append((context, rules))
     contexts = [context for context, _ in groups]
     expected = [context for context, _ in CONTEXTS]
