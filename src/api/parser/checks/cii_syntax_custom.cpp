@@ -85,17 +85,24 @@ void eachAnywhere(const Site& site, Name parent, Name name, Visit&& visit) {
 // Each payment means' value of that name must be the first one's, white
 // space collapsed.
 bool sameEverywhere(const Site& site, Name name, const char* term, std::string& why) {
+  // The first is the first in document order, which a payment means inside
+  // another one's would not be if they were taken parent by parent.
+  std::vector<xml::Element> values;
+  eachAnywhere(site, Name::ram_SpecifiedTradeSettlementPaymentMeans, name,
+               [&](const xml::Element& element) { values.push_back(element); });
+  std::sort(values.begin(), values.end(),
+            [](const xml::Element& a, const xml::Element& b) { return a.index() < b.index(); });
   std::optional<std::string> first;
   std::optional<std::string> other;
-  eachAnywhere(site, Name::ram_SpecifiedTradeSettlementPaymentMeans, name,
-               [&](const xml::Element& element) {
-                 std::string value = collapsed(textOf(element));
-                 if (!first) {
-                   first = std::move(value);
-                 } else if (!other && value != *first) {
-                   other = std::move(value);
-                 }
-               });
+  for (const xml::Element& element : values) {
+    std::string value = collapsed(textOf(element));
+    if (!first) {
+      first = std::move(value);
+    } else if (value != *first) {
+      other = std::move(value);
+      break;
+    }
+  }
   if (!other) return true;
   why = std::string(term) + " mora biti isti u svim podacima o plaćanju, a navedeni su " +
         quoted(*first) + " i " + quoted(*other) + ".";
