@@ -15,6 +15,7 @@ import unittest
 
 import checks_reference as reference
 from checks_bridge import ChecksBridgeCase
+from cii_syntax_variants import cii_syntax_variants
 from code_list_variants import code_list_variants
 from croatian_variants import croatian_variants
 from harness import running_under_emulator, sanitized_build
@@ -71,6 +72,7 @@ class ChecksAgainstTheArtefacts(ChecksBridgeCase):
         documents.update(code_list_variants())
         documents.update(croatian_variants())
         documents.update(syntax_rule_variants(reference.ARTEFACTS[0].path))
+        documents.update(cii_syntax_variants())
         not_built = {syntax: reference.read_rules_not_built(syntax) for syntax in ("ubl", "cii")}
         expected = reference.reference_findings(documents)
         tables = self.bridge_findings(documents)

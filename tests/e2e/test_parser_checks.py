@@ -276,6 +276,32 @@ CII_INVOICE_CHECKS = CHECKS_RECORD + "".join(
     ]).encode("utf-8")
 
 
+# The same invoice carrying what its syntax should not: a name on the
+# document and two texts in its note (warnings), a currency on a line amount
+# and an issue date written with dashes (errors).
+CII_SYNTAX = (CII_INVOICE
+              .replace("<ram:TypeCode>380</ram:TypeCode>",
+                       "<ram:TypeCode>380</ram:TypeCode><ram:Name>Račun</ram:Name>", 1)
+              .replace("</ram:IssueDateTime>",
+                       "</ram:IssueDateTime><ram:IncludedNote><ram:Content>a</ram:Content>"
+                       "<ram:Content>b</ram:Content></ram:IncludedNote>", 1)
+              .replace(">20260115<", ">2026-01-15<", 1)
+              .replace("<ram:LineTotalAmount>1.004<", '<ram:LineTotalAmount currencyID="EUR">1.004<',
+                       1))
+CII_DOCUMENT = "/rsm:CrossIndustryInvoice/rsm:ExchangedDocument"
+CII_SYNTAX_RECORDS = [
+    f"CII-DT-097;greška;EN 16931;{CII_DOCUMENT}/ram:IssueDateTime/udt:DateTimeString;Datum "
+    "'2026-01-15' nije zapisan kao GGGGMMDD (format 102).\r\n",
+    f"CII-DT-031;greška;EN 16931;{CII_TRANSACTION}/ram:IncludedSupplyChainTradeLineItem[1]"
+    "/ram:SpecifiedLineTradeSettlement/ram:SpecifiedTradeSettlementLineMonetarySummation"
+    "/ram:LineTotalAmount;Atribut @currencyID ne smije biti naveden.\r\n",
+    f"CII-SR-013;upozorenje;EN 16931;{CII_DOCUMENT};Element ram:Name ne bi trebao biti "
+    "naveden.\r\n",
+    f"CII-SR-030;upozorenje;EN 16931;{CII_DOCUMENT}/ram:IncludedNote;Element ram:Content "
+    "trebao bi se pojaviti najviše jednom, a pojavljuje se 2 puta.\r\n",
+]
+
+
 class ChecksTableTest(ParserTestCase):
     def run_one(self, name, xml, *extra):
         self.write(os.path.join("in", name), xml)
@@ -370,6 +396,28 @@ class ChecksTableTest(ParserTestCase):
         # breaks is the comparison suites' business.
         croatian = b"".join(r for r in records if b";HR CIUS 2025;" in r)
         self.assertEqual(croatian, CROATIAN_CHECKS)
+
+    def test_what_a_cross_industry_invoice_should_not_carry_follows_its_errors(self):
+        # Syntax errors sit among the model's at their places, in document
+        # order; the warnings come after every error.
+        out = self.run_one("s.xml", CII_SYNTAX, "-extra", "checks")
+        self.assertResult(b"OK")
+        table = self.read(out, "checks.csv").decode("utf-8")
+        self.assertTrue(table.startswith(CHECKS_RECORD.decode("utf-8")))
+        records = table[len(CHECKS_RECORD):].splitlines(True)
+        syntax = [r for r in records if r.startswith("CII-")]
+        self.assertEqual(syntax, CII_SYNTAX_RECORDS)
+        # The model's verdict is the one without them, and every error comes
+        # before the first warning.
+        self.assertEqual("".join(r for r in records if not r.startswith("CII-")).encode("utf-8"),
+                         CII_INVOICE_CHECKS[len(CHECKS_RECORD):])
+        levels = [r.split(";")[1] for r in records]
+        self.assertEqual(levels, sorted(levels, key=lambda level: level != "greška"))
+        # The amount's error sits between the first line's fault and the
+        # second's, in document order.
+        lines = [i for i, r in enumerate(records) if r.startswith("BR-DEC-23;")]
+        self.assertLess(lines[0], records.index(CII_SYNTAX_RECORDS[1]))
+        self.assertLess(records.index(CII_SYNTAX_RECORDS[1]), lines[1])
 
     def test_no_checks_for_what_is_no_invoice(self):
         order = ('<Order xmlns="urn:oasis:names:specification:ubl:schema:xsd:Order-2" '

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/cii_syntax_rules.h"
 #include "api/parser/checks/code_list_rules.h"
 #include "api/parser/checks/croatian_patterns.h"
 #include "api/parser/checks/dispatch.h"
@@ -64,7 +65,7 @@ DocumentPatterns::DocumentPatterns(const DocumentNames& names, const xml::Docume
                                    DocumentKind kind) {
   if (kind == DocumentKind::crossIndustryInvoice) {
     model_.emplace(ciiBinding(), ciiModelRules());
-    list_ = {&*model_, &ciiCodeListPattern()};
+    list_ = {&*model_, &ciiSyntaxPattern(), &ciiCodeListPattern()};
   } else {
     model_.emplace(ublBinding(), modelRules());
     list_ = {&*model_, &ublSyntaxPattern(), &ublCodeListPattern()};

@@ -229,6 +229,13 @@ namespace accbridge::parser::checks {
   X(ram, ActualAmount)                                    \
   X(ram, Reason)                                          \
   X(ram, PayeeTradeParty)                                 \
+  X(ram, IncludedNote)                                    \
+  X(ram, AppliedTradeAllowanceCharge)                     \
+  X(ram, SellerAssignedID)                                \
+  X(ram, BillingSpecifiedPeriod)                          \
+  X(ram, Information)                                     \
+  X(ram, PaymentReference)                                \
+  X(ram, FormattedIssueDateTime)                          \
   X(ram, SpecifiedLegalOrganization)                      \
   X(udt, DateTimeString)                                  \
   X(cac, AddressLine)                                     \
