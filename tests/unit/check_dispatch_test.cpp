@@ -38,8 +38,8 @@ std::vector<std::filesystem::path> sharedDocuments() {
 void expectNoContextLeftOut(const std::filesystem::path& file, const xml::Document& document,
                             const xml::Element& invoice, DocumentKind kind, int& contexts) {
   const DocumentNames names(document);
-  std::optional<ModelPattern> model;
-  const std::vector<const Pattern*> patterns = patternsFor(document, kind, model);
+  const DocumentPatterns documentPatterns(names, document, kind);
+  const std::vector<const Pattern*>& patterns = documentPatterns.list();
   const Dispatch dispatch(patterns);
   Ancestors ancestors;
   for (std::uint32_t i = invoice.index(); i < invoice.subtreeEnd(); ++i) {

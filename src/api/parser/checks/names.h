@@ -149,13 +149,9 @@ namespace accbridge::parser::checks {
   X(cbc, TaxableAmount)                                   \
   X(cbc, ProfileID)                                       \
   X(cbc, IssueTime)                                       \
-  X(cbc, ActualDeliveryDate)                              \
-  X(cbc, StartDate)                                       \
-  X(cbc, EndDate)                                         \
   X(cbc, DueDate)                                         \
   X(cbc, PaymentDueDate)                                  \
   X(cbc, Description)                                     \
-  X(cbc, TaxExemptionReason)                              \
   X(cac, ContractDocumentReference)                       \
   X(cac, SellerContact)                                   \
   X(cac, OrderReference)                                  \
@@ -232,7 +228,6 @@ namespace accbridge::parser::checks {
   X(ram, IncludedNote)                                    \
   X(ram, AppliedTradeAllowanceCharge)                     \
   X(ram, SellerAssignedID)                                \
-  X(ram, BillingSpecifiedPeriod)                          \
   X(ram, Information)                                     \
   X(ram, PaymentReference)                                \
   X(ram, FormattedIssueDateTime)                          \
@@ -240,14 +235,11 @@ namespace accbridge::parser::checks {
   X(udt, DateTimeString)                                  \
   X(cac, AddressLine)                                     \
   X(cac, DeliveryParty)                                   \
-  X(cac, OrderLineReference)                              \
   X(cac, PaymentMandate)                                  \
-  X(cbc, Description)                                     \
   X(cbc, DocumentDescription)                             \
   X(cbc, LineID)                                          \
   X(cbc, Note)                                            \
-  X(cbc, PaymentID)                                       \
-  X(cbc, TaxExemptionReason)
+  X(cbc, PaymentID)
 
 enum class Space : std::uint8_t {
 #define ACCBRIDGE_ENUM_SPACE(prefix, uri) prefix,
