@@ -150,7 +150,8 @@ CII_INVOICE = (
     '<ram:IssueDateTime><udt:DateTimeString format="102">20260115</udt:DateTimeString>'
     "</ram:IssueDateTime></rsm:ExchangedDocument><rsm:SupplyChainTradeTransaction>"
     + cii_line(1, "1.004", "Vijak") + cii_line(2, "0.001", "Matica")
-    + "<ram:ApplicableHeaderTradeAgreement>" + cii_party("SellerTradeParty", "Prodavatelj GmbH", "DE123456789")
+    + "<ram:ApplicableHeaderTradeAgreement>"
+    + cii_party("SellerTradeParty", "Prodavatelj GmbH", "DE123456789")
     + cii_party("BuyerTradeParty", "Kupac AG") + "</ram:ApplicableHeaderTradeAgreement>"
     "<ram:ApplicableHeaderTradeDelivery/><ram:ApplicableHeaderTradeSettlement>"
     "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
@@ -257,8 +258,8 @@ class ChecksTableTest(ParserTestCase):
                 ("BR-IC-12", "/Invoice", "Uz rekapitulaciju isporuke unutar EU (kategorija 'K') "
                  "nema oznake države isporuke (BT-80)."),
                 ("BR-IC-08", category, "Osnovica isporuke unutar EU (BT-116) nije zbroj neto "
-                 "iznosa stavaka i troškova umanjen za popuste te kategorije ('K'). BT-116 je 90, "
-                 "a treba biti 100."),
+                 "iznosa stavaka i troškova umanjen za popuste te kategorije ('K'). "
+                 "BT-116 je 90, a treba biti 100."),
                 ("BR-IC-10", category, "Rekapitulacija isporuke unutar EU (kategorija 'K') nema "
                  "razlog oslobođenja (BT-120) ni njegovu šifru (BT-121)."),
             ]).encode("utf-8")
