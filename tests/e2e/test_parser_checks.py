@@ -240,7 +240,8 @@ CII_INVOICE = (
     '<ram:IssueDateTime><udt:DateTimeString format="102">20260115</udt:DateTimeString>'
     "</ram:IssueDateTime></rsm:ExchangedDocument><rsm:SupplyChainTradeTransaction>"
     + cii_line(1, "1.004", "Vijak") + cii_line(2, "0.001", "Matica")
-    + "<ram:ApplicableHeaderTradeAgreement>" + cii_party("SellerTradeParty", "Prodavatelj GmbH", "DE123456789")
+    + "<ram:ApplicableHeaderTradeAgreement>"
+    + cii_party("SellerTradeParty", "Prodavatelj GmbH", "DE123456789")
     + cii_party("BuyerTradeParty", "Kupac AG") + "</ram:ApplicableHeaderTradeAgreement>"
     "<ram:ApplicableHeaderTradeDelivery/><ram:ApplicableHeaderTradeSettlement>"
     "<ram:InvoiceCurrencyCode>EUR</ram:InvoiceCurrencyCode>"
@@ -353,6 +354,34 @@ class ChecksTableTest(ParserTestCase):
                 self.assertResult(b"OK")
                 self.assertEqual(self.read(out, "checks.csv"),
                                  CHECKS_RECORD + records.encode("utf-8"))
+
+    def test_an_intra_community_supply_is_judged_on_the_invoice_and_on_its_breakdown(self):
+        # Every amount at rate 0 in category 'K', the breakdown's base 10
+        # short of the lines, and neither the delivery nor the exemption
+        # reason given: two faults on the invoice, then two on the
+        # breakdown's category, each in the artefact's order.
+        sound = BROKEN_TOTALS.replace(">40.10<", ">40.00<").replace(">125.01<", ">125.00<")
+        supply = (sound.replace("<cbc:ID>S</cbc:ID>", "<cbc:ID>K</cbc:ID>")
+                  .replace("<cbc:Percent>25</cbc:Percent>", "<cbc:Percent>0</cbc:Percent>")
+                  .replace(">25.00<", ">0.00<").replace(">125.00<", ">100.00<")
+                  .replace('<cbc:TaxableAmount currencyID="EUR">100.00<',
+                           '<cbc:TaxableAmount currencyID="EUR">90.00<'))
+        category = "/Invoice/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory"
+        expected = CHECKS_RECORD + "".join(
+            f"{rule};greška;EN 16931;{place};{text}\r\n" for rule, place, text in [
+                ("BR-IC-11", "/Invoice", "Uz rekapitulaciju isporuke unutar EU (kategorija 'K') "
+                 "nema stvarnog datuma isporuke (BT-72) ni obračunskog razdoblja (BG-14)."),
+                ("BR-IC-12", "/Invoice", "Uz rekapitulaciju isporuke unutar EU (kategorija 'K') "
+                 "nema oznake države isporuke (BT-80)."),
+                ("BR-IC-08", category, "Osnovica isporuke unutar EU (BT-116) nije zbroj neto "
+                 "iznosa stavaka i troškova umanjen za popuste te kategorije ('K'). "
+                 "BT-116 je 90, a treba biti 100."),
+                ("BR-IC-10", category, "Rekapitulacija isporuke unutar EU (kategorija 'K') nema "
+                 "razlog oslobođenja (BT-120) ni njegovu šifru (BT-121)."),
+            ]).encode("utf-8")
+        out = self.run_one("supply.xml", supply, "-extra", "checks")
+        self.assertResult(b"OK")
+        self.assertEqual(self.read(out, "checks.csv"), expected)
 
     def test_a_code_outside_its_list_is_named_at_its_element(self):
         out = self.run_one("codes.xml", BROKEN_CODES, "-extra", "checks")

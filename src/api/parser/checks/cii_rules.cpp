@@ -7,7 +7,6 @@
 // artefact states differently for this syntax, and they are written here,
 // keyed by rule id, so that no rule carries a test of the syntax.
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -662,39 +661,6 @@ bool vatIdPrefix(const Scope& scope, std::string& why) {
   return false;
 }
 
-// One pass over the document for the split payment rules: a category code
-// 'B' anywhere, 'S' anywhere, a country other than 'IT' anywhere (as
-// written).
-bool splitFact(const Scope& scope, DocumentFact fact) {
-  return scope.facts.get(
-      fact,
-      {DocumentFact::splitPayment, DocumentFact::countryOtherThanItaly,
-       DocumentFact::standardBeside},
-      [&] {
-        std::array<bool, 3> facts{};
-        for (const xml::Element element : scope.document.root().descendants()) {
-          const std::string_view text = element.text().value_or(std::string_view());
-          if (scope.names.is(element, Name::ram_CategoryCode)) {
-            if (text == "B") facts[0] = true;
-            if (text == "S") facts[2] = true;
-          } else if (scope.names.is(element, Name::ram_CountryID) && text != "IT") {
-            facts[1] = true;
-          }
-        }
-        return facts;
-      });
-}
-
-bool splitPaymentDomestic(const Scope& scope, std::string&) {
-  return !splitFact(scope, DocumentFact::splitPayment) ||
-         !splitFact(scope, DocumentFact::countryOtherThanItaly);
-}
-
-bool splitPaymentWithoutStandard(const Scope& scope, std::string&) {
-  return !splitFact(scope, DocumentFact::splitPayment) ||
-         !splitFact(scope, DocumentFact::standardBeside);
-}
-
 // A rule as the model catalogue has it, placed on this syntax's context, with
 // this syntax's test and level where the artefact states them differently.
 struct Placement {
@@ -764,8 +730,6 @@ const Placement kRules[] = {
     {"BR-62", Context::invoice, &electronicAddressScheme<Name::ram_SellerTradeParty>},
     {"BR-63", Context::invoice, &electronicAddressScheme<Name::ram_BuyerTradeParty>},
     {"BR-CO-15", Context::invoice, &totalWithVat},
-    {"BR-B-01", Context::invoice, &splitPaymentDomestic},
-    {"BR-B-02", Context::invoice, &splitPaymentWithoutStandard},
     {"BR-21", Context::line},
     {"BR-22", Context::line},
     {"BR-23", Context::line},
@@ -862,21 +826,14 @@ const std::vector<Rule>& ciiModelRules() {
         break;
       }
     }
-    // The VAT categories' rules: those on the invoice before split payment,
-    // which ends the invoice's rules, the rest after all others.
+    // The VAT categories' rules and split payment, after all others.
     for (const CiiCheck& check : ciiVatCategoryChecks()) {
       for (const Rule& model : modelRules()) {
         if (std::string_view(model.id) != check.id) continue;
         Rule rule = model;
         rule.context = check.context;
         rule.check = check.check;
-        auto at = list.end();
-        if (check.context == Context::invoice) {
-          at = std::find_if(list.begin(), list.end(), [](const Rule& each) {
-            return std::string_view(each.id) == "BR-B-01";
-          });
-        }
-        list.insert(at, rule);
+        list.push_back(rule);
         break;
       }
     }

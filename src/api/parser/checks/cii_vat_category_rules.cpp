@@ -41,6 +41,10 @@ struct CiiVatCategories {
   bool representativeVat = false;
   bool buyerVat = false;
   bool buyerLegal = false;
+  // //ram:CategoryCode = 'B', = 'S', //ram:CountryID != 'IT', as written.
+  bool splitPayment = false;
+  bool standard = false;
+  bool countryOtherThanItaly = false;
 };
 
 bool registration(const DocumentNames& names, const xml::Element& party, bool orTax) {
@@ -60,6 +64,14 @@ CiiVatCategories readCategories(const Scope& scope) {
   const DocumentNames& names = scope.names;
   eachBelowWithAncestors(scope.invoice, [&](const xml::Element& element, const Ancestors& above) {
     const xml::Element& parent = above.back();
+    if (names.is(element, Name::ram_CategoryCode)) {
+      const std::string_view text = element.text().value_or(std::string_view());
+      s.splitPayment = s.splitPayment || text == "B";
+      s.standard = s.standard || text == "S";
+    } else if (names.is(element, Name::ram_CountryID)) {
+      s.countryOtherThanItaly =
+          s.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
+    }
     const bool tax = names.is(element, Name::ram_ApplicableTradeTax);
     if (tax || names.is(element, Name::ram_CategoryTradeTax)) {
       TaxUse use{TaxUse::Where::other, {}};
@@ -439,6 +451,18 @@ bool notSubjectAlone(const Scope& scope, std::string&) {
   return true;
 }
 
+// Split payment is for domestic Italian invoices only, and excludes the
+// standard rate.
+bool splitPaymentDomestic(const Scope& scope, std::string&) {
+  const CiiVatCategories& s = categoriesOf(scope);
+  return !s.splitPayment || !s.countryOtherThanItaly;
+}
+
+bool splitPaymentWithoutStandard(const Scope& scope, std::string&) {
+  const CiiVatCategories& s = categoriesOf(scope);
+  return !s.splitPayment || !s.standard;
+}
+
 constexpr Context I = Context::invoice;
 constexpr Context L = Context::lineVatCategory;
 constexpr Context A = Context::allowanceVatCategory;
@@ -458,6 +482,8 @@ const std::vector<CiiCheck>& ciiVatCategoryChecks() {
       {"BR-O-01", I, &breakdownRule<BreakdownForm::oneIfAny, kO>},
       {"BR-AF-01", I, &breakdownRule<BreakdownForm::twoOrNone, kL>},
       {"BR-AG-01", I, &breakdownRule<BreakdownForm::twoOrNone, kM>},
+      {"BR-B-01", I, &splitPaymentDomestic},
+      {"BR-B-02", I, &splitPaymentWithoutStandard},
       // The categories' groups in the artefact's order: AE, AF, AG, E, G,
       // IC, O, S, Z.
       {"BR-AE-03", A, &partiesKept<Needs::reverseCharge, kAE>},

@@ -1,12 +1,12 @@
 #include "api/parser/checks/line_and_party_rules.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/date_value.h"
 #include "api/parser/checks/term_values.h"
+#include "api/parser/checks/vat_categories.h"
 
 namespace accbridge::parser::checks {
 
@@ -149,69 +149,27 @@ bool vatIdPrefix(const Scope& scope, std::string& why) {
   return false;
 }
 
-// Reads, in one pass over the document, what the split payment rules ask:
-// a category 'B' of any tax category anywhere, a country code other than
-// 'IT' anywhere; and 'B' and 'S' among the VAT breakdowns, the document
-// level allowances and charges and the lines' categories. Codes compare
-// as written.
-std::array<bool, 4> splitPaymentFacts(const Scope& scope) {
-  std::array<bool, 4> facts{};
-  bool& anyB = facts[0];
-  bool& notItaly = facts[1];
-  bool& besideB = facts[2];
-  bool& besideS = facts[3];
-  const auto idIs = [&](const xml::Element& category, std::string_view code) {
-    bool found = false;
-    for (const xml::Element child : category.children()) {
-      if (scope.names.is(child, Name::cbc_ID) &&
-          child.text().value_or(std::string_view()) == code) {
-        found = true;
-      }
-    }
-    return found;
-  };
-  for (const xml::Element element : scope.document.root().descendants()) {
-    if (scope.names.is(element, Name::cbc_IdentificationCode) &&
-        element.text().value_or(std::string_view()) != "IT") {
-      notItaly = true;
-    }
-    const bool line = scope.names.is(element, Name::cac_ClassifiedTaxCategory);
-    if (!line && !scope.names.is(element, Name::cac_TaxCategory)) continue;
-    if (idIs(element, "B")) anyB = true;
-    if (line) {
-      besideB = besideB || idIs(element, "B");
-      besideS = besideS || idIs(element, "S");
-    }
-  }
-  // cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory and cac:AllowanceCharge
-  // /cac:TaxCategory below the invoice.
-  for (const Path& path : {Path{Name::cac_TaxTotal, Name::cac_TaxSubtotal, Name::cac_TaxCategory},
-                           Path{Name::cac_AllowanceCharge, Name::cac_TaxCategory}}) {
-    scope.names.each(scope.invoice, path, [&](const xml::Element& category) {
-      besideB = besideB || idIs(category, "B");
-      besideS = besideS || idIs(category, "S");
-    });
-  }
-  return facts;
-}
-
-bool splitFact(const Scope& scope, DocumentFact fact) {
-  return scope.facts.get(fact,
-                         {DocumentFact::splitPayment, DocumentFact::countryOtherThanItaly,
-                          DocumentFact::splitPaymentBeside, DocumentFact::standardBeside},
-                         [&] { return splitPaymentFacts(scope); });
-}
-
-// Split payment is for domestic Italian invoices only.
+// Split payment is for domestic Italian invoices only: a category 'B' (of
+// any tax category, its code as written) with no country code but 'IT'.
 bool splitPaymentDomestic(const Scope& scope, std::string&) {
-  return !splitFact(scope, DocumentFact::splitPayment) ||
-         !splitFact(scope, DocumentFact::countryOtherThanItaly);
+  const VatCategories& categories = vatCategoriesOf(scope);
+  for (const CategoryUse& use : categories.uses) {
+    if (use.writtenB) return !categories.countryOtherThanItaly;
+  }
+  return true;
 }
 
-// Split payment and the standard rate exclude each other.
+// Split payment and the standard rate exclude each other, among the
+// breakdowns, the invoice's own allowances and charges and the lines.
 bool splitPaymentWithoutStandard(const Scope& scope, std::string&) {
-  return !splitFact(scope, DocumentFact::splitPaymentBeside) ||
-         !splitFact(scope, DocumentFact::standardBeside);
+  bool split = false;
+  bool standard = false;
+  for (const CategoryUse& use : vatCategoriesOf(scope).uses) {
+    if (!use.line && !use.breakdown && !(use.allowanceCharge && use.onInvoice)) continue;
+    split = split || use.writtenB;
+    standard = standard || use.writtenS;
+  }
+  return !split || !standard;
 }
 
 constexpr Level E = Level::error;

@@ -12,7 +12,6 @@
 #include <any>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -76,17 +75,7 @@ class Binding;
 // Questions some rules ask of the whole document at each of their places,
 // the answer the same everywhere: answered once per document, when first
 // asked, so that a document of many such places is not walked for each.
-enum class DocumentFact : std::uint8_t {
-  vatBreakdownAnywhere,
-  taxPointDateAndDueDateCode,
-  // Split payment: a category 'B' anywhere and a country other than Italy
-  // anywhere; a category 'B' and one 'S' where the second rule looks.
-  splitPayment,
-  countryOtherThanItaly,
-  splitPaymentBeside,
-  standardBeside,
-  count
-};
+enum class DocumentFact : std::uint8_t { vatBreakdownAnywhere, taxPointDateAndDueDateCode, count };
 
 // What some rules read of the whole document in one pass, kept as the
 // first of them reads it: one slot per kind.
@@ -106,17 +95,6 @@ class DocumentFacts {
     std::optional<bool>& known = known_[static_cast<std::size_t>(fact)];
     if (!known) known = answer();
     return *known;
-  }
-  // Answers several facts at once, the first time any of them is asked.
-  template <typename Answer>
-  bool get(DocumentFact fact, std::initializer_list<DocumentFact> together, Answer&& answer) {
-    if (!known_[static_cast<std::size_t>(fact)]) {
-      const auto answers = answer();
-      std::size_t i = 0;
-      for (const DocumentFact each : together)
-        known_[static_cast<std::size_t>(each)] = answers[i++];
-    }
-    return *known_[static_cast<std::size_t>(fact)];
   }
 
  private:

@@ -51,8 +51,15 @@ void addCategory(const DocumentNames& names, const xml::Element& element, const 
                   names.is(above[2], Name::cac_TaxSubtotal);
   use.vat = ofVatScheme(names, element);
   if (const auto id = names.child(element, Name::cbc_ID)) {
-    use.written = std::string(id->text().value_or(std::string_view()));
-    use.code = collapsed(use.written);
+    const std::string_view text = id->text().value_or(std::string_view());
+    use.written = vatCategoryCodeIndex(text);
+    use.code = vatCategoryCodeIndex(collapsed(text));
+  }
+  for (const xml::Element child : element.children()) {
+    if (!names.is(child, Name::cbc_ID)) continue;
+    const std::string_view text = child.text().value_or(std::string_view());
+    use.writtenB = use.writtenB || text == "B";
+    use.writtenS = use.writtenS || text == "S";
   }
   summary.uses.push_back(std::move(use));
 }
@@ -65,6 +72,9 @@ VatCategories readVatCategories(const Scope& scope) {
     if (names.is(element, Name::cac_TaxCategory) ||
         names.is(element, Name::cac_ClassifiedTaxCategory)) {
       addCategory(names, element, above, summary);
+    } else if (names.is(element, Name::cbc_IdentificationCode)) {
+      summary.countryOtherThanItaly =
+          summary.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
     } else if (names.is(element, Name::cac_AccountingSupplierParty)) {
       names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
         summary.sellerTaxId = summary.sellerTaxId || taxId(names, party, false);
@@ -85,6 +95,14 @@ VatCategories readVatCategories(const Scope& scope) {
 }
 
 }  // namespace
+
+std::uint8_t vatCategoryCodeIndex(std::string_view code) {
+  static constexpr std::string_view kCodes[] = {"AE", "E", "G", "K", "L", "M", "O", "S", "Z"};
+  for (std::uint8_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i) {
+    if (kCodes[i] == code) return i;
+  }
+  return kOtherCode;
+}
 
 const VatCategories& vatCategoriesOf(const Scope& scope) {
   return scope.facts.summary<VatCategories>(DocumentSummary::vatCategories,

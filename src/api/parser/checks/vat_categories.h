@@ -4,13 +4,18 @@
 // identifiers, read in one pass over the document the first time a rule
 // asks, for the VAT category rules that look at the whole document.
 
-#include <optional>
-#include <string>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "api/parser/checks/rule.h"
 
 namespace accbridge::parser::checks {
+
+constexpr std::uint8_t kOtherCode = 0xFF;
+
+// The codes the category rules compare with, and the index of one.
+std::uint8_t vatCategoryCodeIndex(std::string_view code);
 
 // Each tax category of the document (cac:TaxCategory and
 // cac:ClassifiedTaxCategory), read once: where it is, its code and whether
@@ -23,8 +28,12 @@ struct CategoryUse {
   bool onInvoice = false;        // ... which is the invoice's own
   bool breakdown = false;        // /*/cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory
   bool vat = false;
-  std::string code;     // normalize-space(cbc:ID)
-  std::string written;  // cbc:ID as written
+  // normalize-space(cbc:ID) and cbc:ID as written, each as its index in
+  // vatCategoryCodeIndex(), or kOtherCode for any other text or none.
+  std::uint8_t code = kOtherCode;
+  std::uint8_t written = kOtherCode;
+  bool writtenB = false;  // any cbc:ID that is 'B' as written (split payment)
+  bool writtenS = false;  // ... 'S'
 };
 
 struct VatCategories {
@@ -37,6 +46,8 @@ struct VatCategories {
   bool representativeVatId = false;
   bool buyerVatId = false;
   bool buyerLegalId = false;
+  // //cbc:IdentificationCode != 'IT': a country code other than Italy's.
+  bool countryOtherThanItaly = false;
 };
 
 const VatCategories& vatCategoriesOf(const Scope& scope);

@@ -59,7 +59,8 @@ bool placed(const CategoryUse& use, Where where) {
   return false;
 }
 
-std::size_t countOf(const Scope& scope, const Selector& selector, std::string_view code) {
+std::size_t countOf(const Scope& scope, const Selector& selector, std::string_view text) {
+  const std::uint8_t code = vatCategoryCodeIndex(text);
   std::size_t count = 0;
   for (const CategoryUse& use : vatCategoriesOf(scope).uses) {
     if (!placed(use, selector.where) || (selector.vat && !use.vat)) continue;
