@@ -136,10 +136,13 @@ class UblSyntaxPattern final : public Pattern {
         return group;
       }
     }
-    if (endsWith(local, "Amount") && !endsWith(local, "PriceAmount") &&
-        !insidePriceWithAllowance(names, ancestors))
-      return amount;
-    if (endsWith(local, "BinaryObject")) return binaryObject;
+    // Both suffixes end in 't': one comparison passes over most names.
+    if (!local.empty() && local.back() == 't') {
+      if (endsWith(local, "Amount") && !endsWith(local, "PriceAmount") &&
+          !insidePriceWithAllowance(names, ancestors))
+        return amount;
+      if (endsWith(local, "BinaryObject")) return binaryObject;
+    }
     if (aggregate) return std::nullopt;
     if (ancestors.empty()) {
       if (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))
