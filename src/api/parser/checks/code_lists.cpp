@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/ascii.h"
@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kXmlSpaces = " \t\n\r";
 
-bool isXmlSpace(char c) { return kXmlSpaces.find(c) != std::string_view::npos; }
+bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The value as one token: trimmed, or nothing when it is empty or has white
 // space inside.
@@ -26,52 +26,65 @@ std::optional<std::string_view> singleToken(std::string_view value) {
   return value;
 }
 
-// A code of up to eight bytes read as one number, the bytes after it zero
-// (no code and no XML text holds a zero byte, so no two codes give one
-// number).
+// A code of up to eight bytes read as one number, its first byte the most
+// significant and the bytes after it zero: no code and no XML text holds a
+// zero byte, so no two codes give one number, and the numbers of a list
+// sorted byte-wise are sorted.
 constexpr std::size_t kPackedBytes = sizeof(std::uint64_t);
 
 std::uint64_t packed(std::string_view code) {
   std::uint64_t number = 0;
-  std::memcpy(&number, code.data(), code.size());
+  for (std::size_t i = 0; i < kPackedBytes; ++i) {
+    number = number << 8 | (i < code.size() ? static_cast<unsigned char>(code[i]) : 0U);
+  }
   return number;
 }
 
-// A list's codes of up to eight bytes as sorted numbers: most codes are of
-// two or three letters, and a value is looked for among hundreds of them for
-// every amount and every line of an invoice, where comparing numbers beats
+// A list's codes of up to eight bytes as numbers: most codes are of two or
+// three letters, and a value is looked for among hundreds of them for every
+// amount and every line of an invoice, where comparing numbers beats
 // comparing strings.
 struct PackedList {
   std::vector<std::uint64_t> numbers;
   bool longCodes = false;  // some codes are longer, looked for as strings
 };
 
-std::array<PackedList, codeListCount> packLists() {
-  std::array<PackedList, codeListCount> lists;
-  for (int list = 0; list < codeListCount; ++list) {
-    const CodeSpan codes = codesOf(static_cast<CodeList>(list));
-    PackedList& packedList = lists[static_cast<std::size_t>(list)];
-    for (const std::string_view* code = codes.begin; code != codes.end; ++code) {
-      if (code->size() > kPackedBytes) {
-        packedList.longCodes = true;
-      } else {
-        packedList.numbers.push_back(packed(*code));
-      }
+PackedList pack(CodeList list) {
+  PackedList packedList;
+  const CodeSpan codes = codesOf(list);
+  for (const std::string_view* code = codes.begin; code != codes.end; ++code) {
+    if (code->size() > kPackedBytes) {
+      packedList.longCodes = true;
+    } else {
+      packedList.numbers.push_back(packed(*code));
     }
-    std::sort(packedList.numbers.begin(), packedList.numbers.end());
   }
-  return lists;
+  return packedList;
+}
+
+// Each list is packed when first looked in: a run reads a few of them.
+template <CodeList list>
+const PackedList& packedList() {
+  static const PackedList packedCodes = pack(list);
+  return packedCodes;
+}
+
+template <std::size_t... lists>
+constexpr std::array<const PackedList& (*)(), sizeof...(lists)> packedLists(
+    std::index_sequence<lists...>) {
+  return {&packedList<static_cast<CodeList>(lists)>...};
 }
 
 bool inList(CodeList list, std::string_view token) {
-  static const std::array<PackedList, codeListCount> lists = packLists();
+  static constexpr auto kPacked =
+      packedLists(std::make_index_sequence<static_cast<std::size_t>(codeListCount)>());
+  const PackedList& packedCodes = kPacked[static_cast<std::size_t>(list)]();
   if (token.size() > kPackedBytes) {
-    if (!lists[static_cast<std::size_t>(list)].longCodes) return false;
+    if (!packedCodes.longCodes) return false;
     const CodeSpan codes = codesOf(list);
     return std::binary_search(codes.begin, codes.end, token);
   }
-  const std::vector<std::uint64_t>& numbers = lists[static_cast<std::size_t>(list)].numbers;
-  return std::binary_search(numbers.begin(), numbers.end(), packed(token));
+  return std::binary_search(packedCodes.numbers.begin(), packedCodes.numbers.end(), packed(token));
 }
 
 // The ASCII spelling of a non-ASCII letter's upper case, for the letters
