@@ -270,10 +270,14 @@ class CiiBinding final : public Binding {
         Name::ram_SpecifiedTradeSettlementPaymentMeans,
         Name::ram_InvoiceReferencedDocument,
         Name::ram_PayeeTradeParty,
+        Name::ram_SellerTradeParty,
+        Name::ram_BillingSpecifiedPeriod,
         Name::ram_SellerTaxRepresentativeTradeParty,
         Name::ram_TaxTotalAmount,
         Name::ram_ApplicableTradeTax,
         Name::ram_CategoryTradeTax,
+        Name::ram_CategoryCode,
+        Name::ram_ID,
     };
     return names;
   }
