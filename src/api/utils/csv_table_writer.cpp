@@ -147,6 +147,11 @@ void CsvTableWriter::appendRecord(std::string& record,
   record += buffer.view();
 }
 
+void CsvTableWriter::appendRecord(text::ByteBuffer& record,
+                                  const std::vector<std::string_view>& fields) {
+  appendFields(record, fields);
+}
+
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   rowStart_ = record_.size();
   appendFields(record_, fields);

@@ -60,6 +60,7 @@ class CsvTableWriter {
   static std::string formatRecord(const std::vector<std::string_view>& fields);
   // The same text appended to `record`.
   static void appendRecord(std::string& record, const std::vector<std::string_view>& fields);
+  static void appendRecord(text::ByteBuffer& record, const std::vector<std::string_view>& fields);
 
  private:
   void writeRecord(const std::vector<std::string_view>& fields);

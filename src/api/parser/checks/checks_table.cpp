@@ -22,6 +22,9 @@
 #include "api/parser/checks/pattern.h"
 #include "api/parser/checks/rule.h"
 #include "api/parser/checks/ubl_syntax_rules.h"
+#include "api/utils/csv_table_writer.h"
+#include "text/byte_buffer.h"
+#include "text/utf8.h"
 
 namespace accbridge::parser {
 
@@ -50,6 +53,30 @@ struct Place {
 
 const char* levelLabel(Level level) { return level == Level::error ? "greška" : "upozorenje"; }
 const char* setLabel(RuleSet set) { return set == RuleSet::en16931 ? "EN 16931" : "HR CIUS 2025"; }
+
+// The label record, then one record per fault. The ids and labels are the
+// bridge's own ASCII; the place is made of the document's names and the
+// description holds its values, so those two are checked to be UTF-8, as
+// every field of a table is.
+PreparedCsv checkRecords(const xml::Document& document, const std::vector<Fault>& faults) {
+  PreparedCsv csv;
+  std::vector<std::string_view> fields(checksColumns().begin(), checksColumns().end());
+  if (!appendPreparedRecord(csv, fields)) return csv;
+  text::ByteBuffer records;
+  Locations locations(document);
+  for (const Fault& fault : faults) {
+    const std::string& location = locations.of(xml::Element(document, fault.place));
+    if (!text::isValidUtf8(location) || !text::isValidUtf8(fault.broken.description)) {
+      csv.failure = "a value is not valid UTF-8 text";
+      break;
+    }
+    fields = {fault.broken.id, levelLabel(fault.broken.level), setLabel(fault.set), location,
+              fault.broken.description};
+    CsvTableWriter::appendRecord(records, fields);
+  }
+  csv.bytes += records.view();
+  return csv;
+}
 
 }  // namespace
 
@@ -130,19 +157,7 @@ PreparedCsv checksCsv(const xml::Document& document, DocumentKind kind) {
     if (a.pattern != b.pattern) return a.pattern < b.pattern;
     return a.broken.order < b.broken.order;
   });
-  // The records are written as they are found: no row of values is built.
-  PreparedCsv csv;
-  std::vector<std::string_view> fields(checksColumns().begin(), checksColumns().end());
-  if (!appendPreparedRecord(csv, fields)) return csv;
-  Locations locations(document);
-  std::string location;
-  for (const Fault& fault : faults) {
-    location = locations.of(xml::Element(document, fault.place));
-    fields = {fault.broken.id, levelLabel(fault.broken.level), setLabel(fault.set), location,
-              fault.broken.description};
-    if (!appendPreparedRecord(csv, fields)) return csv;
-  }
-  return csv;
+  return checkRecords(document, faults);
 }
 
 }  // namespace accbridge::parser

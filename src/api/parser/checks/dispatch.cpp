@@ -16,13 +16,4 @@ Dispatch::Dispatch(const std::vector<const Pattern*>& patterns) {
   }
 }
 
-std::size_t lowestPattern(PatternMask mask) {
-  std::size_t place = 0;
-  while ((mask & 1U) == 0) {
-    mask >>= 1;
-    ++place;
-  }
-  return place;
-}
-
 }  // namespace accbridge::parser::checks

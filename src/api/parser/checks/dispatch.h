@@ -35,6 +35,14 @@ class Dispatch {
 };
 
 // The place of the lowest bit set in a mask that is not 0.
-std::size_t lowestPattern(PatternMask mask);
+inline std::size_t lowestPattern(PatternMask mask) {
+#if defined(__GNUC__) || defined(__clang__)
+  return static_cast<std::size_t>(__builtin_ctzll(mask));
+#else
+  std::size_t place = 0;
+  for (; (mask & 1U) == 0; mask >>= 1) ++place;
+  return place;
+#endif
+}
 
 }  // namespace accbridge::parser::checks

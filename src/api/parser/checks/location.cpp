@@ -1,6 +1,7 @@
 #include "api/parser/checks/location.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <iterator>
 
@@ -16,6 +17,14 @@ void appendStep(std::string& path, const xml::Element& element) {
     path += ':';
   }
   path += element.localName();
+}
+
+void appendPosition(std::string& path, int position) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, position).ptr;
+  path += '[';
+  path.append(digits, end);
+  path += ']';
 }
 
 }  // namespace
@@ -97,19 +106,29 @@ std::optional<Locations::Child> Locations::holderOf(const xml::Element& parent,
   return *std::prev(after);
 }
 
-std::string Locations::of(const xml::Element& element) {
+const std::string& Locations::of(const xml::Element& element) {
   const std::uint32_t target = element.index();
+  while (!steps_.empty() && (target < steps_.back().index || target >= steps_.back().subtreeEnd)) {
+    steps_.pop_back();
+  }
   xml::Element step = document_.root();
-  std::string path;
-  appendStep(path, step);
+  if (steps_.empty()) {
+    path_.clear();
+    appendStep(path_, step);
+    steps_.push_back({step.index(), step.subtreeEnd(), path_.size()});
+  } else {
+    path_.resize(steps_.back().length);
+    step = xml::Element(document_, steps_.back().index);
+  }
   while (step.index() != target) {
     const std::optional<Child> holder = holderOf(step, target);
     if (!holder) break;  // not an element of this document: stop at what is known
     step = xml::Element(document_, holder->index);
-    appendStep(path, step);
-    if (holder->sameName > 1) path += '[' + std::to_string(holder->position) + ']';
+    appendStep(path_, step);
+    if (holder->sameName > 1) appendPosition(path_, holder->position);
+    steps_.push_back({step.index(), step.subtreeEnd(), path_.size()});
   }
-  return path;
+  return path_;
 }
 
 std::string locationOf(const xml::Document& document, const xml::Element& element) {

@@ -31,7 +31,8 @@ namespace accbridge::parser::checks {
 class Locations {
  public:
   explicit Locations(const xml::Document& document) : document_(document) {}
-  std::string of(const xml::Element& element);
+  // The element's path; valid until the next call.
+  const std::string& of(const xml::Element& element);
 
  private:
   struct Child {
@@ -49,7 +50,18 @@ class Locations {
   std::optional<Child> holderAmongFew(const xml::Element& parent, std::uint32_t target) const;
   const std::vector<Child>& childrenOf(const xml::Element& parent);
 
+  // An element on the last path made, and the length of the path up to it.
+  struct Step {
+    std::uint32_t index;
+    std::uint32_t subtreeEnd;
+    std::size_t length;
+  };
+
   const xml::Document& document_;
+  // The last path and its steps: faults come in document order, so the next
+  // path mostly shares all but its last steps with it.
+  std::string path_;
+  std::vector<Step> steps_;
   std::unordered_map<std::uint32_t, std::vector<Child>> children_;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> names_;  // scratch of childrenOf
 };

@@ -15,7 +15,7 @@ struct Spelling {
   std::string_view local;
 };
 
-constexpr std::array<Spelling, static_cast<std::size_t>(Name::count)> kNames = {{
+constexpr std::array<Spelling, static_cast<std::size_t>(Name::count)> kSpellings = {{
 #define ACCBRIDGE_NAME_SPELLING(space, local) {Space::space, #local},
     ACCBRIDGE_CHECK_NAMES(ACCBRIDGE_NAME_SPELLING)
 #undef ACCBRIDGE_NAME_SPELLING
@@ -26,15 +26,34 @@ constexpr std::array<Spelling, static_cast<std::size_t>(Name::count)> kNames = {
 DocumentNames::DocumentNames(const xml::Document& document) {
   auto& spaces = spaces_;
   for (std::size_t i = 0; i < kSpaces.size(); ++i) spaces[i] = document.findName(kSpaces[i]);
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    const auto& space = spaces[static_cast<std::size_t>(kNames[i].space)];
+  // By the document's local name id, the names of the list with that local
+  // name, chained (cbc:ID and ram:ID share one); a name the document never
+  // uses has no entry.
+  constexpr auto kNames = static_cast<std::size_t>(Name::count);
+  struct Resolved {
+    xml::NameId space = 0;
+    std::uint16_t next = kNoName;
+  };
+  std::array<Resolved, kNames> resolved{};
+  std::vector<std::uint16_t> byLocal(document.nameCount(), kNoName);
+  for (std::size_t i = 0; i < kNames; ++i) {
+    const auto& space = spaces[static_cast<std::size_t>(kSpellings[i].space)];
     if (!space) continue;
-    const std::optional<xml::NameId> local = document.findName(kNames[i].local);
+    const std::optional<xml::NameId> local = document.findName(kSpellings[i].local);
     if (!local) continue;
-    ids_[i] = {true, *space, *local};
-    if (*local >= byLocal_.size()) byLocal_.resize(document.nameCount(), kNoName);
-    sameLocal_[i] = byLocal_[*local];
-    byLocal_[*local] = static_cast<std::uint16_t>(i);
+    resolved[i] = {*space, byLocal[*local]};
+    byLocal[*local] = static_cast<std::uint16_t>(i);
+  }
+  const std::size_t count = document.elementCount();
+  nameAt_.assign(count, kNoName);
+  for (std::uint32_t e = 0; e < count; ++e) {
+    const xml::Element element(document, e);
+    for (std::uint16_t i = byLocal[element.localNameId()]; i != kNoName; i = resolved[i].next) {
+      if (resolved[i].space == element.namespaceId()) {
+        nameAt_[e] = i;
+        break;
+      }
+    }
   }
 }
 
@@ -48,7 +67,7 @@ std::optional<xml::Element> DocumentNames::child(const xml::Element& parent, Nam
 // Document order: the first match of a depth-first walk, which stops there.
 bool DocumentNames::firstFrom(const xml::Element& from, const Path& path, std::size_t step,
                               std::optional<xml::Element>& found) const {
-  if (step == path.length) {
+  if (step >= path.length || step >= Path::kLongest) {
     found = from;
     return true;
   }

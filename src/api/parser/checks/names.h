@@ -283,19 +283,15 @@ class DocumentNames {
   explicit DocumentNames(const xml::Document& document);
 
   bool is(const xml::Element& element, Name name) const {
-    const Resolved& resolved = ids_[static_cast<std::size_t>(name)];
-    return resolved.known && element.localNameId() == resolved.local &&
-           element.namespaceId() == resolved.space;
+    return nameAt_[element.index()] == static_cast<std::uint16_t>(name);
   }
-  // Which name of the list the element has, if any: one look in a table
-  // indexed by the element's local name, then a comparison of namespaces.
+  // Which name of the list the element has, if any: found once per element
+  // when the document's names are resolved, so that the walks, which ask it
+  // of the same elements again and again, look in a table.
   std::optional<Name> nameOf(const xml::Element& element) const {
-    const xml::NameId local = element.localNameId();
-    if (local >= byLocal_.size()) return std::nullopt;
-    for (std::uint16_t i = byLocal_[local]; i != kNoName; i = sameLocal_[i]) {
-      if (ids_[i].space == element.namespaceId()) return static_cast<Name>(i);
-    }
-    return std::nullopt;
+    const std::uint16_t name = nameAt_[element.index()];
+    if (name == kNoName) return std::nullopt;
+    return static_cast<Name>(name);
   }
 
   // The first child of that name.
@@ -317,16 +313,11 @@ class DocumentNames {
   }
 
  private:
-  struct Resolved {
-    bool known = false;
-    xml::NameId space = 0;
-    xml::NameId local = 0;
-  };
   bool firstFrom(const xml::Element& from, const Path& path, std::size_t step,
                  std::optional<xml::Element>& found) const;
   template <typename Visit>
   void eachFrom(const xml::Element& from, const Path& path, std::size_t step, Visit& visit) const {
-    if (step == path.length) {
+    if (step >= path.length || step >= Path::kLongest) {
       visit(from);
       return;
     }
@@ -338,13 +329,9 @@ class DocumentNames {
   static constexpr std::uint16_t kNoName = 0xFFFF;
   static_assert(static_cast<std::size_t>(Name::count) < kNoName, "too many names for the table");
 
-  std::array<Resolved, static_cast<std::size_t>(Name::count)> ids_{};
   std::array<std::optional<xml::NameId>, static_cast<std::size_t>(Space::count)> spaces_{};
-  // By the document's local name id, the first name of the list with that
-  // local name; then, by name, the next one with the same local name (cbc:ID
-  // and ram:ID share one).
-  std::vector<std::uint16_t> byLocal_;
-  std::array<std::uint16_t, static_cast<std::size_t>(Name::count)> sameLocal_{};
+  // By element index, the element's name of the list, or kNoName.
+  std::vector<std::uint16_t> nameAt_;
 };
 
 // Whether the text, white space collapsed, is empty: normalize-space(x) = ''.
