@@ -78,6 +78,18 @@ bool DocumentNames::firstFrom(const xml::Element& from, const Path& path, std::s
 }
 
 std::optional<xml::Element> DocumentNames::first(const xml::Element& from, const Path& path) const {
+  // Most paths are a child or a grandchild: asked for at nearly every rule,
+  // they are looked for without the general walk.
+  if (path.length == 1) return child(from, path.steps[0]);
+  if (path.length == 2) {
+    for (const xml::Element step : from.children()) {
+      if (!is(step, path.steps[0])) continue;
+      for (const xml::Element candidate : step.children()) {
+        if (is(candidate, path.steps[1])) return candidate;
+      }
+    }
+    return std::nullopt;
+  }
   std::optional<xml::Element> found;
   firstFrom(from, path, 0, found);
   return found;
