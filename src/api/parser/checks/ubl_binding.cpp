@@ -105,7 +105,7 @@ bool ofVatScheme(const DocumentNames& names, const xml::Element& category) {
   for (const xml::Element scheme : category.children()) {
     if (!names.is(scheme, Name::cac_TaxScheme)) continue;
     const auto id = names.child(scheme, Name::cbc_ID);
-    if (id && collapsedUpper(id->text().value_or(std::string_view())) == "VAT") return true;
+    if (id && collapsedUpperIs(id->text().value_or(std::string_view()), "VAT")) return true;
   }
   return false;
 }
@@ -116,7 +116,7 @@ bool ofAVatCategory(const DocumentNames& names, const xml::Element& category) {
   static constexpr std::string_view kCodes[] = {"AE", "E", "G", "K", "L", "M", "O", "S", "Z"};
   const auto id = names.child(category, Name::cbc_ID);
   if (!id) return false;
-  const std::string code = collapsed(id->text().value_or(std::string_view()));
+  const std::string_view code = trimmedText(id->text().value_or(std::string_view()));
   for (const std::string_view known : kCodes) {
     if (code == known) return true;
   }

@@ -7,6 +7,7 @@
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/double_values.h"
 #include "api/parser/checks/term_values.h"
+#include "api/parser/checks/vat_categories.h"
 
 namespace accbridge::parser::checks {
 
@@ -132,9 +133,10 @@ constexpr std::array<Category, 9> kCategories = {{
       "ni njegovu šifru (BT-121)."}},
 }};
 
+// Whether the breakdown's category has the code (normalize-space(cbc:ID)),
+// as read once per document for every tax category.
 bool isCategory(const Scope& scope, const char* code) {
-  const auto id = scope.names.child(scope.node, Name::cbc_ID);
-  return id && collapsed(id->text().value_or(std::string_view())) == code;
+  return vatCategoriesOf(scope).codeOf(scope.node) == vatCategoryCodeIndex(code);
 }
 
 // The breakdown's term (../name) as a decimal.
@@ -151,7 +153,7 @@ bool anyOfCode(const Scope& scope, const xml::Element& from, const Path& path, c
   bool found = false;
   scope.names.each(from, path, [&](const xml::Element& category) {
     const auto id = scope.names.child(category, Name::cbc_ID);
-    if (id && collapsed(id->text().value_or(std::string_view())) == code) found = true;
+    if (id && collapsedIs(id->text().value_or(std::string_view()), code)) found = true;
   });
   return found;
 }
