@@ -1,5 +1,7 @@
 #include "api/parser/checks/term_values.h"
 
+#include <utility>
+
 namespace accbridge::parser::checks {
 
 std::optional<xml::Element> termElement(const Scope& scope, const xml::Element& from,
@@ -26,9 +28,9 @@ bool termFilled(const Scope& scope, const xml::Element& from, const Term& term) 
 
 Decimal castDecimal(const xml::Element& element, std::string_view label) {
   const std::string_view text = element.text().value_or(std::string_view());
-  const std::optional<Decimal> value = Decimal::parse(text);
+  std::optional<Decimal> value = Decimal::parse(text);
   if (!value) throw NotANumber(label, text);
-  return *value;
+  return std::move(*value);
 }
 
 std::optional<Decimal> termDecimal(const Scope& scope, const xml::Element& from, const Term& term,
@@ -123,6 +125,7 @@ int compareWithZero(const xml::Element& element, std::string_view label) {
   if (value == "NaN") return 2;
   if (value == "INF" || value == "+INF") return 1;
   if (value == "-INF") return -1;
+  if (const std::optional<int> sign = Decimal::signOfShort(value)) return *sign;
   const std::optional<Decimal> number = Decimal::parseNumber(text);
   if (!number) throw NotANumber(label, text);
   return number->compare(Decimal());

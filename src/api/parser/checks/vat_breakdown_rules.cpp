@@ -233,15 +233,14 @@ bool usedAnywhere(const Scope& scope, Name lineName, const char* code, const Dec
   return false;
 }
 
-// ../xs:decimal(cbc:TaxableAmount -/+ 1): the base taken one unit either
-// way as a double, the result cast back to a decimal.
-std::optional<std::array<Decimal, 2>> baseRange(const Scope& scope) {
-  if (!scope.parent) return std::nullopt;
+// ../xs:decimal(cbc:TaxableAmount -/+ 1) < sum and > sum: the base taken one
+// unit either way as a double, each end cast back to a decimal.
+bool withinOneOfBase(const Scope& scope, const Decimal& sum) {
+  if (!scope.parent) return false;
   const auto base = scope.names.child(*scope.parent, Name::cbc_TaxableAmount);
-  if (!base) return std::nullopt;
+  if (!base) return false;
   const double value = castDouble(*base, "BT-116");
-  return std::array<Decimal, 2>{decimalOfDouble(value - 1, "BT-116"),
-                                decimalOfDouble(value + 1, "BT-116")};
+  return decimalBetweenDoubles(value - 1, sum, value + 1, "BT-116");
 }
 
 template <std::size_t index>
@@ -270,8 +269,7 @@ bool baseKept(const Scope& scope, std::string& why) {
                              : usedAnywhere(scope, line, category.code, rate);
     if (!applies) continue;
     const Decimal sum = categorySum(scope, line, category.code, rate);
-    const auto range = baseRange(scope);
-    if (range && (*range)[0] < sum && (*range)[1] > sum) return true;
+    if (withinOneOfBase(scope, sum)) return true;
     why = "Zbroj je " + sum.toString();
   }
   return false;
