@@ -32,7 +32,9 @@ void eachBelowWithAncestors(const xml::Element& root, Visit&& visit) {
 // The elements from `root` down to the element's parent: from the top, into
 // the one child at each level whose subtree holds the element.
 inline Ancestors ancestorsOf(const xml::Element& root, const xml::Element& element) {
-  Ancestors above{root};
+  Ancestors above;
+  above.reserve(8);  // deeper than any invoice nests its categories
+  above.push_back(root);
   xml::Element at = root;
   for (bool deeper = true; deeper;) {
     deeper = false;
