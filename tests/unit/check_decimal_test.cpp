@@ -18,6 +18,7 @@ std::string number(const std::string& text) {
 }
 
 Decimal d(const char* text) { return *Decimal::parse(text); }
+Decimal n(const char* text) { return *Decimal::parseNumber(text); }
 
 TEST(CheckDecimal, CastsByTheDecimalLexicalRules) {
   const struct {
@@ -63,6 +64,33 @@ TEST(CheckDecimal, AddsSubtractsAndMultipliesExactly) {
   EXPECT_EQ((d("-3") * d("0.5")).toString(), "-1.5");
   EXPECT_EQ((d("123456789012345678901234567890") * d("10")).toString(),
             "1234567890123456789012345678900");
+}
+
+// Sums of a few digits are added as integers and longer ones digit by
+// digit: both give the same exact result on either side of the limit.
+TEST(CheckDecimal, AddsExactlyWhateverTheNumberOfDigits) {
+  const struct {
+    const char* a;
+    const char* b;
+    const char* sum;
+  } cases[] = {
+      {"999999999999999999", "1", "1000000000000000000"},
+      {"999999999999999999", "-999999999999999999", "0"},
+      {"0.999999999999999999", "0.000000000000000001", "1"},
+      {"99999999999999999.9", "0.1", "100000000000000000"},
+      {"9999999999999999999", "1", "10000000000000000000"},
+      {"123456789012345678", "0.5", "123456789012345678.5"},
+      {"-123456789012345678", "0.5", "-123456789012345677.5"},
+      {"1E20", "1", "100000000000000000001"},
+      {"-0.01", "0.02", "0.01"},
+      {"1000", "-1000.5", "-0.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " + " + c.b);
+    EXPECT_EQ((n(c.a) + n(c.b)).toString(), c.sum);
+    EXPECT_EQ((n(c.b) + n(c.a)).toString(), c.sum);
+    EXPECT_EQ((n(c.sum) - n(c.b)).toString(), n(c.a).toString());
+  }
 }
 
 // round() takes a half towards positive infinity.

@@ -116,10 +116,22 @@ bool ciiOfVatType(const DocumentNames& names, const xml::Element& tax) {
 std::optional<std::string_view> ciiVatCategoryOf(const DocumentNames& names,
                                                  const xml::Element& tax) {
   static constexpr std::string_view kOrder[] = {"AE", "L", "M", "E", "G", "K", "O", "S", "Z"};
-  for (const std::string_view code : kOrder) {
-    if (anyChildText(names, tax, Name::ram_CategoryCode, code)) return code;
+  constexpr std::size_t kNone = sizeof kOrder / sizeof kOrder[0];
+  // One pass over the children: of the codes they hold, the first in the
+  // order. The category rules ask this of every line's category, each.
+  std::size_t first = kNone;
+  for (const xml::Element child : tax.children()) {
+    if (!names.is(child, Name::ram_CategoryCode)) continue;
+    const std::string_view text = child.text().value_or(std::string_view());
+    for (std::size_t i = 0; i < first; ++i) {
+      if (kOrder[i] == text) {
+        first = i;
+        break;
+      }
+    }
   }
-  return std::nullopt;
+  if (first == kNone) return std::nullopt;
+  return kOrder[first];
 }
 
 namespace {

@@ -396,7 +396,7 @@ bool breakdownVatAmount(const Scope& scope, std::string& why) {
   // .[normalize-space(upper-case(ram:TypeCode)) = 'VAT']/xs:decimal(rate)
   Optional rate;
   const auto type = scope.names.child(scope.node, Name::ram_TypeCode);
-  if (type && collapsedUpper(type->text().value_or(std::string_view())) == "VAT") {
+  if (type && collapsedUpperIs(type->text().value_or(std::string_view()), "VAT")) {
     rate = firstDecimal(scope, Name::ram_RateApplicablePercent, "BT-119");
   }
   const Optional amount = firstDecimal(scope, Name::ram_CalculatedAmount, "BT-117");

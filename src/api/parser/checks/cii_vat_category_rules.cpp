@@ -63,51 +63,65 @@ CiiVatCategories readCategories(const Scope& scope) {
   CiiVatCategories s;
   const DocumentNames& names = scope.names;
   eachBelowWithAncestors(scope.invoice, [&](const xml::Element& element, const Ancestors& above) {
-    const xml::Element& parent = above.back();
-    if (names.is(element, Name::ram_CategoryCode)) {
-      const std::string_view text = element.text().value_or(std::string_view());
-      s.splitPayment = s.splitPayment || text == "B";
-      s.standard = s.standard || text == "S";
-    } else if (names.is(element, Name::ram_CountryID)) {
-      s.countryOtherThanItaly =
-          s.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
-    }
-    const bool tax = names.is(element, Name::ram_ApplicableTradeTax);
-    if (tax || names.is(element, Name::ram_CategoryTradeTax)) {
-      TaxUse use{TaxUse::Where::other, {}};
-      if (!tax) {
-        use.where = TaxUse::Where::allowanceCharge;
-      } else if (names.is(parent, Name::ram_SpecifiedLineTradeSettlement)) {
-        use.where = TaxUse::Where::line;
-      } else if (names.is(parent, kSettlement)) {
-        use.where = TaxUse::Where::breakdown;
+    // One look in the names' table per element, then only its own tests.
+    const std::optional<Name> name = names.nameOf(element);
+    if (!name) return;
+    switch (*name) {
+      case Name::ram_CategoryCode: {
+        const std::string_view text = element.text().value_or(std::string_view());
+        s.splitPayment = s.splitPayment || text == "B";
+        s.standard = s.standard || text == "S";
+        break;
       }
-      for (const xml::Element child : element.children()) {
-        if (names.is(child, Name::ram_CategoryCode)) {
-          use.codes.push_back(child.text().value_or(std::string_view()));
+      case Name::ram_CountryID:
+        s.countryOtherThanItaly =
+            s.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
+        break;
+      case Name::ram_ApplicableTradeTax:
+      case Name::ram_CategoryTradeTax: {
+        const xml::Element& parent = above.back();
+        TaxUse use{TaxUse::Where::other, {}};
+        if (*name == Name::ram_CategoryTradeTax) {
+          use.where = TaxUse::Where::allowanceCharge;
+        } else if (names.is(parent, Name::ram_SpecifiedLineTradeSettlement)) {
+          use.where = TaxUse::Where::line;
+        } else if (names.is(parent, kSettlement)) {
+          use.where = TaxUse::Where::breakdown;
         }
+        for (const xml::Element child : element.children()) {
+          if (names.is(child, Name::ram_CategoryCode)) {
+            use.codes.push_back(child.text().value_or(std::string_view()));
+          }
+        }
+        s.taxes.push_back(std::move(use));
+        break;
       }
-      s.taxes.push_back(std::move(use));
-    } else if (names.is(element, Name::ram_SellerTradeParty) ||
-               names.is(element, Name::ram_SellerTaxRepresentativeTradeParty)) {
-      const bool atPlace =
-          above.size() == 3 && names.is(above[1], kTransaction) && names.is(above[2], kAgreement);
-      if (names.is(element, Name::ram_SellerTradeParty)) {
-        const bool vatOrTax = registration(names, element, true);
-        const bool vat = registration(names, element, false);
-        s.sellerVatOrTax = s.sellerVatOrTax || vatOrTax;
-        s.sellerVat = s.sellerVat || vat;
-        s.sellerVatOrTaxAtPlace = s.sellerVatOrTaxAtPlace || (atPlace && vatOrTax);
-        s.sellerVatAtPlace = s.sellerVatAtPlace || (atPlace && vat);
-      } else {
-        const bool vat = registration(names, element, false);
-        s.representativeVat = s.representativeVat || vat;
-        s.representativeVatAtPlace = s.representativeVatAtPlace || (atPlace && vat);
+      case Name::ram_SellerTradeParty:
+      case Name::ram_SellerTaxRepresentativeTradeParty: {
+        const bool atPlace =
+            above.size() == 3 && names.is(above[1], kTransaction) && names.is(above[2], kAgreement);
+        if (*name == Name::ram_SellerTradeParty) {
+          const bool vatOrTax = registration(names, element, true);
+          const bool vat = registration(names, element, false);
+          s.sellerVatOrTax = s.sellerVatOrTax || vatOrTax;
+          s.sellerVat = s.sellerVat || vat;
+          s.sellerVatOrTaxAtPlace = s.sellerVatOrTaxAtPlace || (atPlace && vatOrTax);
+          s.sellerVatAtPlace = s.sellerVatAtPlace || (atPlace && vat);
+        } else {
+          const bool vat = registration(names, element, false);
+          s.representativeVat = s.representativeVat || vat;
+          s.representativeVatAtPlace = s.representativeVatAtPlace || (atPlace && vat);
+        }
+        break;
       }
-    } else if (names.is(element, Name::ram_BuyerTradeParty)) {
-      s.buyerVat = s.buyerVat || registration(names, element, false);
-      s.buyerLegal = s.buyerLegal ||
-                     names.first(element, Path{Name::ram_SpecifiedLegalOrganization, Name::ram_ID});
+      case Name::ram_BuyerTradeParty:
+        s.buyerVat = s.buyerVat || registration(names, element, false);
+        s.buyerLegal =
+            s.buyerLegal ||
+            names.first(element, Path{Name::ram_SpecifiedLegalOrganization, Name::ram_ID});
+        break;
+      default:
+        break;
     }
   });
   return s;

@@ -1,6 +1,7 @@
 #include "api/parser/checks/decimal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -126,6 +127,28 @@ std::string subtractDigits(const std::string& a, const std::string& b) {
   return difference;
 }
 
+// Digits that, aligned, take at most this many places are added as one
+// 64-bit integer: every amount, rate and quantity of an ordinary invoice.
+constexpr std::int64_t kIntegerDigits = 18;
+
+std::uint64_t integerOf(const std::string& digits, std::int64_t zeros) {
+  std::uint64_t value = 0;
+  for (const char c : digits) value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  for (std::int64_t i = 0; i < zeros; ++i) value *= 10;
+  return value;
+}
+
+std::string digitsOf(std::uint64_t value) {
+  char buffer[24];
+  char* const end = buffer + sizeof buffer;
+  char* at = end;
+  do {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return std::string(at, end);
+}
+
 }  // namespace
 
 Decimal Decimal::normalized(bool negative, std::string digits, std::int64_t scale) {
@@ -157,8 +180,81 @@ Decimal Decimal::fromInteger(std::int64_t value) {
   return normalized(negative, std::move(digits), 0);
 }
 
+namespace {
+
+// [+-]? digits with at most one point, at least one digit, and at most
+// kShort characters in all: far within kMostDigits.
+constexpr std::size_t kShort = 40;
+struct ShortNumber {
+  bool negative = false;
+  char digits[kShort];
+  std::size_t count = 0;
+  std::int64_t scale = 0;  // digits after the point
+};
+
+bool scanShort(std::string_view text, ShortNumber& number) {
+  if (text.empty() || text.size() > kShort) return false;
+  std::size_t at = 0;
+  number.negative = text[0] == '-';
+  if (text[0] == '+' || text[0] == '-') at = 1;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (isDigit(c)) {
+      number.digits[number.count++] = c;
+      if (point) ++number.scale;
+    } else {
+      return false;
+    }
+  }
+  return number.count > 0;
+}
+
+}  // namespace
+
+bool Decimal::readShort(std::string_view text, Decimal& out) {
+  ShortNumber number;
+  if (!scanShort(text, number)) return false;
+  std::size_t lead = 0;
+  while (lead < number.count && number.digits[lead] == '0') ++lead;
+  std::size_t end = number.count;
+  while (end > lead && number.digits[end - 1] == '0') --end;
+  out = Decimal();
+  if (lead == end) return true;
+  out.negative_ = number.negative;
+  out.digits_.assign(number.digits + lead, end - lead);
+  out.scale_ = number.scale - static_cast<std::int64_t>(number.count - end);
+  return true;
+}
+
+std::optional<int> Decimal::signOfShort(std::string_view text) {
+  ShortNumber number;
+  if (!scanShort(text, number)) return std::nullopt;
+  for (std::size_t i = 0; i < number.count; ++i) {
+    if (number.digits[i] != '0') return number.negative ? -1 : 1;
+  }
+  return 0;
+}
+
+std::optional<double> Decimal::nearDouble() const {
+  constexpr std::int64_t kPlaces = 40;
+  if (digits_.size() > static_cast<std::size_t>(kPlaces) || scale_ > kPlaces || scale_ < -kPlaces) {
+    return std::nullopt;
+  }
+  // Each step rounds once, to within a relative 2^-53: far below 1e-12
+  // after some forty of them.
+  double value = 0;
+  for (const char c : digits_) value = value * 10 + (c - '0');
+  value = scale_ >= 0 ? value / std::pow(10.0, static_cast<double>(scale_))
+                      : value * std::pow(10.0, static_cast<double>(-scale_));
+  return negative_ ? -value : value;
+}
+
 std::optional<Decimal> Decimal::parse(std::string_view text) {
   text = trimmed(text);
+  if (Decimal value; readShort(text, value)) return value;
   const std::optional<Mantissa> mantissa = readMantissa(text);
   if (!mantissa || !text.empty()) return std::nullopt;
   return fromParts(*mantissa, 0, &Decimal::normalized);
@@ -166,6 +262,7 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
 
 std::optional<Decimal> Decimal::parseNumber(std::string_view text) {
   text = trimmed(text);
+  if (Decimal value; readShort(text, value)) return value;
   const std::optional<Mantissa> mantissa = readMantissa(text);
   if (!mantissa) return std::nullopt;
   std::int64_t exponent = 0;
@@ -188,6 +285,17 @@ Decimal Decimal::operator+(const Decimal& other) const {
   if (isZero()) return other;
   if (other.isZero()) return *this;
   const std::int64_t scale = std::max(scale_, other.scale_);
+  const std::int64_t zeros = scale - scale_;
+  const std::int64_t otherZeros = scale - other.scale_;
+  if (static_cast<std::int64_t>(digits_.size()) + zeros <= kIntegerDigits &&
+      static_cast<std::int64_t>(other.digits_.size()) + otherZeros <= kIntegerDigits) {
+    // Both below 10^18 once aligned: their sum stays below 2^64.
+    const std::uint64_t a = integerOf(digits_, zeros);
+    const std::uint64_t b = integerOf(other.digits_, otherZeros);
+    if (negative_ == other.negative_) return normalized(negative_, digitsOf(a + b), scale);
+    if (a >= b) return normalized(negative_, digitsOf(a - b), scale);
+    return normalized(other.negative_, digitsOf(b - a), scale);
+  }
   std::string a = alignedDigits(scale);
   std::string b = other.alignedDigits(scale);
   const std::size_t width = std::max(a.size(), b.size());

@@ -38,6 +38,15 @@ class Decimal {
   // number beyond range.
   static std::optional<Decimal> parseNumber(std::string_view text);
 
+  // The sign (-1, 0 or 1) of a short plain number ("-12.50", the form of
+  // nearly every amount), read without building it; nothing for any other
+  // text, which parseNumber() then reads.
+  static std::optional<int> signOfShort(std::string_view text);
+
+  // The value as a double within a relative 1e-12 of it, for a number of at
+  // most 40 digits and places; nothing for any other.
+  std::optional<double> nearDouble() const;
+
   bool isZero() const { return digits_.empty(); }
   bool isNegative() const { return negative_; }
 
@@ -70,6 +79,10 @@ class Decimal {
   // Builds from a sign, digits (leading zeros allowed) and their scale;
   // strips zeros that carry nothing.
   static Decimal normalized(bool negative, std::string digits, std::int64_t scale);
+  // A short plain number ("-123.45"), the form of nearly every amount, read
+  // in one pass into `out`; false for any other text, which the general
+  // reading then takes.
+  static bool readShort(std::string_view text, Decimal& out);
   // The digits of |this| aligned to `scale` places after the point.
   std::string alignedDigits(std::int64_t scale) const;
 

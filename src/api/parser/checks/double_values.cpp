@@ -1,8 +1,10 @@
 #include "api/parser/checks/double_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "api/parser/checks/rule.h"
@@ -60,6 +62,20 @@ Decimal decimalOfDouble(double value, std::string_view label) {
   const std::optional<Decimal> decimal = Decimal::parse(text);
   if (!decimal) throw NotANumber(label, text);
   return *decimal;
+}
+
+bool decimalBetweenDoubles(double low, const Decimal& value, double high, std::string_view label) {
+  const std::optional<double> near = value.nearDouble();
+  if (near && std::isfinite(low) && std::isfinite(high)) {
+    // The value is within a relative 1e-12 of `near`: clear of both ends by
+    // more than that, the doubles give the exact answer.
+    const double margin = 1e-9 * std::max({std::fabs(low), std::fabs(high), std::fabs(*near)});
+    if (*near > low + margin && *near < high - margin) return true;
+    if (*near < low - margin || *near > high + margin) return false;
+  }
+  const Decimal lowEnd = decimalOfDouble(low, label);
+  const Decimal highEnd = decimalOfDouble(high, label);
+  return lowEnd < value && highEnd > value;
 }
 
 }  // namespace accbridge::parser::checks

@@ -19,4 +19,10 @@ double castDouble(const xml::Element& element, std::string_view label);
 // and NaN have none (NotANumber naming `label`).
 Decimal decimalOfDouble(double value, std::string_view label);
 
+// xs:decimal(low) < value and xs:decimal(high) > value: compared as doubles
+// where that settles it, which writing out both ends in full would cost far
+// more than, and with the exact decimals of both ends otherwise (NotANumber
+// naming `label` where an end is INF or NaN).
+bool decimalBetweenDoubles(double low, const Decimal& value, double high, std::string_view label);
+
 }  // namespace accbridge::parser::checks

@@ -103,7 +103,7 @@ bool linePeriodFilled(const Scope& scope, std::string&) {
 bool ofVatScheme(const Scope& scope, const xml::Element& element) {
   bool vat = false;
   scope.names.each(element, Path{Name::cac_TaxScheme, Name::cbc_ID}, [&](const xml::Element& id) {
-    if (collapsedUpper(id.text().value_or(std::string_view())) == "VAT") vat = true;
+    if (collapsedUpperIs(id.text().value_or(std::string_view()), "VAT")) vat = true;
   });
   return vat;
 }

@@ -7,11 +7,9 @@
 
 namespace accbridge::parser::checks {
 
-namespace {
-
 // The rules grouped by the context they run on, each group in catalogue
 // order.
-struct Catalogue {
+struct ModelPattern::Catalogue {
   explicit Catalogue(const std::vector<Rule>& rules) : all(rules) {
     for (std::size_t i = 0; i < rules.size(); ++i) {
       byContext[static_cast<std::size_t>(rules[i].context)].push_back(i);
@@ -21,13 +19,14 @@ struct Catalogue {
   std::array<std::vector<std::size_t>, static_cast<std::size_t>(Context::count)> byContext;
 };
 
-const Catalogue& catalogueOf(const std::vector<Rule>& rules) {
+const ModelPattern::Catalogue& ModelPattern::catalogueOf(const std::vector<Rule>& rules) {
   static const Catalogue ubl(modelRules());
   static const Catalogue cii(ciiModelRules());
   return &rules == &ciiModelRules() ? cii : ubl;
 }
 
-}  // namespace
+ModelPattern::ModelPattern(const Binding& binding, const std::vector<Rule>& rules)
+    : binding_(binding), catalogue_(catalogueOf(rules)) {}
 
 const Starts& ModelPattern::starts() const {
   static const Starts ubl{ublBinding().contextNames()};
@@ -47,12 +46,14 @@ bool ModelPattern::linesAre(Group group) const {
 }
 
 void ModelPattern::run(Group group, const Site& site, std::vector<Broken>& broken) const {
-  const Catalogue& catalogue = catalogueOf(rules_);
   const Scope scope{site.document, site.names,       binding_,   site.invoice, site.node,
                     site.parent,   site.grandparent, site.lines, facts_};
-  for (const std::size_t index : catalogue.byContext[group]) {
-    const Rule& rule = catalogue.all[index];
-    std::string why;
+  // What a rule found is kept only when it breaks: one string serves every
+  // rule of the context, emptied before each.
+  std::string why;
+  for (const std::size_t index : catalogue_.byContext[group]) {
+    const Rule& rule = catalogue_.all[index];
+    why.clear();
     bool kept = true;
     try {
       kept = rule.check(scope, why);

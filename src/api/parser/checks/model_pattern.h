@@ -12,8 +12,7 @@ class ModelPattern final : public Pattern {
   // `rules` is the syntax's catalogue (modelRules() or ciiModelRules()). One
   // pattern serves one document: it keeps what the rules learn about the
   // whole document.
-  ModelPattern(const Binding& binding, const std::vector<Rule>& rules)
-      : binding_(binding), rules_(rules) {}
+  ModelPattern(const Binding& binding, const std::vector<Rule>& rules);
 
   RuleSet ruleSet() const override { return RuleSet::en16931; }
   const Starts& starts() const override;
@@ -23,8 +22,10 @@ class ModelPattern final : public Pattern {
   void run(Group group, const Site& site, std::vector<Broken>& broken) const override;
 
  private:
+  struct Catalogue;
+  static const Catalogue& catalogueOf(const std::vector<Rule>& rules);
   const Binding& binding_;
-  const std::vector<Rule>& rules_;
+  const Catalogue& catalogue_;
   mutable DocumentFacts facts_;
 };
 

@@ -226,7 +226,7 @@ bool ofVatScheme(const Scope& scope, const xml::Element& category) {
   const Terms& terms = termsOf(scope);
   bool vat = false;
   eachOfTerm(scope, category, terms.categoryScheme, [&](const xml::Element& id) {
-    if (collapsedUpper(id.text().value_or(std::string_view())) == "VAT") vat = true;
+    if (collapsedUpperIs(id.text().value_or(std::string_view()), "VAT")) vat = true;
   });
   return vat;
 }
@@ -284,7 +284,7 @@ bool breakdownRate(const Scope& scope, std::string&) {
   eachVatCategory(scope, scope.node, terms.breakdownCategory, [&](const xml::Element& category) {
     if (termExists(scope, category, terms.categoryRate)) found = true;
     eachOfTerm(scope, category, terms.categoryCode, [&](const xml::Element& code) {
-      if (collapsed(code.text().value_or(std::string_view())) == "O") found = true;
+      if (collapsedIs(code.text().value_or(std::string_view()), "O")) found = true;
     });
   });
   return found;
@@ -399,7 +399,8 @@ bool payeeOtherThanSeller(const Scope& scope, std::string&) {
 bool accountForTransfer(const Scope& scope, std::string&) {
   const Terms& terms = termsOf(scope);
   const auto code = termElement(scope, scope.node, terms.paymentMeansCode);
-  const std::string value = code ? collapsed(code->text().value_or(std::string_view())) : "";
+  const std::string_view value =
+      code ? trimmedText(code->text().value_or(std::string_view())) : std::string_view();
   if (value != "30" && value != "58") return true;
   return termExists(scope, scope.node, terms.payeeAccountId);
 }

@@ -1,5 +1,7 @@
 #include "api/parser/checks/term_values.h"
 
+#include <utility>
+
 namespace accbridge::parser::checks {
 
 std::optional<xml::Element> termElement(const Scope& scope, const xml::Element& from,
@@ -26,9 +28,9 @@ bool termFilled(const Scope& scope, const xml::Element& from, const Term& term) 
 
 Decimal castDecimal(const xml::Element& element, std::string_view label) {
   const std::string_view text = element.text().value_or(std::string_view());
-  const std::optional<Decimal> value = Decimal::parse(text);
+  std::optional<Decimal> value = Decimal::parse(text);
   if (!value) throw NotANumber(label, text);
-  return *value;
+  return std::move(*value);
 }
 
 std::optional<Decimal> termDecimal(const Scope& scope, const xml::Element& from, const Term& term,
@@ -39,8 +41,7 @@ std::optional<Decimal> termDecimal(const Scope& scope, const xml::Element& from,
 }
 
 std::optional<bool> booleanOf(std::string_view text) {
-  while (!text.empty() && blank(text.substr(0, 1))) text.remove_prefix(1);
-  while (!text.empty() && blank(text.substr(text.size() - 1))) text.remove_suffix(1);
+  text = trimmedText(text);
   if (text == "true" || text == "1") return true;
   if (text == "false" || text == "0") return false;
   return std::nullopt;
@@ -93,12 +94,38 @@ std::string collapsedUpper(std::string_view text) {
   return result;
 }
 
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+std::string_view trimmedText(std::string_view text) {
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool collapsedIs(std::string_view text, std::string_view word) { return trimmedText(text) == word; }
+
+bool collapsedUpperIs(std::string_view text, std::string_view word) {
+  const std::string_view trimmed = trimmedText(text);
+  if (trimmed.size() != word.size()) return false;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (upper(trimmed[i]) != word[i]) return false;
+  }
+  return true;
+}
+
 int compareWithZero(const xml::Element& element, std::string_view label) {
   const std::string_view text = element.text().value_or(std::string_view());
-  const std::string value = collapsed(text);
+  const std::string_view value = trimmedText(text);
   if (value == "NaN") return 2;
   if (value == "INF" || value == "+INF") return 1;
   if (value == "-INF") return -1;
+  if (const std::optional<int> sign = Decimal::signOfShort(value)) return *sign;
   const std::optional<Decimal> number = Decimal::parseNumber(text);
   if (!number) throw NotANumber(label, text);
   return number->compare(Decimal());

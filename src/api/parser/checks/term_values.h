@@ -47,6 +47,13 @@ std::size_t decimalsAfterPoint(const Scope& scope, const xml::Element& from, con
 // compare it with ASCII codes only).
 std::string collapsed(std::string_view text);
 std::string collapsedUpper(std::string_view text);
+// The text with the white space around it taken off: for a text compared
+// with a word that holds no white space, the same as normalize-space.
+std::string_view trimmedText(std::string_view text);
+// normalize-space(text) = word, and the same in upper case, for a word
+// without white space (a code): compared in place, without a copy.
+bool collapsedIs(std::string_view text, std::string_view word);
+bool collapsedUpperIs(std::string_view text, std::string_view word);
 
 // The element's text compared with 0 as the rules' general comparisons do:
 // read as a number (exponents, INF and -INF included); -1, 0 or 1, or 2 for

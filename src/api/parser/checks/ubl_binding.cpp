@@ -105,7 +105,7 @@ bool ofVatScheme(const DocumentNames& names, const xml::Element& category) {
   for (const xml::Element scheme : category.children()) {
     if (!names.is(scheme, Name::cac_TaxScheme)) continue;
     const auto id = names.child(scheme, Name::cbc_ID);
-    if (id && collapsedUpper(id->text().value_or(std::string_view())) == "VAT") return true;
+    if (id && collapsedUpperIs(id->text().value_or(std::string_view()), "VAT")) return true;
   }
   return false;
 }
@@ -116,7 +116,7 @@ bool ofAVatCategory(const DocumentNames& names, const xml::Element& category) {
   static constexpr std::string_view kCodes[] = {"AE", "E", "G", "K", "L", "M", "O", "S", "Z"};
   const auto id = names.child(category, Name::cbc_ID);
   if (!id) return false;
-  const std::string code = collapsed(id->text().value_or(std::string_view()));
+  const std::string_view code = trimmedText(id->text().value_or(std::string_view()));
   for (const std::string_view known : kCodes) {
     if (code == known) return true;
   }
@@ -229,82 +229,96 @@ class UblBinding final : public Binding {
     if (!ancestors.empty() && !names.in(element, Space::cac)) {
       return basicContextOf(names, element, ancestors);
     }
-    if (names.is(element, Name::cac_AdditionalDocumentReference)) {
-      return Context::additionalDocument;
+    // One look in the names' table, then only the tests of that name, in
+    // the artefact's order.
+    const std::optional<Name> name = names.nameOf(element);
+    if (!name) return std::nullopt;
+    const auto parentIs = [&](Name parent) {
+      return !ancestors.empty() && names.is(ancestors.back(), parent);
+    };
+    switch (*name) {
+      case Name::cac_AdditionalDocumentReference:
+        return Context::additionalDocument;
+      case Name::cac_PostalAddress:
+        if (under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
+          return Context::buyerPostalAddress;
+        }
+        if (under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
+          return Context::sellerPostalAddress;
+        }
+        if (parentIs(Name::cac_TaxRepresentativeParty)) return Context::taxRepresentativeAddress;
+        return std::nullopt;
+      case Name::cac_AllowanceCharge:
+        if (ancestors.size() == 1 && isInvoice(names, ancestors[0])) {
+          if (indicatorIs(names, element, false)) return Context::documentAllowance;
+          if (indicatorIs(names, element, true)) return Context::documentCharge;
+        }
+        return lineAllowanceChargeOrPeriodOf(names, element, ancestors);
+      case Name::cac_Address:
+        if (under(names, ancestors, {Name::cac_Delivery, Name::cac_DeliveryLocation})) {
+          return Context::deliverToAddress;
+        }
+        return std::nullopt;
+      case Name::cac_LegalMonetaryTotal:
+        return Context::documentTotals;
+      case Name::ubl_Invoice:
+      case Name::cn_CreditNote:
+        if (ancestors.empty()) return Context::invoice;
+        return std::nullopt;
+      case Name::cac_InvoiceLine:
+      case Name::cac_CreditNoteLine:
+        return Context::line;
+      case Name::cac_InvoicePeriod:
+        if (const auto line = lineAllowanceChargeOrPeriodOf(names, element, ancestors)) return line;
+        return Context::invoicePeriod;
+      case Name::cac_AdditionalItemProperty:
+        return Context::itemAttribute;
+      case Name::cac_PayeeParty:
+        return Context::payee;
+      case Name::cac_PayeeFinancialAccount:
+        if (parentIs(Name::cac_PaymentMeans) && creditTransfer(names, ancestors.back())) {
+          return Context::payeeAccount;
+        }
+        return std::nullopt;
+      case Name::cac_PaymentMeans:
+        return Context::paymentMeans;
+      case Name::cac_BillingReference:
+        return Context::precedingInvoice;
+      case Name::cac_AccountingSupplierParty:
+        return Context::seller;
+      case Name::cac_TaxRepresentativeParty:
+        return Context::taxRepresentative;
+      case Name::cac_TaxTotal:
+        if (ancestors.size() == 1 && isInvoice(names, ancestors[0])) return Context::taxTotal;
+        return std::nullopt;
+      case Name::cac_TaxSubtotal:
+        if (parentIs(Name::cac_TaxTotal)) return Context::vatBreakdown;
+        return std::nullopt;
+      case Name::cac_PartyTaxScheme:
+        if (ofVatScheme(names, element)) return Context::vatIdentifier;
+        return std::nullopt;
+      case Name::cac_TaxCategory:
+        if (ancestors.size() == 3 && names.is(ancestors[1], Name::cac_TaxTotal) &&
+            names.is(ancestors[2], Name::cac_TaxSubtotal) && ofVatScheme(names, element) &&
+            ofAVatCategory(names, element)) {
+          return Context::breakdownVatCategory;
+        }
+        if (parentIs(Name::cac_AllowanceCharge) && ofVatScheme(names, element)) {
+          if (indicatorIs(names, ancestors.back(), false)) return Context::allowanceVatCategory;
+          if (indicatorIs(names, ancestors.back(), true)) return Context::chargeVatCategory;
+        }
+        return std::nullopt;
+      case Name::cac_ClassifiedTaxCategory:
+        if (ancestors.size() >= 2 && names.is(ancestors.back(), Name::cac_Item) &&
+            (names.is(ancestors[ancestors.size() - 2], Name::cac_InvoiceLine) ||
+             names.is(ancestors[ancestors.size() - 2], Name::cac_CreditNoteLine)) &&
+            ofVatScheme(names, element)) {
+          return Context::lineVatCategory;
+        }
+        return std::nullopt;
+      default:
+        return std::nullopt;
     }
-    if (names.is(element, Name::cac_PostalAddress) &&
-        under(names, ancestors, {Name::cac_AccountingCustomerParty, Name::cac_Party})) {
-      return Context::buyerPostalAddress;
-    }
-    if (names.is(element, Name::cac_AllowanceCharge) && ancestors.size() == 1 &&
-        isInvoice(names, ancestors[0])) {
-      if (indicatorIs(names, element, false)) return Context::documentAllowance;
-      if (indicatorIs(names, element, true)) return Context::documentCharge;
-    }
-    if (names.is(element, Name::cac_Address) &&
-        under(names, ancestors, {Name::cac_Delivery, Name::cac_DeliveryLocation})) {
-      return Context::deliverToAddress;
-    }
-    if (names.is(element, Name::cac_LegalMonetaryTotal)) return Context::documentTotals;
-    if (ancestors.empty() &&
-        (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))) {
-      return Context::invoice;
-    }
-    if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine)) {
-      return Context::line;
-    }
-    if (const auto line = lineAllowanceChargeOrPeriodOf(names, element, ancestors)) return line;
-    if (names.is(element, Name::cac_InvoicePeriod)) return Context::invoicePeriod;
-    if (names.is(element, Name::cac_AdditionalItemProperty)) return Context::itemAttribute;
-    if (names.is(element, Name::cac_PayeeParty)) return Context::payee;
-    if (names.is(element, Name::cac_PayeeFinancialAccount) && !ancestors.empty() &&
-        names.is(ancestors.back(), Name::cac_PaymentMeans) &&
-        creditTransfer(names, ancestors.back())) {
-      return Context::payeeAccount;
-    }
-    if (names.is(element, Name::cac_PaymentMeans)) return Context::paymentMeans;
-    if (names.is(element, Name::cac_BillingReference)) return Context::precedingInvoice;
-    if (names.is(element, Name::cac_PostalAddress) &&
-        under(names, ancestors, {Name::cac_AccountingSupplierParty, Name::cac_Party})) {
-      return Context::sellerPostalAddress;
-    }
-    if (names.is(element, Name::cac_AccountingSupplierParty)) return Context::seller;
-    if (names.is(element, Name::cac_TaxRepresentativeParty)) return Context::taxRepresentative;
-    if (names.is(element, Name::cac_PostalAddress) && !ancestors.empty() &&
-        names.is(ancestors.back(), Name::cac_TaxRepresentativeParty)) {
-      return Context::taxRepresentativeAddress;
-    }
-    if (names.is(element, Name::cac_TaxTotal) && ancestors.size() == 1 &&
-        (names.is(ancestors[0], Name::ubl_Invoice) ||
-         names.is(ancestors[0], Name::cn_CreditNote))) {
-      return Context::taxTotal;
-    }
-    if (names.is(element, Name::cac_TaxSubtotal) && !ancestors.empty() &&
-        names.is(ancestors.back(), Name::cac_TaxTotal)) {
-      return Context::vatBreakdown;
-    }
-    if (names.is(element, Name::cac_PartyTaxScheme) && ofVatScheme(names, element)) {
-      return Context::vatIdentifier;
-    }
-    if (names.is(element, Name::cac_TaxCategory) && ancestors.size() == 3 &&
-        names.is(ancestors[1], Name::cac_TaxTotal) &&
-        names.is(ancestors[2], Name::cac_TaxSubtotal) && ofVatScheme(names, element) &&
-        ofAVatCategory(names, element)) {
-      return Context::breakdownVatCategory;
-    }
-    if (names.is(element, Name::cac_TaxCategory) && !ancestors.empty() &&
-        names.is(ancestors.back(), Name::cac_AllowanceCharge) && ofVatScheme(names, element)) {
-      if (indicatorIs(names, ancestors.back(), false)) return Context::allowanceVatCategory;
-      if (indicatorIs(names, ancestors.back(), true)) return Context::chargeVatCategory;
-    }
-    if (names.is(element, Name::cac_ClassifiedTaxCategory) && ancestors.size() >= 2 &&
-        names.is(ancestors.back(), Name::cac_Item) &&
-        (names.is(ancestors[ancestors.size() - 2], Name::cac_InvoiceLine) ||
-         names.is(ancestors[ancestors.size() - 2], Name::cac_CreditNoteLine)) &&
-        ofVatScheme(names, element)) {
-      return Context::lineVatCategory;
-    }
-    return std::nullopt;
   }
 };
 

@@ -7,6 +7,7 @@
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/double_values.h"
 #include "api/parser/checks/term_values.h"
+#include "api/parser/checks/vat_categories.h"
 
 namespace accbridge::parser::checks {
 
@@ -132,9 +133,10 @@ constexpr std::array<Category, 9> kCategories = {{
       "ni njegovu šifru (BT-121)."}},
 }};
 
+// Whether the breakdown's category has the code (normalize-space(cbc:ID)),
+// as read once per document for every tax category.
 bool isCategory(const Scope& scope, const char* code) {
-  const auto id = scope.names.child(scope.node, Name::cbc_ID);
-  return id && collapsed(id->text().value_or(std::string_view())) == code;
+  return vatCategoriesOf(scope).codeOf(scope.node) == vatCategoryCodeIndex(code);
 }
 
 // The breakdown's term (../name) as a decimal.
@@ -151,7 +153,7 @@ bool anyOfCode(const Scope& scope, const xml::Element& from, const Path& path, c
   bool found = false;
   scope.names.each(from, path, [&](const xml::Element& category) {
     const auto id = scope.names.child(category, Name::cbc_ID);
-    if (id && collapsed(id->text().value_or(std::string_view())) == code) found = true;
+    if (id && collapsedIs(id->text().value_or(std::string_view()), code)) found = true;
   });
   return found;
 }
@@ -231,15 +233,14 @@ bool usedAnywhere(const Scope& scope, Name lineName, const char* code, const Dec
   return false;
 }
 
-// ../xs:decimal(cbc:TaxableAmount -/+ 1): the base taken one unit either
-// way as a double, the result cast back to a decimal.
-std::optional<std::array<Decimal, 2>> baseRange(const Scope& scope) {
-  if (!scope.parent) return std::nullopt;
+// ../xs:decimal(cbc:TaxableAmount -/+ 1) < sum and > sum: the base taken one
+// unit either way as a double, each end cast back to a decimal.
+bool withinOneOfBase(const Scope& scope, const Decimal& sum) {
+  if (!scope.parent) return false;
   const auto base = scope.names.child(*scope.parent, Name::cbc_TaxableAmount);
-  if (!base) return std::nullopt;
+  if (!base) return false;
   const double value = castDouble(*base, "BT-116");
-  return std::array<Decimal, 2>{decimalOfDouble(value - 1, "BT-116"),
-                                decimalOfDouble(value + 1, "BT-116")};
+  return decimalBetweenDoubles(value - 1, sum, value + 1, "BT-116");
 }
 
 template <std::size_t index>
@@ -268,8 +269,7 @@ bool baseKept(const Scope& scope, std::string& why) {
                              : usedAnywhere(scope, line, category.code, rate);
     if (!applies) continue;
     const Decimal sum = categorySum(scope, line, category.code, rate);
-    const auto range = baseRange(scope);
-    if (range && (*range)[0] < sum && (*range)[1] > sum) return true;
+    if (withinOneOfBase(scope, sum)) return true;
     why = "Zbroj je " + sum.toString();
   }
   return false;

@@ -11,7 +11,7 @@ namespace {
 bool ofVatScheme(const DocumentNames& names, const xml::Element& element) {
   bool vat = false;
   names.each(element, Path{Name::cac_TaxScheme, Name::cbc_ID}, [&](const xml::Element& id) {
-    if (collapsedUpper(id.text().value_or(std::string_view())) == "VAT") vat = true;
+    if (collapsedUpperIs(id.text().value_or(std::string_view()), "VAT")) vat = true;
   });
   return vat;
 }
@@ -53,7 +53,9 @@ void addCategory(const DocumentNames& names, const xml::Element& element, const 
   if (const auto id = names.child(element, Name::cbc_ID)) {
     const std::string_view text = id->text().value_or(std::string_view());
     use.written = vatCategoryCodeIndex(text);
-    use.code = vatCategoryCodeIndex(collapsed(text));
+    // A code holds no white space: normalize-space(cbc:ID) is one of them
+    // exactly when the text trimmed is.
+    use.code = vatCategoryCodeIndex(trimmedText(text));
   }
   for (const xml::Element child : element.children()) {
     if (!names.is(child, Name::cbc_ID)) continue;
@@ -61,47 +63,109 @@ void addCategory(const DocumentNames& names, const xml::Element& element, const 
     use.writtenB = use.writtenB || text == "B";
     use.writtenS = use.writtenS || text == "S";
   }
-  summary.uses.push_back(std::move(use));
+  summary.codeAt[element.index()] = use.code;
+  summary.counts.add(use);
+  summary.uses.push_back(use);
 }
 
-// One walk over the document, keeping the elements above each element.
+// One pass over the document's elements, a look in the names' table each;
+// the few tax categories find the elements above them from the top.
 VatCategories readVatCategories(const Scope& scope) {
   VatCategories summary;
+  summary.codeAt.assign(scope.document.elementCount(), kOtherCode);
   const DocumentNames& names = scope.names;
-  eachBelowWithAncestors(scope.invoice, [&](const xml::Element& element, const Ancestors& above) {
-    if (names.is(element, Name::cac_TaxCategory) ||
-        names.is(element, Name::cac_ClassifiedTaxCategory)) {
-      addCategory(names, element, above, summary);
-    } else if (names.is(element, Name::cbc_IdentificationCode)) {
-      summary.countryOtherThanItaly =
-          summary.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
-    } else if (names.is(element, Name::cac_AccountingSupplierParty)) {
-      names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
-        summary.sellerTaxId = summary.sellerTaxId || taxId(names, party, false);
-        summary.sellerVatId = summary.sellerVatId || taxId(names, party, true);
-      });
-    } else if (names.is(element, Name::cac_TaxRepresentativeParty)) {
-      summary.representativeVatId = summary.representativeVatId || taxId(names, element, true);
-    } else if (names.is(element, Name::cac_AccountingCustomerParty)) {
-      names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
-        summary.buyerVatId = summary.buyerVatId || taxId(names, party, true);
-        summary.buyerLegalId =
-            summary.buyerLegalId ||
-            names.first(party, Path{Name::cac_PartyLegalEntity, Name::cbc_CompanyID});
-      });
+  for (const xml::Element element : scope.invoice.descendants()) {
+    const std::optional<Name> name = names.nameOf(element);
+    if (!name) continue;
+    switch (*name) {
+      case Name::cac_TaxCategory:
+      case Name::cac_ClassifiedTaxCategory:
+        addCategory(names, element, ancestorsOf(scope.invoice, element), summary);
+        break;
+      case Name::cbc_IdentificationCode:
+        summary.countryOtherThanItaly =
+            summary.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
+        break;
+      case Name::cac_AccountingSupplierParty:
+        names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
+          summary.sellerTaxId = summary.sellerTaxId || taxId(names, party, false);
+          summary.sellerVatId = summary.sellerVatId || taxId(names, party, true);
+        });
+        break;
+      case Name::cac_TaxRepresentativeParty:
+        summary.representativeVatId = summary.representativeVatId || taxId(names, element, true);
+        break;
+      case Name::cac_AccountingCustomerParty:
+        names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
+          summary.buyerVatId = summary.buyerVatId || taxId(names, party, true);
+          summary.buyerLegalId =
+              summary.buyerLegalId ||
+              names.first(party, Path{Name::cac_PartyLegalEntity, Name::cbc_CompanyID});
+        });
+        break;
+      default:
+        break;
     }
-  });
+  }
   return summary;
+}
+
+bool placed(const CategoryUse& use, Where where) {
+  switch (where) {
+    case Where::line:
+      return use.line;
+    case Where::allowanceCharge:
+      return use.allowanceCharge;
+    case Where::allowance:
+      return use.allowance;
+    case Where::charge:
+      return use.charge;
+    case Where::invoiceAllowance:
+      return use.allowance && use.onInvoice;
+    case Where::invoiceCharge:
+      return use.charge && use.onInvoice;
+    case Where::anyTaxCategory:
+      return !use.line;
+    case Where::breakdown:
+      return use.breakdown;
+    case Where::count:
+      break;
+  }
+  return false;
+}
+
+// A code's slot in the counts: the known codes, then any other.
+std::size_t slotOf(std::uint8_t code, std::size_t others) {
+  return code == kOtherCode ? others : code;
 }
 
 }  // namespace
 
-std::uint8_t vatCategoryCodeIndex(std::string_view code) {
-  static constexpr std::string_view kCodes[] = {"AE", "E", "G", "K", "L", "M", "O", "S", "Z"};
-  for (std::uint8_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i) {
-    if (kCodes[i] == code) return i;
+void CategoryCounts::add(const CategoryUse& use) {
+  for (std::size_t where = 0; where < counts_.size(); ++where) {
+    if (!placed(use, static_cast<Where>(where))) continue;
+    for (const bool vat : {false, true}) {
+      if (vat && !use.vat) continue;
+      Counts& counts = counts_[where][vat ? 1 : 0];
+      ++counts.collapsed[slotOf(use.code, kCodes - 1)];
+      ++counts.written[slotOf(use.written, kCodes - 1)];
+      ++counts.all;
+    }
   }
-  return kOtherCode;
+}
+
+std::size_t CategoryCounts::count(Where where, bool vat, Match match, std::uint8_t code) const {
+  const Counts& counts = counts_[static_cast<std::size_t>(where)][vat ? 1 : 0];
+  const std::size_t slot = slotOf(code, kCodes - 1);
+  switch (match) {
+    case Match::collapsed:
+      return counts.collapsed[slot];
+    case Match::written:
+      return counts.written[slot];
+    case Match::collapsedNotEqual:
+      return counts.all - counts.collapsed[slot];
+  }
+  return 0;
 }
 
 const VatCategories& vatCategoriesOf(const Scope& scope) {

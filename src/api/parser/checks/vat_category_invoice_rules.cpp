@@ -13,63 +13,15 @@ namespace accbridge::parser::checks {
 
 namespace {
 
-// Which tax categories a rule's path selects.
-enum class Where : std::uint8_t {
-  line,              // //cac:ClassifiedTaxCategory
-  allowanceCharge,   // //cac:AllowanceCharge/cac:TaxCategory
-  allowance,         // //cac:AllowanceCharge[cbc:ChargeIndicator = false()]/cac:TaxCategory
-  charge,            // ... true()
-  invoiceAllowance,  // (/ubl:Invoice|/cn:CreditNote)/cac:AllowanceCharge[... false()]/...
-  invoiceCharge,
-  anyTaxCategory,  // //cac:TaxCategory
-  breakdown,       // cac:TaxTotal/cac:TaxSubtotal/cac:TaxCategory
-};
-
-enum class Match : std::uint8_t {
-  collapsed,          // [normalize-space(cbc:ID) = code]
-  written,            // [cbc:ID = code]
-  collapsedNotEqual,  // [normalize-space(cbc:ID) != code]
-};
-
 struct Selector {
   Where where;
   Match match;
   bool vat;  // [cac:TaxScheme/normalize-space(upper-case(cbc:ID)) = 'VAT']
 };
 
-bool placed(const CategoryUse& use, Where where) {
-  switch (where) {
-    case Where::line:
-      return use.line;
-    case Where::allowanceCharge:
-      return use.allowanceCharge;
-    case Where::allowance:
-      return use.allowance;
-    case Where::charge:
-      return use.charge;
-    case Where::invoiceAllowance:
-      return use.allowance && use.onInvoice;
-    case Where::invoiceCharge:
-      return use.charge && use.onInvoice;
-    case Where::anyTaxCategory:
-      return !use.line;
-    case Where::breakdown:
-      return use.breakdown;
-  }
-  return false;
-}
-
 std::size_t countOf(const Scope& scope, const Selector& selector, std::string_view text) {
-  const std::uint8_t code = vatCategoryCodeIndex(text);
-  std::size_t count = 0;
-  for (const CategoryUse& use : vatCategoriesOf(scope).uses) {
-    if (!placed(use, selector.where) || (selector.vat && !use.vat)) continue;
-    const bool matches = selector.match == Match::collapsed ? use.code == code
-                         : selector.match == Match::written ? use.written == code
-                                                            : use.code != code;
-    if (matches) ++count;
-  }
-  return count;
+  return vatCategoriesOf(scope).counts.count(selector.where, selector.vat, selector.match,
+                                             vatCategoryCodeIndex(text));
 }
 
 // What a category asks of the parties' identifiers.

@@ -6,6 +6,7 @@
 
 #include "api/parser/checks/binding.h"
 #include "api/parser/checks/term_values.h"
+#include "api/parser/checks/vat_categories.h"
 
 namespace accbridge::parser::checks {
 
@@ -71,11 +72,11 @@ constexpr std::array<Category, 9> kCategories = {{
 constexpr std::array<Context, 3> kPlaces = {Context::lineVatCategory, Context::allowanceVatCategory,
                                             Context::chargeVatCategory};
 
-// The rule applies to the context's category when its code, white space
-// collapsed, is the category's.
+// The rule applies to the context's category when its code (cbc:ID), white
+// space collapsed, is the category's: read once per document for every tax
+// category, as the nine categories' rules each ask it of every line.
 bool isCategory(const Scope& scope, const char* code) {
-  const auto id = termElement(scope, scope.node, scope.binding.terms().categoryCode);
-  return id && collapsed(id->text().value_or(std::string_view())) == code;
+  return vatCategoriesOf(scope).codeOf(scope.node) == vatCategoryCodeIndex(code);
 }
 
 template <std::size_t index>
