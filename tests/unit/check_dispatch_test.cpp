@@ -36,7 +36,8 @@ std::vector<std::filesystem::path> sharedDocuments() {
 // if it asked them all, and reports each context found in an element that the
 // dispatch would not have asked the pattern about.
 void expectNoContextLeftOut(const std::filesystem::path& file, const xml::Document& document,
-                            const xml::Element& invoice, DocumentKind kind, int& contexts) {
+                            const xml::Element& invoice, DocumentKind kind, int& contexts,
+                            int& croatianContexts) {
   const DocumentNames names(document);
   const DocumentPatterns documentPatterns(names, document, kind);
   const std::vector<const Pattern*>& patterns = documentPatterns.list();
@@ -49,6 +50,7 @@ void expectNoContextLeftOut(const std::filesystem::path& file, const xml::Docume
     for (std::size_t p = 0; p < patterns.size(); ++p) {
       if (!patterns[p]->groupOf(names, element, ancestors)) continue;
       ++contexts;
+      if (patterns[p]->ruleSet() == RuleSet::hrCius) ++croatianContexts;
       EXPECT_NE(asked & (PatternMask{1} << p), 0U)
           << "pattern " << p << " has a context at " << locationOf(document, element) << " in "
           << file.string() << ", which its starts() leave out";
@@ -59,12 +61,14 @@ void expectNoContextLeftOut(const std::filesystem::path& file, const xml::Docume
 
 // A pattern is asked only about the elements of the names it lists: a context
 // of any other name would never be checked. Over every shared document, no
-// pattern of either syntax finds a context its list leaves out.
+// pattern of either syntax finds a context its list leaves out, the Croatian
+// ones (on the Croatian samples) among them.
 TEST(CheckDispatch, NoPatternFindsAContextItsNamesLeaveOut) {
   const std::vector<std::filesystem::path> files = sharedDocuments();
   if (files.empty()) GTEST_SKIP() << "no shared documents beside the repository";
   int invoices = 0;
   int contexts = 0;
+  int croatianContexts = 0;
   for (const std::filesystem::path& file : files) {
     const xml::Document document = xml::readFile(file);
     // A test set holds its cases' invoices below its own elements; each is
@@ -75,12 +79,13 @@ TEST(CheckDispatch, NoPatternFindsAContextItsNamesLeaveOut) {
           documentKind(element.namespaceName(), element.localName());
       if (!kind) continue;
       ++invoices;
-      expectNoContextLeftOut(file, document, element, *kind, contexts);
+      expectNoContextLeftOut(file, document, element, *kind, contexts, croatianContexts);
       i = element.subtreeEnd() - 1;
     }
   }
   EXPECT_GT(invoices, 300);
   EXPECT_GT(contexts, 10000);
+  EXPECT_GT(croatianContexts, 50);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace accbridge::parser::checks {
@@ -57,9 +58,40 @@ TEST(CroatianValues, NumberLimitsCountCharactersNotBytes) {
        true},  // 20 characters in 40 bytes
       {"1." + std::string(5, ' ') + "12345", true},
       {std::string(28, ' ') + "\xC5\xBE", true},  // 29 characters, 30 bytes
+      {"1." +
+           [] {
+             std::string text;
+             for (int i = 0; i < 10; ++i) text += "\xC5\xBE";
+             return text;
+           }(),
+       true},                   // 10 characters after the dot in 20 bytes
+      {".12345678901", false},  // 12 bytes, 11 of them after the dot
+      {"1.2345678901", true},   // 12 bytes, 10 of them after the dot
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fitsCroatianNumberLimits(c.value), c.fits) << c.value;
+  }
+}
+
+// The plain forms are answered without the decimal cast; every other text is
+// left to it, so that a sign, white space or an exponent is read (or refused)
+// as the cast reads it.
+TEST(CroatianValues, PlainDecimalsAboveZero) {
+  struct Case {
+    const char* text;
+    std::optional<bool> above;
+  };
+  const Case cases[] = {
+      {"1", true},          {"0", false},
+      {"0.00", false},      {"000.010", true},
+      {"25.5", true},       {"1.", std::nullopt},
+      {".5", std::nullopt}, {"1.2.3", std::nullopt},
+      {"+1", std::nullopt}, {"-0", std::nullopt},
+      {" 1", std::nullopt}, {"1e2", std::nullopt},
+      {"", std::nullopt},   {"\xD9\xA1", std::nullopt},  // an Arabic-Indic one is no digit
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plainDecimalAboveZero(c.text), c.above) << c.text;
   }
 }
 

@@ -19,6 +19,11 @@ class CroatianCodeListPattern final : public Pattern {
  public:
   RuleSet ruleSet() const override { return RuleSet::hrCius; }
 
+  const Starts& starts() const override {
+    static const Starts names{{Name::cbc_Name, Name::cbc_ItemClassificationCode}};
+    return names;
+  }
+
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
     if (names.is(element, Name::cbc_Name) &&

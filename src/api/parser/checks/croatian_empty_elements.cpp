@@ -1,9 +1,15 @@
+#include <optional>
+#include <string_view>
+
 #include "api/parser/checks/croatian_patterns.h"
+#include "api/parser/checks/croatian_scope.h"
 #include "api/parser/checks/rule.h"
 
 namespace accbridge::parser::checks {
 
 namespace {
+
+bool xmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Every element without child elements whose text is only white space, but
 // for the invoice's signature and what is inside it: the exchange refuses
@@ -14,11 +20,14 @@ class EmptyElementPattern final : public Pattern {
 
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
-    if (!element.children().empty() || !blank(element.text())) return std::nullopt;
-    if (names.is(element, Name::sig_UBLDocumentSignatures)) return std::nullopt;
-    for (const xml::Element& ancestor : ancestors) {
-      if (names.is(ancestor, Name::sig_UBLDocumentSignatures)) return std::nullopt;
-    }
+    // Asked about every element of the document: an element with children,
+    // or whose text starts with anything but white space, is answered here;
+    // the rest of the test is a call, so that this part stays a few
+    // instructions.
+    if (!element.children().empty()) return std::nullopt;
+    const std::optional<std::string_view> text = element.text();
+    if (text && !text->empty() && !xmlSpace(text->front())) return std::nullopt;
+    if (!emptyOutsideSignature(names, element, ancestors)) return std::nullopt;
     return Group{0};
   }
 

@@ -120,7 +120,7 @@ bool outOfScopeTaxIsZero(const CroatianScope& scope, std::string&) {
     for (const xml::Element subtotal : total.children()) {
       if (!names.is(subtotal, Name::hrextac_HRTaxSubtotal)) continue;
       names.each(subtotal, Path{Name::hrextac_HRTaxCategory}, [&](const xml::Element& category) {
-        outOfScope = outOfScope || categoryCode(names, category) == "O";
+        outOfScope = outOfScope || categoryCodeText(names, category) == "O";
       });
       names.each(subtotal, Path{Name::cbc_TaxAmount},
                  [&](const xml::Element& amount) { amounts.push_back(amount); });
@@ -156,7 +156,7 @@ Decimal subtotalSum(const CroatianScope& scope, Name value, const char* only,
       if (only) {
         bool matches = false;
         names.each(subtotal, Path{Name::hrextac_HRTaxCategory}, [&](const xml::Element& category) {
-          matches = matches || categoryCode(names, category) == only;
+          matches = matches || categoryCodeText(names, category) == only;
         });
         if (!matches) continue;
       }
@@ -298,12 +298,12 @@ const std::vector<CroatianRule> kInvoiceRules = {
      }),
      "Oznaka procesa (BT-23) mora biti navedena, od P1 do P12 ili P99:oznaka kupca."},
     {"HR-BR-42", ACCBRIDGE_HR_RULE({
-       return characterCount(textOf(scope.first(Path{Name::cbc_ProfileID}))) <= 200;
+       return charactersAtMost(textOf(scope.first(Path{Name::cbc_ProfileID})), 200);
      }),
      "Oznaka procesa (BT-23) ima više od 200 znakova."},
     {"HR-BR-43", ACCBRIDGE_HR_RULE({
-       return characterCount(textOf(
-                  scope.first(Path{Name::cac_ContractDocumentReference, Name::cbc_ID}))) <= 1024;
+       return charactersAtMost(
+           textOf(scope.first(Path{Name::cac_ContractDocumentReference, Name::cbc_ID})), 1024);
      }),
      "Referenca ugovora (BT-12) ima više od 1024 znaka."},
     {"HR-BR-44", ACCBRIDGE_HR_RULE({
@@ -367,7 +367,8 @@ const std::vector<CroatianRule> kInvoiceRules = {
 
 void runCroatianInvoiceRules(const Site& site, const CroatianHeader& header, std::size_t order,
                              std::vector<Broken>& broken) {
-  const CroatianDocumentFacts facts = croatianDocumentFacts(site.names, site.invoice);
+  const CroatianDocumentFacts facts =
+      croatianDocumentFacts(site.document, site.names, site.invoice);
   runCroatianRules(kInvoiceRules, order, CroatianScope{site, &facts, header}, broken);
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "api/parser/checks/croatian_invoice_rules.h"
+#include "api/parser/checks/croatian_line_reading.h"
 #include "api/parser/checks/croatian_patterns.h"
 #include "api/parser/checks/croatian_scope.h"
 #include "api/parser/checks/rule.h"
@@ -66,26 +67,59 @@ std::optional<Group> documentAllowanceOrCharge(const DocumentNames& names,
   return std::nullopt;
 }
 
-std::optional<Group> aggregateGroup(const DocumentNames& names, const xml::Element& element,
-                                    const Ancestors& ancestors) {
-  if (names.is(element, Name::cac_TaxTotal)) return taxTotalGroup;
-  if (names.is(element, Name::cac_TaxSubtotal)) {
-    if (nthAncestorIs(names, ancestors, 1, Name::cac_TaxTotal)) return taxSubtotalGroup;
-    return std::nullopt;
+// The names the rule file's contexts match; groupOf answers for no other.
+const Starts kStarts{{Name::ubl_Invoice, Name::cn_CreditNote, Name::cac_TaxTotal,
+                      Name::cac_TaxSubtotal, Name::cac_AllowanceCharge, Name::cac_BillingReference,
+                      Name::cac_AccountingSupplierParty, Name::cac_AccountingCustomerParty,
+                      Name::cac_TaxRepresentativeParty, Name::cac_InvoiceLine,
+                      Name::cac_CreditNoteLine, Name::cac_Price, Name::cac_Item,
+                      Name::cbc_BaseQuantity, Name::hrextac_HRTaxSubtotal}};
+
+std::optional<Group> groupByName(const DocumentNames& names, Name name, const xml::Element& element,
+                                 const Ancestors& ancestors) {
+  switch (name) {
+    case Name::ubl_Invoice:
+    case Name::cn_CreditNote:
+      return invoiceGroup;
+    case Name::cac_TaxTotal:
+      return taxTotalGroup;
+    case Name::cac_TaxSubtotal:
+      if (nthAncestorIs(names, ancestors, 1, Name::cac_TaxTotal)) return taxSubtotalGroup;
+      return std::nullopt;
+    case Name::cac_AllowanceCharge:
+      return documentAllowanceOrCharge(names, element, ancestors);
+    case Name::cac_BillingReference:
+      return billingReferenceGroup;
+    case Name::cac_AccountingSupplierParty:
+      return supplierGroup;
+    case Name::cac_AccountingCustomerParty:
+      return customerGroup;
+    case Name::cac_TaxRepresentativeParty:
+      return taxRepresentativeGroup;
+    case Name::cac_InvoiceLine:
+    case Name::cac_CreditNoteLine:
+      return lineGroup;
+    case Name::cac_Price:
+      return priceGroup;
+    case Name::cac_Item:
+      return itemGroup;
+    case Name::cbc_BaseQuantity:
+      // The context asks for a unit too; its one rule keeps a quantity
+      // without one, which is the same and reads the unit once.
+      if (nthAncestorIs(names, ancestors, 1, Name::cac_Price)) return baseQuantityGroup;
+      return std::nullopt;
+    case Name::hrextac_HRTaxSubtotal:
+      if (nthAncestorIs(names, ancestors, 1, Name::hrextac_HRTaxTotal) &&
+          nthAncestorIs(names, ancestors, 2, Name::hrextac_HRFISK20Data) &&
+          nthAncestorIs(names, ancestors, 3, Name::ext_ExtensionContent) &&
+          nthAncestorIs(names, ancestors, 4, Name::ext_UBLExtension) &&
+          nthAncestorIs(names, ancestors, 5, Name::ext_UBLExtensions)) {
+        return hrTaxSubtotalGroup;
+      }
+      return std::nullopt;
+    default:
+      return std::nullopt;
   }
-  if (names.is(element, Name::cac_AllowanceCharge)) {
-    return documentAllowanceOrCharge(names, element, ancestors);
-  }
-  if (names.is(element, Name::cac_BillingReference)) return billingReferenceGroup;
-  if (names.is(element, Name::cac_AccountingSupplierParty)) return supplierGroup;
-  if (names.is(element, Name::cac_AccountingCustomerParty)) return customerGroup;
-  if (names.is(element, Name::cac_TaxRepresentativeParty)) return taxRepresentativeGroup;
-  if (names.is(element, Name::cac_InvoiceLine) || names.is(element, Name::cac_CreditNoteLine)) {
-    return lineGroup;
-  }
-  if (names.is(element, Name::cac_Price)) return priceGroup;
-  if (names.is(element, Name::cac_Item)) return itemGroup;
-  return std::nullopt;
 }
 
 // Any of the elements' text differs from `HR`, as written.
@@ -112,39 +146,35 @@ bool partyOib(const CroatianScope& scope, std::string& why) {
 
 // A line's reference to an order, despatch or receipt rules out the same
 // reference on the document holding the line.
-bool referencedOnce(const CroatianScope& scope, const Path& onLine,
+bool referencedOnce(const CroatianScope& scope, bool CroatianLine::*onLine,
                     bool CroatianHeader::*onDocument) {
-  if (!scope.has(onLine) || !scope.site.parent) return true;
+  if (!(scope.line->*onLine) || !scope.site.parent) return true;
   return !(scope.headerOf(*scope.site.parent).*onDocument);
 }
 
-bool lineDate(const CroatianScope& scope, Name which, std::string_view label, std::string& why) {
-  const auto date = scope.first(Path{Name::cac_InvoicePeriod, which});
+bool lineDate(const std::optional<xml::Element>& date, std::string_view label, std::string& why) {
   return !date || dateWithin(date, label, kLow, kHigh, false, why);
 }
 
-std::string lineOf(const CroatianScope& scope) {
-  if (!scope.site.parent) return {};
-  return std::string(textOf(scope.site.names.child(*scope.site.parent, Name::cbc_ID)));
+// Names the item's line, by its number, in `why`; nothing for a line
+// without one.
+void nameLine(const CroatianScope& scope, std::string& why) {
+  if (!scope.site.parent) return;
+  const std::string_view line = textOf(scope.site.names.child(*scope.site.parent, Name::cbc_ID));
+  if (line.empty()) return;
+  why = "Stavka '";
+  why += line;
+  why += '\'';
 }
 
 bool classifiedAsKpd(const CroatianScope& scope, std::string& why) {
-  bool any = false;
-  bool listCg = false;
-  bool otherList = false;
-  scope.site.names.each(scope.site.node,
-                        Path{Name::cac_CommodityClassification, Name::cbc_ItemClassificationCode},
-                        [&](const xml::Element& code) {
-                          any = true;
-                          const auto list = code.attribute("listID");
-                          if (list == std::string_view("CG")) listCg = true;
-                          if (list && *list != "CG") otherList = true;
-                        });
+  const bool any = scope.item->classified;
+  const bool listCg = scope.item->classifiedCg;
+  const bool otherList = scope.item->classifiedOther;
   const bool exempt =
       scope.site.grandparent && scope.headerOf(*scope.site.grandparent).withoutClassification;
   if ((any && listCg) || (!any && exempt) || (exempt && otherList)) return true;
-  const std::string line = lineOf(scope);
-  if (!line.empty()) why = "Stavka '" + line + "'";
+  nameLine(scope, why);
   return false;
 }
 
@@ -159,6 +189,12 @@ bool classifiedAsKpd(const CroatianScope& scope, std::string& why) {
   CroatianRule {                                                                                \
     "HR-BR-56", ACCBRIDGE_HR_RULE({ return numberFits(scope.first(Path{__VA_ARGS__}), why); }), \
         kLimits                                                                                 \
+  }
+
+// The same for a value the context's one pass found.
+#define ACCBRIDGE_HR_LIMITS_READ(reading, value)                                              \
+  CroatianRule {                                                                              \
+    "HR-BR-56", ACCBRIDGE_HR_RULE({ return numberFits(scope.reading->value, why); }), kLimits \
   }
 
 constexpr const char* kLimits =
@@ -298,74 +334,68 @@ const std::vector<CroatianRule> kTaxRepresentativeRules = {
 
 const std::vector<CroatianRule> kLineRules = {
     {"HR-BR-17", ACCBRIDGE_HR_RULE({
-       return referencedOnce(
-           scope, Path{Name::cac_OrderLineReference, Name::cac_OrderReference, Name::cbc_ID},
-           &CroatianHeader::orderReference);
+       return referencedOnce(scope, &CroatianLine::orderReference, &CroatianHeader::orderReference);
      }),
      "Narudžbenica je navedena i na stavci (HR-BT-9) i na računu (BT-13)."},
     {"HR-BR-18", ACCBRIDGE_HR_RULE({
-       return referencedOnce(
-           scope, Path{Name::cac_DespatchLineReference, Name::cac_DocumentReference, Name::cbc_ID},
-           &CroatianHeader::despatchReference);
+       return referencedOnce(scope, &CroatianLine::despatchReference,
+                             &CroatianHeader::despatchReference);
      }),
      "Otpremnica je navedena i na stavci (HR-BT-10) i na računu (BT-16)."},
     {"HR-BR-19", ACCBRIDGE_HR_RULE({
-       return referencedOnce(
-           scope, Path{Name::cac_ReceiptLineReference, Name::cac_DocumentReference, Name::cbc_ID},
-           &CroatianHeader::receiptReference);
+       return referencedOnce(scope, &CroatianLine::receiptReference,
+                             &CroatianHeader::receiptReference);
      }),
      "Primka je navedena i na stavci (HR-BT-11) i na računu (BT-15)."},
     {"HR-BR-20", ACCBRIDGE_HR_RULE({
-       const auto quantity = scope.first(Path{Name::cac_Price, Name::cbc_BaseQuantity});
+       const auto& quantity = scope.line->baseQuantity;
        if (!quantity) return true;
-       if (castDecimal(*quantity, "Jedinična količina cijene (BT-149)") > Decimal()) return true;
+       if (decimalAboveZero(*quantity, "Jedinična količina cijene (BT-149)")) return true;
        why = "Navedeno je '" + std::string(textOf(quantity)) + "'";
        return false;
      }),
      "Jedinična količina cijene artikla (BT-149) mora biti veća od 0."},
     {"HR-BR-51", ACCBRIDGE_HR_RULE({
-       return lineDate(scope, Name::cbc_StartDate, "Početak razdoblja stavke (BT-134)", why);
+       return lineDate(scope.line->startDate, "Početak razdoblja stavke (BT-134)", why);
      }),
      "Početak obračunskog razdoblja stavke (BT-134) mora biti od 1. 1. 1900. do prije 1. 1. "
      "2100."},
     {"HR-BR-52", ACCBRIDGE_HR_RULE({
-       return lineDate(scope, Name::cbc_EndDate, "Kraj razdoblja stavke (BT-135)", why);
+       return lineDate(scope.line->endDate, "Kraj razdoblja stavke (BT-135)", why);
      }),
      "Kraj obračunskog razdoblja stavke (BT-135) mora biti od 1. 1. 1900. do prije 1. 1. 2100."},
-    {"HR-BR-56", ACCBRIDGE_HR_RULE({
-       const Name quantity =
-           scope.invoice() ? Name::cbc_InvoicedQuantity : Name::cbc_CreditedQuantity;
-       return numberFits(scope.first(Path{quantity}), why);
-     }),
-     kLimits},
-    ACCBRIDGE_HR_LIMITS(Name::cac_Item, Name::cac_ClassifiedTaxCategory, Name::cbc_Percent),
+    ACCBRIDGE_HR_LIMITS_READ(line, quantity),
+    ACCBRIDGE_HR_LIMITS_READ(line, itemRate),
 };
 
 const std::vector<CroatianRule> kPriceRules = {
-    ACCBRIDGE_HR_LIMITS(Name::cbc_PriceAmount),
-    ACCBRIDGE_HR_LIMITS(Name::cac_AllowanceCharge, Name::cbc_Amount),
-    ACCBRIDGE_HR_LIMITS(Name::cac_AllowanceCharge, Name::cbc_BaseAmount),
-    ACCBRIDGE_HR_LIMITS(Name::cbc_BaseQuantity),
+    ACCBRIDGE_HR_LIMITS_READ(price, amount),
+    ACCBRIDGE_HR_LIMITS_READ(price, allowanceAmount),
+    ACCBRIDGE_HR_LIMITS_READ(price, allowanceBase),
+    ACCBRIDGE_HR_LIMITS_READ(price, baseQuantity),
 };
 
 const std::vector<CroatianRule> kBaseQuantityRules = {
     {"HR-BR-21", ACCBRIDGE_HR_RULE({
        const auto& line = scope.site.grandparent;
-       if (!line) return true;
+       const auto unit = scope.site.node.attribute("unitCode");
+       if (!line || !unit) return true;
        const DocumentNames& names = scope.site.names;
-       if (!names.child(*line, Name::cbc_InvoicedQuantity) &&
-           !names.child(*line, Name::cbc_CreditedQuantity)) {
-         return true;
-       }
        const Name quantity =
            scope.invoice() ? Name::cbc_InvoicedQuantity : Name::cbc_CreditedQuantity;
-       const auto unit = scope.site.node.attribute("unitCode");
+       // One pass over the line: whether it has a quantity of either name,
+       // and whether one of the document's own has the price's unit.
+       bool anyQuantity = false;
        bool same = false;
-       names.each(*line, Path{quantity}, [&](const xml::Element& invoiced) {
-         same = same || invoiced.attribute("unitCode") == unit;
-       });
-       if (same) return true;
-       why = "Jedinica cijene je '" + std::string(unit.value_or("")) + "'";
+       for (const xml::Element child : line->children()) {
+         const bool invoiced = names.is(child, Name::cbc_InvoicedQuantity);
+         if (!invoiced && !names.is(child, Name::cbc_CreditedQuantity)) continue;
+         anyQuantity = true;
+         same = same || ((invoiced == (quantity == Name::cbc_InvoicedQuantity)) &&
+                         child.attribute("unitCode") == unit);
+       }
+       if (!anyQuantity || same) return true;
+       why = "Jedinica cijene je '" + std::string(*unit) + "'";
        return false;
      }),
      "Jedinica mjere jedinične količine cijene (BT-150) nije jedinica obračunate količine "
@@ -374,14 +404,12 @@ const std::vector<CroatianRule> kBaseQuantityRules = {
 
 const std::vector<CroatianRule> kItemRules = {
     {"HR-BR-16", ACCBRIDGE_HR_RULE({
-       const CategoryCodes codes =
-           categoryCodesOf(scope.site.names, scope.site.node, Name::cac_ClassifiedTaxCategory);
-       if ((codes.exemptOrOutOfScope &&
-            scope.has(Path{Name::cac_ClassifiedTaxCategory, Name::cbc_Name})) ||
+       const CategoryCodes& codes = scope.item->codes;
+       if ((codes.exemptOrOutOfScope && scope.item->categoryName) ||
            (codes.notExempt && codes.notOutOfScope)) {
          return true;
        }
-       if (!lineOf(scope).empty()) why = "Stavka '" + lineOf(scope) + "'";
+       nameLine(scope, why);
        return false;
      }),
      "Stavka oslobođena PDV-a ili izvan njega (E, O) mora imati HR oznaku kategorije PDV-a "
@@ -390,30 +418,25 @@ const std::vector<CroatianRule> kItemRules = {
      "Artikl mora imati klasifikaciju iz sheme CG (KPD), osim na računu za predujam i na "
      "odobrenju."},
     {"HR-BR-36", ACCBRIDGE_HR_RULE({
-       const CategoryCodes codes =
-           categoryCodesOf(scope.site.names, scope.site.node, Name::cac_ClassifiedTaxCategory);
+       const CategoryCodes& codes = scope.item->codes;
        // As written, the rule asks any item for a reason unless its
        // categories are neither E nor O.
-       if (scope.has(Path{Name::cac_ClassifiedTaxCategory, Name::cbc_TaxExemptionReason}) ||
-           scope.has(Path{Name::cac_ClassifiedTaxCategory, Name::cbc_TaxExemptionReasonCode}) ||
-           (codes.notExempt && codes.notOutOfScope)) {
+       if (scope.item->exemptionReason || (codes.notExempt && codes.notOutOfScope)) {
          return true;
        }
-       if (!lineOf(scope).empty()) why = "Stavka '" + lineOf(scope) + "'";
+       nameLine(scope, why);
        return false;
      }),
      "Stavka oslobođena PDV-a ili izvan njega (E, O) mora imati razlog ili oznaku razloga "
      "oslobođenja (HR-BT-13, HR-BT-14)."},
-    {"HR-BR-46", ACCBRIDGE_HR_RULE({
-       return characterCount(textOf(scope.first(Path{Name::cbc_Name}))) <= 1024;
-     }),
+    {"HR-BR-46", ACCBRIDGE_HR_RULE({ return charactersAtMost(textOf(scope.item->name), 1024); }),
      "Naziv artikla (BT-153) ima više od 1024 znaka."},
-    {"HR-BR-47", ACCBRIDGE_HR_RULE({
-       return characterCount(textOf(scope.first(Path{Name::cbc_Description}))) <= 4096;
-     }),
+    {"HR-BR-47",
+     ACCBRIDGE_HR_RULE({ return charactersAtMost(textOf(scope.item->description), 4096); }),
      "Opis artikla (BT-154) ima više od 4096 znakova."},
 };
 
+#undef ACCBRIDGE_HR_LIMITS_READ
 #undef ACCBRIDGE_HR_LIMITS
 #undef ACCBRIDGE_HR_RULE
 
@@ -442,26 +465,13 @@ class CroatianRulePattern final : public Pattern {
 
   RuleSet ruleSet() const override { return RuleSet::hrCius; }
 
+  const Starts& starts() const override { return kStarts; }
+
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
-    if (names.in(element, Space::cac)) return aggregateGroup(names, element, ancestors);
-    if (names.in(element, Space::cbc)) {
-      if (names.is(element, Name::cbc_BaseQuantity) &&
-          nthAncestorIs(names, ancestors, 1, Name::cac_Price) && element.attribute("unitCode")) {
-        return baseQuantityGroup;
-      }
-      return std::nullopt;
-    }
-    if (rootInvoice(names, element)) return invoiceGroup;
-    if (names.is(element, Name::hrextac_HRTaxSubtotal) &&
-        nthAncestorIs(names, ancestors, 1, Name::hrextac_HRTaxTotal) &&
-        nthAncestorIs(names, ancestors, 2, Name::hrextac_HRFISK20Data) &&
-        nthAncestorIs(names, ancestors, 3, Name::ext_ExtensionContent) &&
-        nthAncestorIs(names, ancestors, 4, Name::ext_UBLExtension) &&
-        nthAncestorIs(names, ancestors, 5, Name::ext_UBLExtensions)) {
-      return hrTaxSubtotalGroup;
-    }
-    return std::nullopt;
+    const std::optional<Name> name = names.nameOf(element);
+    if (!name) return std::nullopt;
+    return groupByName(names, *name, element, ancestors);
   }
 
   void run(Group group, const Site& site, std::vector<Broken>& broken) const override {
@@ -471,7 +481,23 @@ class CroatianRulePattern final : public Pattern {
       runCroatianInvoiceRules(site, header_, order, broken);
       return;
     }
-    runCroatianRules(*rulesOf(group), order, CroatianScope{site, nullptr, header_}, broken);
+    CroatianScope scope{site, nullptr, header_};
+    // The rules of a line, an item or a price read what one pass over its
+    // children gathered.
+    std::optional<CroatianLine> line;
+    std::optional<CroatianItem> item;
+    std::optional<CroatianPrice> price;
+    if (group == lineGroup) {
+      line = croatianLineOf(site.names, site.node, scope.invoice());
+      scope.line = &*line;
+    } else if (group == itemGroup) {
+      item = croatianItemOf(site.names, site.node);
+      scope.item = &*item;
+    } else if (group == priceGroup) {
+      price = croatianPriceOf(site.names, site.node);
+      scope.price = &*price;
+    }
+    runCroatianRules(*rulesOf(group), order, scope, broken);
   }
 
  private:

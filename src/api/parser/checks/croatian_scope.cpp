@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kCroatianCius = "urn:mfin.gov.hr:cius-2025";
 
-void markCategory(CroatianDocumentFacts& facts, const std::string& code,
+void markCategory(CroatianDocumentFacts& facts, std::string_view code,
                   bool CroatianDocumentFacts::Categories::*where) {
   if (code == "S") facts.standard.*where = true;
   if (code == "Z") facts.zero.*where = true;
@@ -22,7 +22,7 @@ void markCategory(CroatianDocumentFacts& facts, const std::string& code,
 
 // A category named as one of the Croatian categories outside the tax base.
 bool outOfTaxBase(const DocumentNames& names, const xml::Element& category) {
-  const std::string name = collapsed(textOf(names.child(category, Name::cbc_Name)));
+  const std::string_view name = trimmedXml(textOf(names.child(category, Name::cbc_Name)));
   return name == "HR:POVNAK" || name == "HR:PP" || name == "HR:PPMV" || name == "HR:N";
 }
 
@@ -41,7 +41,7 @@ void addAllowanceOrCharge(CroatianDocumentFacts& facts, const DocumentNames& nam
   if (!allowance && !charge) return;
   for (const xml::Element category : item.children()) {
     if (!names.is(category, Name::cac_TaxCategory)) continue;
-    const std::string code = categoryCode(names, category);
+    const std::string_view code = categoryCodeText(names, category);
     if (allowance) markCategory(facts, code, &CroatianDocumentFacts::Categories::onAllowance);
     if (charge) {
       markCategory(facts, code, &CroatianDocumentFacts::Categories::onCharge);
@@ -114,38 +114,59 @@ std::vector<xml::Element> croatianExtensionData(const DocumentNames& names,
   return data;
 }
 
-CroatianDocumentFacts croatianDocumentFacts(const DocumentNames& names, const xml::Element& root) {
+CroatianDocumentFacts croatianDocumentFacts(const xml::Document& document,
+                                            const DocumentNames& names, const xml::Element& root) {
+  // The local names of the elements the facts come from, marked by the ids
+  // the document interned them with: one look in this table sets aside each
+  // of the many elements of other names.
+  std::vector<bool> wanted(document.nameCount());
+  for (const std::string_view local : {"ClassifiedTaxCategory", "AllowanceCharge", "InvoiceLine",
+                                       "AccountingCustomerParty", "UBLExtensions"}) {
+    if (const std::optional<xml::NameId> id = document.findName(local)) wanted[*id] = true;
+  }
   CroatianDocumentFacts facts;
   for (const xml::Element element : root.descendants()) {
-    if (names.is(element, Name::cac_ClassifiedTaxCategory)) {
-      markCategory(facts, categoryCode(names, element), &CroatianDocumentFacts::Categories::onItem);
-    } else if (names.is(element, Name::cac_AllowanceCharge)) {
-      addAllowanceOrCharge(facts, names, element);
-    } else if (names.is(element, Name::cac_InvoiceLine)) {
-      names.each(element, Path{Name::cac_Item, Name::cac_ClassifiedTaxCategory},
-                 [&](const xml::Element& category) {
-                   if (outOfTaxBase(names, category)) facts.outOfTaxBase = true;
-                 });
-    } else if (names.is(element, Name::cac_AccountingCustomerParty)) {
-      names.each(element, Path{Name::cac_Party, Name::cac_PartyTaxScheme},
-                 [&](const xml::Element& scheme) {
-                   if (vatScheme(names, scheme) && names.child(scheme, Name::cbc_CompanyID)) {
-                     facts.buyerVatId = true;
-                   }
-                 });
-    } else if (names.is(element, Name::ext_UBLExtensions)) {
-      names.each(
-          element,
-          Path{Name::ext_UBLExtension, Name::ext_ExtensionContent, Name::hrextac_HRFISK20Data},
-          [&](const xml::Element& block) {
-            for (const xml::Element child : block.children()) {
-              if (names.is(child, Name::hrextac_HRTaxTotal)) {
-                facts.hrTaxTotals.push_back(child);
-              } else if (names.is(child, Name::hrextac_HRLegalMonetaryTotal)) {
-                facts.hrMonetaryTotals.push_back(child);
+    if (!wanted[element.localNameId()]) continue;
+    const std::optional<Name> name = names.nameOf(element);
+    if (!name) continue;
+    switch (*name) {
+      case Name::cac_ClassifiedTaxCategory:
+        markCategory(facts, categoryCodeText(names, element),
+                     &CroatianDocumentFacts::Categories::onItem);
+        break;
+      case Name::cac_AllowanceCharge:
+        addAllowanceOrCharge(facts, names, element);
+        break;
+      case Name::cac_InvoiceLine:
+        names.each(element, Path{Name::cac_Item, Name::cac_ClassifiedTaxCategory},
+                   [&](const xml::Element& category) {
+                     if (outOfTaxBase(names, category)) facts.outOfTaxBase = true;
+                   });
+        break;
+      case Name::cac_AccountingCustomerParty:
+        names.each(element, Path{Name::cac_Party, Name::cac_PartyTaxScheme},
+                   [&](const xml::Element& scheme) {
+                     if (vatScheme(names, scheme) && names.child(scheme, Name::cbc_CompanyID)) {
+                       facts.buyerVatId = true;
+                     }
+                   });
+        break;
+      case Name::ext_UBLExtensions:
+        names.each(
+            element,
+            Path{Name::ext_UBLExtension, Name::ext_ExtensionContent, Name::hrextac_HRFISK20Data},
+            [&](const xml::Element& block) {
+              for (const xml::Element child : block.children()) {
+                if (names.is(child, Name::hrextac_HRTaxTotal)) {
+                  facts.hrTaxTotals.push_back(child);
+                } else if (names.is(child, Name::hrextac_HRLegalMonetaryTotal)) {
+                  facts.hrMonetaryTotals.push_back(child);
+                }
               }
-            }
-          });
+            });
+        break;
+      default:
+        break;
     }
   }
   return facts;
@@ -153,11 +174,11 @@ CroatianDocumentFacts croatianDocumentFacts(const DocumentNames& names, const xm
 
 void runCroatianRules(const std::vector<CroatianRule>& rules, std::size_t order,
                       const CroatianScope& scope, std::vector<Broken>& broken) {
+  std::string why;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const CroatianRule& rule = rules[i];
-    std::optional<std::string> description = brokenDescription(
-        rule.description, [&](std::string& why) { return rule.check(scope, why); });
-    if (description) broken.push_back({rule.id, Level::error, order + i, std::move(*description)});
+    if (keptOrWhy([&](std::string& found) { return rule.check(scope, found); }, why)) continue;
+    broken.push_back({rule.id, Level::error, order + i, brokenText(rule.description, why)});
   }
 }
 
@@ -191,25 +212,52 @@ bool oibHolds(const std::optional<xml::Element>& element) {
   return element && oibCheckDigitHolds(textOf(element));
 }
 
+bool charactersAtMost(std::string_view text, std::size_t limit) {
+  return text.size() <= limit || characterCount(text) <= limit;
+}
+
+bool decimalAboveZero(const xml::Element& element, std::string_view label) {
+  if (const std::optional<bool> above = plainDecimalAboveZero(textOf(element))) return *above;
+  return castDecimal(element, label) > Decimal();
+}
+
+bool emptyOutsideSignature(const DocumentNames& names, const xml::Element& leaf,
+                           const Ancestors& ancestors) {
+  if (!blank(leaf.text()) || names.is(leaf, Name::sig_UBLDocumentSignatures)) return false;
+  for (const xml::Element& ancestor : ancestors) {
+    if (names.is(ancestor, Name::sig_UBLDocumentSignatures)) return false;
+  }
+  return true;
+}
+
 bool hasXmlSpace(std::string_view text) {
   return text.find_first_of(" \t\n\r") != std::string_view::npos;
 }
 
-std::string categoryCode(const DocumentNames& names, const xml::Element& category) {
-  return collapsed(textOf(names.child(category, Name::cbc_ID)));
+std::string_view trimmedXml(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view categoryCodeText(const DocumentNames& names, const xml::Element& category) {
+  return trimmedXml(textOf(names.child(category, Name::cbc_ID)));
 }
 
 CategoryCodes categoryCodesOf(const DocumentNames& names, const xml::Element& parent,
                               Name category) {
   CategoryCodes codes;
   for (const xml::Element child : parent.children()) {
-    if (!names.is(child, category)) continue;
-    const std::string code = categoryCode(names, child);
-    if (code == "E" || code == "O") codes.exemptOrOutOfScope = true;
-    if (code != "E") codes.notExempt = true;
-    if (code != "O") codes.notOutOfScope = true;
+    if (names.is(child, category)) addCategoryCode(codes, categoryCodeText(names, child));
   }
   return codes;
+}
+
+void addCategoryCode(CategoryCodes& codes, std::string_view code) {
+  if (code == "E" || code == "O") codes.exemptOrOutOfScope = true;
+  if (code != "E") codes.notExempt = true;
+  if (code != "O") codes.notOutOfScope = true;
 }
 
 }  // namespace accbridge::parser::checks

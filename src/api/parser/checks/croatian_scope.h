@@ -53,7 +53,8 @@ struct CroatianDocumentFacts {
   std::vector<xml::Element> hrMonetaryTotals;
 };
 
-CroatianDocumentFacts croatianDocumentFacts(const DocumentNames& names, const xml::Element& root);
+CroatianDocumentFacts croatianDocumentFacts(const xml::Document& document,
+                                            const DocumentNames& names, const xml::Element& root);
 
 // The Croatian extension's data blocks directly below `from`'s own
 // extensions (ext:UBLExtensions/ext:UBLExtension/ext:ExtensionContent/
@@ -77,12 +78,20 @@ struct CroatianHeader {
 CroatianHeader croatianHeaderOf(const DocumentNames& names, const xml::Element& holder,
                                 bool invoice);
 
+struct CroatianLine;
+struct CroatianItem;
+struct CroatianPrice;
+
 // A rule of the Croatian patterns. `facts` is only given to the invoice's
-// rules; `header` is the document element's.
+// rules, `line`, `item` and `price` to the rules of those; `header` is the
+// document element's.
 struct CroatianScope {
   const Site& site;
   const CroatianDocumentFacts* facts;
   const CroatianHeader& header;
+  const CroatianLine* line = nullptr;
+  const CroatianItem* item = nullptr;
+  const CroatianPrice* price = nullptr;
   // The header of `holder`: the document element's as answered once.
   CroatianHeader headerOf(const xml::Element& holder) const {
     if (holder.index() == site.invoice.index()) return header;
@@ -128,12 +137,33 @@ bool numberFits(const std::optional<xml::Element>& element, std::string& why);
 // The OIB check of the element's text; an absent element fails it.
 bool oibHolds(const std::optional<xml::Element>& element);
 
+// At most `limit` characters (Unicode code points), counted only when the
+// text has more bytes than that.
+bool charactersAtMost(std::string_view text, std::size_t limit);
+
+// xs:decimal(text) > 0; NotANumber, naming `label`, when the text is no
+// decimal. A plainly written decimal (plainDecimalAboveZero) is answered
+// without building the number.
+bool decimalAboveZero(const xml::Element& element, std::string_view label);
+
+// Whether an element without children is empty (its text only white space)
+// and outside the invoice's signature, given the elements above it.
+bool emptyOutsideSignature(const DocumentNames& names, const xml::Element& leaf,
+                           const Ancestors& ancestors);
+
 // Whether the text is a string of characters the rules' regular expressions
 // read as white space (space, tab, line feed, carriage return) anywhere.
 bool hasXmlSpace(std::string_view text);
 
-// normalize-space(cbc:ID) of a category element (its first cbc:ID).
-std::string categoryCode(const DocumentNames& names, const xml::Element& category);
+// The text without the white space the rules' normalize-space() drops at
+// either end. Compared with a value that has no white space of its own (a
+// code, a category name), it is as good as the whole normalize-space(), and
+// it copies nothing.
+std::string_view trimmedXml(std::string_view text);
+
+// normalize-space(cbc:ID) of a category element (its first cbc:ID), for
+// comparing with a code.
+std::string_view categoryCodeText(const DocumentNames& names, const xml::Element& category);
 
 // What the categories of a group say, for the rules that ask for a name
 // or an exemption reason on an exempt (E) or out-of-scope (O) category:
@@ -145,5 +175,8 @@ struct CategoryCodes {
 };
 CategoryCodes categoryCodesOf(const DocumentNames& names, const xml::Element& parent,
                               Name category);
+// Adds one category's code (normalize-space of its cbc:ID, as
+// categoryCodeText gives it).
+void addCategoryCode(CategoryCodes& codes, std::string_view code);
 
 }  // namespace accbridge::parser::checks

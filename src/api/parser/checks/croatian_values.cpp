@@ -34,8 +34,33 @@ bool oibCheckDigitHolds(std::string_view value) {
   return false;
 }
 
+std::optional<bool> plainDecimalAboveZero(std::string_view text) {
+  bool digitsBefore = false;
+  bool point = false;
+  bool digitsAfter = false;
+  bool nonZero = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      (point ? digitsAfter : digitsBefore) = true;
+      nonZero = nonZero || c != '0';
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digitsBefore || (point && !digitsAfter)) return std::nullopt;
+  return nonZero;
+}
+
 bool fitsCroatianNumberLimits(std::string_view value) {
+  // A character is at least one byte: a value within the limits counted in
+  // bytes is within them counted in characters, without counting. One of 11
+  // bytes at most has at most 10 after any point.
+  if (value.size() <= 11) return true;
   const std::size_t dot = value.find('.');
+  const std::size_t bytesAfterDot = dot == std::string_view::npos ? 0 : value.size() - dot - 1;
+  if (value.size() < 30 && bytesAfterDot <= 10) return true;
   const std::size_t decimals =
       dot == std::string_view::npos ? 0 : codePoints(value.substr(dot + 1));
   return codePoints(value) < 30 && decimals <= 10;

@@ -4,6 +4,7 @@
 // rules compute them, quirks included, so that the bridge and the exchange
 // agree on every value.
 
+#include <optional>
 #include <string_view>
 
 namespace accbridge::parser::checks {
@@ -14,6 +15,11 @@ namespace accbridge::parser::checks {
 // eleventh is not looked at, as the official rule does not look at it (rules
 // that need exactly 11 digits test the length on their own).
 bool oibCheckDigitHolds(std::string_view value);
+
+// Whether a decimal written plainly (ASCII digits, with at most one point,
+// and digits on both sides of it: no sign, no white space, no exponent) is
+// above 0; nothing for any other text, which must be cast as a whole.
+std::optional<bool> plainDecimalAboveZero(std::string_view text);
 
 // Fewer than 30 characters, and at most 10 after the first `.`; characters
 // counted as Unicode code points, white space included.

@@ -2,29 +2,36 @@
 
 // How a rule's check ends: kept, or broken with a record's description.
 
-#include <optional>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "api/parser/checks/rule.h"
 
 namespace accbridge::parser::checks {
 
 // Runs `check(why)`, which keeps (true) or breaks and may add to `why` what
-// it found. A value the check cannot read (NotANumber) breaks the rule,
-// naming the value. Gives nothing when kept, else the rule's own words and
-// what was found.
+// it found; `why` is emptied first, so that one string serves every rule of
+// a run. A value the check cannot read (NotANumber) breaks the rule, naming
+// the value.
 template <typename Check>
-std::optional<std::string> brokenDescription(const char* description, Check&& check) {
-  std::string why;
-  bool kept = true;
+bool keptOrWhy(Check&& check, std::string& why) {
+  why.clear();
   try {
-    kept = check(why);
+    return check(why);
   } catch (const NotANumber& error) {
-    kept = false;
     why = error.what();
+    return false;
   }
-  if (kept) return std::nullopt;
-  std::string text = description;
+}
+
+// A broken rule's description: its own words, then what was found, built in
+// one allocation.
+inline std::string brokenText(const char* description, std::string_view why) {
+  const std::size_t length = std::strlen(description);
+  std::string text;
+  text.reserve(length + (why.empty() ? 0 : why.size() + 2));
+  text.append(description, length);
   if (!why.empty()) {
     text += ' ';
     text += why;
