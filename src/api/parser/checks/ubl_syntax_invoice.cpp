@@ -380,6 +380,17 @@ class Walk {
       if (static_cast<std::uint16_t>(kRules[row].attribute) == attribute) mark(row);
     }
   }
+  // The step of that name below the parent step. The same name mostly
+  // follows the same step again (each line's children), so the last answer
+  // for each name is kept and a probe of the table made only on a change.
+  std::uint16_t childOf(std::uint16_t parentStep, const Key& key) {
+    Memo& memo = memo_[static_cast<std::size_t>(key.prefix) * kLocalCount + key.local];
+    if (memo.parent != parentStep) {
+      memo.parent = parentStep;
+      memo.child = index_.child(parentStep, key);
+    }
+    return memo.child;
+  }
   void mark(std::uint16_t row) {
     if (counts_[kRules[row].order]++ == 0) touched_.push_back(row);
   }
@@ -391,6 +402,11 @@ class Walk {
   const Index& index_;
   Keys keys_;
   std::vector<Frame> frames_;
+  struct Memo {
+    std::uint16_t parent = kNone;
+    std::uint16_t child = kNone;
+  };
+  std::array<Memo, 3 * kLocalCount> memo_{};        // by the name's prefix and local name
   std::array<std::uint32_t, kRuleCount> counts_{};  // by the rule's order
   std::vector<std::uint16_t> touched_;              // the first row reached of each rule
   HandFacts facts_;
@@ -403,12 +419,12 @@ void Walk::visit(const xml::Element& element) {
   if (!parent) {
     frame.step = kInvoice;
   } else if (named && parent->step != kNone) {
-    frame.step = index_.child(parent->step, frame.key);
+    frame.step = childOf(parent->step, frame.key);
   }
   if (named) {
     if (parent) {
       for (std::uint8_t i = 0; i < parent->anywhereCount; ++i) {
-        const std::uint16_t step = index_.child(parent->anywhere[i], frame.key);
+        const std::uint16_t step = childOf(parent->anywhere[i], frame.key);
         if (step != kNone) frame.anywhere[frame.anywhereCount++] = step;
       }
     }
