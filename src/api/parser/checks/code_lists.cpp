@@ -93,10 +93,14 @@ std::array<PackedList, sizeof...(lists)> packAll(std::index_sequence<lists...>) 
   return {PackedList(static_cast<CodeList>(lists))...};
 }
 
-bool inList(CodeList list, std::string_view token) {
+const PackedList& packedListOf(CodeList list) {
   static const auto kPacked =
       packAll(std::make_index_sequence<static_cast<std::size_t>(codeListCount)>());
-  const PackedList& packedCodes = kPacked[static_cast<std::size_t>(list)];
+  return kPacked[static_cast<std::size_t>(list)];
+}
+
+bool inList(CodeList list, std::string_view token) {
+  const PackedList& packedCodes = packedListOf(list);
   if (token.size() > kPackedBytes) {
     if (!packedCodes.longCodes()) return false;
     const CodeSpan codes = codesOf(list);
@@ -158,6 +162,12 @@ std::optional<std::string> upperCased(std::string_view token) {
 }  // namespace
 
 bool listsCode(CodeList list, std::string_view value) {
+  // Most values are a bare code of a few letters, with no white space to
+  // trim: packed and looked up at once.
+  if (!value.empty() && value.size() <= kPackedBytes &&
+      std::none_of(value.begin(), value.end(), isXmlSpace)) {
+    return packedListOf(list).contains(packed(value));
+  }
   const std::optional<std::string_view> token = singleToken(value);
   return token && inList(list, *token);
 }
