@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "api/parser/checks/cii_syntax_generated.h"
@@ -10,9 +11,10 @@ namespace accbridge::parser::checks::cii_syntax {
 
 namespace {
 
-bool endsWith(std::string_view text, std::string_view suffix) {
+constexpr bool endsWith(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+         std::char_traits<char>::compare(text.data() + text.size() - suffix.size(), suffix.data(),
+                                         suffix.size()) == 0;
 }
 
 // Whether the elements above are exactly these, from the document element

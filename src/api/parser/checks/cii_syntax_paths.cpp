@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -44,9 +46,16 @@ class LocalTable {
   static std::size_t hash(std::string_view name) {
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
-    const std::size_t n = std::min<std::size_t>(name.size(), 8);
-    std::memcpy(&head, name.data(), n);
-    std::memcpy(&tail, name.data() + name.size() - n, n);
+    if (name.size() >= 8) {
+      // Most names are longer: two loads of a fixed size.
+      std::memcpy(&head, name.data(), 8);
+      std::memcpy(&tail, name.data() + name.size() - 8, 8);
+    } else {
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        head |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+      }
+      tail = head;
+    }
     std::uint64_t h = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ name.size();
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
@@ -62,6 +71,7 @@ class LocalTable {
 class PathIndex {
  public:
   PathIndex() {
+    knowSteps();
     for (std::size_t g = 0; g < kGroups.size(); ++g) {
       const SyntaxGroup& syntaxGroup = kGroups[g];
       Starts& starts = starts_[g];
@@ -110,8 +120,16 @@ class PathIndex {
   }
 
   // The element's name as a step of the rules' paths, if any path has it.
+  // A name of the checks' list is known by one look in the document's
+  // table; any other is read and hashed.
   bool stepOf(const DocumentNames& names, const xml::Element& element, StepSpace& space,
               Local& local) const {
+    if (const std::optional<Name> name = names.nameOf(element)) {
+      const KnownStep& known = knownSteps_[static_cast<std::size_t>(*name)];
+      space = known.space;
+      local = known.local;
+      return known.step;
+    }
     if (names.in(element, Space::ram)) {
       space = StepSpace::ram;
     } else if (names.in(element, Space::udt)) {
@@ -154,7 +172,39 @@ class PathIndex {
     std::vector<std::uint16_t> first;  // by local name: where its paths start in `paths`
     std::vector<std::uint8_t> paths;
   };
+  // A name of the checks' list as a step, worked out once.
+  struct KnownStep {
+    bool step = false;
+    StepSpace space = StepSpace::ram;
+    Local local = Local::count;
+  };
+  void knowSteps() {
+    struct Spelling {
+      Space space;
+      std::string_view local;
+    };
+    static constexpr Spelling kSpellings[] = {
+#define ACCBRIDGE_NAME_SPELLING(space, local) {Space::space, #local},
+        ACCBRIDGE_CHECK_NAMES(ACCBRIDGE_NAME_SPELLING)
+#undef ACCBRIDGE_NAME_SPELLING
+    };
+    static_assert(std::size(kSpellings) == static_cast<std::size_t>(Name::count),
+                  "a spelling for each name");
+    for (std::size_t n = 0; n < knownSteps_.size(); ++n) {
+      KnownStep& known = knownSteps_[n];
+      if (kSpellings[n].space == Space::ram) {
+        known.space = StepSpace::ram;
+      } else if (kSpellings[n].space == Space::udt) {
+        known.space = StepSpace::udt;
+      } else {
+        continue;
+      }
+      known.step = locals_.find(kSpellings[n].local, known.local);
+    }
+  }
+
   LocalTable locals_;
+  std::array<KnownStep, static_cast<std::size_t>(Name::count)> knownSteps_{};
   std::array<Starts, kGroups.size()> starts_;
   std::array<bool, kGroups.size()> attributesOnly_{};
   struct Rules {
@@ -231,10 +281,17 @@ void countPaths(const DocumentNames& names, std::size_t groupIndex, const xml::E
 bool attributesOnly(std::size_t group) { return pathIndex().attributesOnly(group); }
 
 bool anyOwnAttribute(std::size_t context, const xml::Element& element) {
+  // Most such leaves hold no attribute, or one: the element's attributes
+  // are read once, each name compared with the group's few.
   const SyntaxGroup& group = kGroups[context];
-  for (std::size_t p = 0; p < group.pathCount; ++p) {
-    const SyntaxPath& path = group.paths[p];
-    if (path.length == 0 && element.attribute(path.attribute)) return true;
+  const std::vector<std::uint8_t>& own = pathIndex().ownAttributes(context);
+  bool any = false;
+  element.eachAttribute([&](xml::NameId space, xml::NameId, std::string_view) {
+    if (space == xml::Document::kNoNamespace) any = true;
+  });
+  if (!any) return false;
+  for (const std::uint8_t p : own) {
+    if (element.attribute(group.paths[p].attribute)) return true;
   }
   return false;
 }

@@ -28,6 +28,7 @@ constexpr std::size_t kAttributeCount = static_cast<std::size_t>(AttributeName::
 struct Key {
   Prefix prefix = Prefix::cac;
   std::uint16_t local = kNone;
+  bool hand = false;  // a name the rules written by hand look for
   bool is(Prefix p, Local l) const { return local == static_cast<std::uint16_t>(l) && prefix == p; }
 };
 
@@ -44,8 +45,12 @@ class Index {
       names_.emplace(kAttributeNames[i], Names{kNone, kNone}).first->second.attribute =
           static_cast<std::uint16_t>(i);
     }
-    starts_.assign(3 * kLocalCount, kNone);
-    transitions_.assign(kTransitionSlots, Transition{});
+    for (const Local local : {Local::PaymentID, Local::PaymentMeansCode, Local::UBLVersionID,
+                              Local::AdditionalDocumentReference, Local::PartyTaxScheme}) {
+      names_[kLocalNames[static_cast<std::size_t>(local)]].hand = true;
+    }
+    starts_.fill(kNone);
+    transitions_.fill(Transition{});
     for (std::size_t i = 2; i < kStepCount; ++i) {
       const Step& step = kSteps[i];
       const Key key{step.prefix, static_cast<std::uint16_t>(step.name)};
@@ -76,7 +81,7 @@ class Index {
         attributeRows_[rule.step].push_back(static_cast<std::uint16_t>(row));
       }
     }
-    flags_.assign(kStepCount, 0);
+    flags_.fill(0);
     for (std::size_t i = 2; i < kStepCount; ++i) flags_[kSteps[i].parent] |= kLeadsOn;
     for (std::size_t i = 0; i < kStepCount; ++i) {
       if (!elementRows_[i].empty()) flags_[i] |= kElementRows;
@@ -93,6 +98,7 @@ class Index {
   struct Names {
     std::uint16_t local;
     std::uint16_t attribute;
+    bool hand = false;  // handRules() looks for an element of that name
   };
   Names namesOf(std::string_view name) const {
     const auto found = names_.find(name);
@@ -165,10 +171,11 @@ class Index {
   static constexpr std::uint8_t kElementRows = 2;
   static constexpr std::uint8_t kAttributeRows = 4;
 
+  // Arrays of fixed sizes: the walk reaches them at fixed offsets.
   std::unordered_map<std::string_view, Names> names_;
-  std::vector<std::uint8_t> flags_;
-  std::vector<std::uint16_t> starts_;
-  std::vector<Transition> transitions_;
+  std::array<std::uint8_t, kStepCount> flags_;
+  std::array<std::uint16_t, 3 * kLocalCount> starts_;
+  std::array<Transition, kTransitionSlots> transitions_;
   std::vector<std::vector<std::uint16_t>> elementRows_;
   std::vector<std::vector<std::uint16_t>> attributeRows_;
   std::vector<std::vector<std::uint16_t>> anywhereAttributeRows_;
@@ -191,7 +198,8 @@ class Keys {
         index_(index),
         cac_(idOf(document, kCac)),
         cbc_(idOf(document, kCbc)),
-        ext_(idOf(document, kExt)) {}
+        ext_(idOf(document, kExt)),
+        entries_(document.nameCount(), Index::Names{kUnknown, kUnknown}) {}
 
   Key of(const xml::Element& element) {
     Key key;
@@ -205,7 +213,9 @@ class Keys {
     } else {
       return key;
     }
-    key.local = of(element.localNameId()).local;
+    const Index::Names& names = of(element.localNameId());
+    key.local = names.local;
+    key.hand = names.hand;
     return key;
   }
   std::uint16_t attribute(xml::NameId id) { return of(id).attribute; }
@@ -225,14 +235,11 @@ class Keys {
     return document.findName(space).value_or(kAbsent);
   }
 
+  // Every name id of the document has its entry, looked up when first met.
   const Index::Names& of(xml::NameId id) {
-    if (id < entries_.size() && entries_[id].local != kUnknown) return entries_[id];
-    return lookUp(id);
-  }
-  const Index::Names& lookUp(xml::NameId id) {
-    if (id >= entries_.size()) entries_.resize(id + 1, Index::Names{kUnknown, kUnknown});
-    entries_[id] = index_.namesOf(document_.name(id));
-    return entries_[id];
+    Index::Names& entry = entries_[id];
+    if (entry.local == kUnknown) entry = index_.namesOf(document_.name(id));
+    return entry;
   }
 
   const xml::Document& document_;
@@ -242,6 +249,9 @@ class Keys {
   xml::NameId ext_;
   std::vector<Index::Names> entries_;
 };
+
+// Deeper than most invoices nest: the frames are not moved on the way down.
+constexpr std::size_t kUsualDepth = 32;
 
 // What the walk keeps of each element above the current one.
 struct Frame {
@@ -344,7 +354,9 @@ bool handBroken(Hand rule, const HandFacts& facts, std::string& description) {
 class Walk {
  public:
   Walk(const Site& site, const Index& index)
-      : site_(site), index_(index), keys_(site.document, index) {}
+      : site_(site), index_(index), keys_(site.document, index) {
+    frames_.reserve(kUsualDepth);
+  }
 
   void run() {
     const auto count = static_cast<std::uint32_t>(site_.document.elementCount());
@@ -368,6 +380,17 @@ class Walk {
       if (static_cast<std::uint16_t>(kRules[row].attribute) == attribute) mark(row);
     }
   }
+  // The step of that name below the parent step. The same name mostly
+  // follows the same step again (each line's children), so the last answer
+  // for each name is kept and a probe of the table made only on a change.
+  std::uint16_t childOf(std::uint16_t parentStep, const Key& key) {
+    Memo& memo = memo_[static_cast<std::size_t>(key.prefix) * kLocalCount + key.local];
+    if (memo.parent != parentStep) {
+      memo.parent = parentStep;
+      memo.child = index_.child(parentStep, key);
+    }
+    return memo.child;
+  }
   void mark(std::uint16_t row) {
     if (counts_[kRules[row].order]++ == 0) touched_.push_back(row);
   }
@@ -379,6 +402,11 @@ class Walk {
   const Index& index_;
   Keys keys_;
   std::vector<Frame> frames_;
+  struct Memo {
+    std::uint16_t parent = kNone;
+    std::uint16_t child = kNone;
+  };
+  std::array<Memo, 3 * kLocalCount> memo_{};        // by the name's prefix and local name
   std::array<std::uint32_t, kRuleCount> counts_{};  // by the rule's order
   std::vector<std::uint16_t> touched_;              // the first row reached of each rule
   HandFacts facts_;
@@ -391,12 +419,12 @@ void Walk::visit(const xml::Element& element) {
   if (!parent) {
     frame.step = kInvoice;
   } else if (named && parent->step != kNone) {
-    frame.step = index_.child(parent->step, frame.key);
+    frame.step = childOf(parent->step, frame.key);
   }
   if (named) {
     if (parent) {
       for (std::uint8_t i = 0; i < parent->anywhereCount; ++i) {
-        const std::uint16_t step = index_.child(parent->anywhere[i], frame.key);
+        const std::uint16_t step = childOf(parent->anywhere[i], frame.key);
         if (step != kNone) frame.anywhere[frame.anywhereCount++] = step;
       }
     }
@@ -424,7 +452,7 @@ void Walk::visit(const xml::Element& element) {
       ++facts_.sepaIdentifiers;
     }
   });
-  if (named) handRules(element, frame.key, parent);
+  if (frame.key.hand) handRules(element, frame.key, parent);
   // Only an element with children is ever a parent, and only the steps that
   // lead on are kept for its children.
   if (frame.end == element.index() + 1) return;

@@ -1,6 +1,8 @@
 #include "api/parser/checks/ubl_syntax_rules.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -37,9 +39,29 @@ enum SyntaxGroup : Group {
   note,
 };
 
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+constexpr bool endsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
+
+// What a name's ending makes of an element: any *Amount but a price's is an
+// amount, any *BinaryObject an attachment.
+enum class Suffix : std::uint8_t { none, amount, binaryObject };
+
+constexpr Suffix suffixOf(std::string_view local) {
+  // Both suffixes end in 't': one comparison passes over most names.
+  if (local.empty() || local.back() != 't') return Suffix::none;
+  if (endsWith(local, "Amount")) {
+    return endsWith(local, "PriceAmount") ? Suffix::none : Suffix::amount;
+  }
+  return endsWith(local, "BinaryObject") ? Suffix::binaryObject : Suffix::none;
+}
+
+// The suffix of each name of the checks' list, worked out at compile time.
+constexpr std::array<Suffix, static_cast<std::size_t>(Name::count)> kSuffixes = {{
+#define ACCBRIDGE_NAME_SUFFIX(space, local) suffixOf(#local),
+    ACCBRIDGE_CHECK_NAMES(ACCBRIDGE_NAME_SUFFIX)
+#undef ACCBRIDGE_NAME_SUFFIX
+}};
 
 // [cbc:ChargeIndicator = false()] or true(): any indicator read as that
 // boolean; one that is no boolean matches neither.
@@ -70,6 +92,18 @@ std::size_t countPath(const DocumentNames& names, const xml::Element& from, cons
   return found;
 }
 
+// How many elements the path reaches from an element its first `step`
+// steps reached.
+std::size_t countFrom(const DocumentNames& names, const xml::Element& from, const Path& path,
+                      std::size_t step) {
+  if (step == path.length) return 1;
+  std::size_t found = 0;
+  for (const xml::Element child : from.children()) {
+    if (names.is(child, path.steps[step])) found += countFrom(names, child, path, step + 1);
+  }
+  return found;
+}
+
 std::string_view textOf(const xml::Element& element) {
   return element.text().value_or(std::string_view());
 }
@@ -85,7 +119,10 @@ struct CountRule {
   bool exactly = false;
 };
 
-const CountRule kCountRules[] = {
+// The most rules of one group.
+constexpr std::size_t kMostCountRules = 8;
+
+constexpr CountRule kCountRules[] = {
     {address, "UBL-SR-51", Path{Name::cac_AddressLine}, 1, "Redak adrese (cac:AddressLine)"},
     {supplierParty, "UBL-SR-42", Path{Name::cac_PartyTaxScheme}, 2,
      "Porezna shema prodavatelja (cac:PartyTaxScheme)"},
@@ -121,38 +158,35 @@ const CountRule kCountRules[] = {
      "Razlog oslobođenja od PDV-a (BT-120)"},
 };
 
+// Whether every group's rules fit the array run() gathers them in.
+constexpr bool countRulesFit() {
+  for (const CountRule& rule : kCountRules) {
+    std::size_t same = 0;
+    for (const CountRule& other : kCountRules) same += other.group == rule.group ? 1 : 0;
+    if (same > kMostCountRules) return false;
+  }
+  return true;
+}
+static_assert(countRulesFit(), "a group has more count rules than run() gathers");
+
 class UblSyntaxPattern final : public Pattern {
  public:
   RuleSet ruleSet() const override { return RuleSet::en16931; }
 
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
-    const std::string_view local = element.localName();
-    const bool aggregate = names.in(element, Space::cac);
-    // No name of an aggregate context ends as an amount or an attachment
-    // does, so taking them first keeps the artefact's order.
-    if (aggregate) {
-      if (const std::optional<Group> group = aggregateGroup(names, element, ancestors, local)) {
+    // A name of the list is told by one look in the document's table, and
+    // its suffix is known beforehand; any other name is read.
+    Suffix suffix;
+    if (const std::optional<Name> name = names.nameOf(element)) {
+      if (const std::optional<Group> group = contextOf(names, element, *name, ancestors))
         return group;
-      }
+      suffix = kSuffixes[static_cast<std::size_t>(*name)];
+    } else {
+      suffix = suffixOf(element.localName());
     }
-    // Both suffixes end in 't': one comparison passes over most names.
-    if (!local.empty() && local.back() == 't') {
-      if (endsWith(local, "Amount") && !endsWith(local, "PriceAmount") &&
-          !insidePriceWithAllowance(names, ancestors))
-        return amount;
-      if (endsWith(local, "BinaryObject")) return binaryObject;
-    }
-    if (aggregate) return std::nullopt;
-    if (ancestors.empty()) {
-      if (names.is(element, Name::ubl_Invoice) || names.is(element, Name::cn_CreditNote))
-        return invoice;
-      return std::nullopt;
-    }
-    if (ancestors.size() == 1 && names.is(element, Name::cbc_Note) &&
-        (names.is(ancestors.front(), Name::ubl_Invoice) ||
-         names.is(ancestors.front(), Name::cn_CreditNote)))
-      return note;
+    if (suffix == Suffix::amount && !insidePriceWithAllowance(names, ancestors)) return amount;
+    if (suffix == Suffix::binaryObject) return binaryObject;
     return std::nullopt;
   }
 
@@ -181,19 +215,36 @@ class UblSyntaxPattern final : public Pattern {
       default:
         break;
     }
+    // The group's rules, and what each path reaches: the context's children
+    // are looked at once for all of them.
+    std::array<const CountRule*, kMostCountRules> rules{};
+    std::size_t ruleCount = 0;
     for (const CountRule& rule : kCountRules) {
-      if (rule.group != group) continue;
-      const std::size_t found = countPath(site.names, site.node, rule.path);
+      if (rule.group == group) rules[ruleCount++] = &rule;
+    }
+    std::array<std::size_t, kMostCountRules> found{};
+    if (ruleCount != 0) {
+      for (const xml::Element child : site.node.children()) {
+        const std::optional<Name> name = site.names.nameOf(child);
+        if (!name) continue;
+        for (std::size_t i = 0; i < ruleCount; ++i) {
+          if (rules[i]->path.steps[0] == *name)
+            found[i] += countFrom(site.names, child, rules[i]->path, 1);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < ruleCount; ++i) {
+      const CountRule& rule = *rules[i];
       if (rule.exactly) {
-        if (found != rule.most) {
+        if (found[i] != rule.most) {
           broken.push_back({rule.id, Level::error, order,
                             std::string(rule.what) +
                                 " mora biti navedena točno jednom, a "
                                 "navedena je " +
-                                std::to_string(found) + " puta."});
+                                std::to_string(found[i]) + " puta."});
         }
-      } else if (found > rule.most) {
-        broken.push_back({rule.id, Level::error, order, tooMany(rule.what, rule.most, found)});
+      } else if (found[i] > rule.most) {
+        broken.push_back({rule.id, Level::error, order, tooMany(rule.what, rule.most, found[i])});
       }
       ++order;
     }
@@ -224,59 +275,54 @@ class UblSyntaxPattern final : public Pattern {
   }
 
  private:
-  // The contexts of the aggregate namespace, told apart first by the name's
-  // length: one or two comparisons of interned names per element.
-  static std::optional<Group> aggregateGroup(const DocumentNames& names,
-                                             const xml::Element& element,
-                                             const Ancestors& ancestors, std::string_view local) {
-    switch (local.size()) {
-      case 5:
-        if (names.is(element, Name::cac_Party) && !ancestors.empty() &&
-            names.is(ancestors.back(), Name::cac_AccountingSupplierParty))
+  // The contexts named by their element's name; no name of the list that
+  // makes one of them ends as an amount or an attachment does, so taking
+  // them first keeps the artefact's order.
+  static std::optional<Group> contextOf(const DocumentNames& names, const xml::Element& element,
+                                        Name name, const Ancestors& ancestors) {
+    switch (name) {
+      case Name::cac_Party:
+        if (!ancestors.empty() && names.is(ancestors.back(), Name::cac_AccountingSupplierParty))
           return supplierParty;
-        break;
-      case 7:
-        if (names.is(element, Name::cac_Address)) return address;
-        break;
-      case 8:
-        if (names.is(element, Name::cac_Delivery)) return delivery;
-        break;
-      case 10:
-        if (names.is(element, Name::cac_PayeeParty)) return payee;
-        break;
-      case 11:
-        if (names.is(element, Name::cac_InvoiceLine)) return line;
-        if (names.is(element, Name::cac_TaxSubtotal)) return taxSubtotal;
-        break;
-      case 12:
-        if (names.is(element, Name::cac_PaymentMeans)) return paymentMeans;
-        break;
-      case 13:
-        if (names.is(element, Name::cac_PostalAddress)) return address;
-        break;
-      case 14:
-        if (names.is(element, Name::cac_PartyTaxScheme)) return partyTaxScheme;
-        if (names.is(element, Name::cac_CreditNoteLine)) return line;
-        break;
-      case 15:
-        if (names.is(element, Name::cac_AllowanceCharge)) {
-          if (chargeIs(names, element, false)) return allowance;
-          if (chargeIs(names, element, true)) return charge;
-        }
-        break;
-      case 16:
-        if (names.is(element, Name::cac_BillingReference)) return billingReference;
-        break;
-      case 22:
-        if (names.is(element, Name::cac_TaxRepresentativeParty)) return taxRepresentative;
-        break;
-      case 27:
-        if (names.is(element, Name::cac_AdditionalDocumentReference)) return additionalDocument;
-        break;
+        return std::nullopt;
+      case Name::cac_Address:
+      case Name::cac_PostalAddress:
+        return address;
+      case Name::cac_Delivery:
+        return delivery;
+      case Name::cac_PayeeParty:
+        return payee;
+      case Name::cac_InvoiceLine:
+      case Name::cac_CreditNoteLine:
+        return line;
+      case Name::cac_TaxSubtotal:
+        return taxSubtotal;
+      case Name::cac_PaymentMeans:
+        return paymentMeans;
+      case Name::cac_PartyTaxScheme:
+        return partyTaxScheme;
+      case Name::cac_AllowanceCharge:
+        if (chargeIs(names, element, false)) return allowance;
+        if (chargeIs(names, element, true)) return charge;
+        return std::nullopt;
+      case Name::cac_BillingReference:
+        return billingReference;
+      case Name::cac_TaxRepresentativeParty:
+        return taxRepresentative;
+      case Name::cac_AdditionalDocumentReference:
+        return additionalDocument;
+      case Name::ubl_Invoice:
+      case Name::cn_CreditNote:
+        if (ancestors.empty()) return invoice;
+        return std::nullopt;
+      case Name::cbc_Note:
+        if (ancestors.size() == 1 && (names.is(ancestors.front(), Name::ubl_Invoice) ||
+                                      names.is(ancestors.front(), Name::cn_CreditNote)))
+          return note;
+        return std::nullopt;
       default:
-        break;
+        return std::nullopt;
     }
-    return std::nullopt;
   }
 
   // string-length(substring-after(., '.')) <= 2, of the raw text.
