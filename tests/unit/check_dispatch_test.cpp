@@ -41,7 +41,7 @@ void expectNoContextLeftOut(const std::filesystem::path& file, const xml::Docume
   const DocumentNames names(document);
   const DocumentPatterns documentPatterns(names, document, kind);
   const std::vector<const Pattern*>& patterns = documentPatterns.list();
-  const Dispatch dispatch(patterns);
+  const Dispatch dispatch(patterns, document);
   Ancestors ancestors;
   for (std::uint32_t i = invoice.index(); i < invoice.subtreeEnd(); ++i) {
     const xml::Element element(document, i);

@@ -106,7 +106,7 @@ PreparedCsv checksCsv(const xml::Document& document, DocumentKind kind) {
   const DocumentNames names(document);
   const DocumentPatterns documentPatterns(names, document, kind);
   const std::vector<const Pattern*>& patterns = documentPatterns.list();
-  const Dispatch dispatch(patterns);
+  const Dispatch dispatch(patterns, document);
   // One walk over every element, keeping the elements above the current one,
   // finds each element's group in each pattern that can have it once; the
   // rules run after it, when every line is known to the rules that add the

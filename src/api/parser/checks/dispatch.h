@@ -1,9 +1,9 @@
 #pragma once
 
 // Which patterns the walk asks about an element: those that listed its name
-// among the names that can start one of their groups, and those that look at
-// every element. One look in a table by the element's name, however many
-// patterns run.
+// among the names that can start one of their groups or an ending of it, and
+// those that look at every element. A look or two in tables made for the
+// document, however many patterns run.
 
 #include <array>
 #include <cstddef>
@@ -22,16 +22,23 @@ using PatternMask = std::uint64_t;
 class Dispatch {
  public:
   // Throws std::logic_error for more patterns than a mask has bits.
-  explicit Dispatch(const std::vector<const Pattern*>& patterns);
+  Dispatch(const std::vector<const Pattern*>& patterns, const xml::Document& document);
 
   PatternMask patternsFor(const DocumentNames& names, const xml::Element& element) const {
-    const std::optional<Name> name = names.nameOf(element);
-    return name ? every_ | byName_[static_cast<std::size_t>(*name)] : every_;
+    PatternMask asked = every_;
+    if (const std::optional<Name> name = names.nameOf(element)) {
+      asked |= byName_[static_cast<std::size_t>(*name)];
+    }
+    if (!byEnding_.empty()) asked |= byEnding_[element.localNameId()];
+    return asked;
   }
 
  private:
   PatternMask every_ = 0;
   std::array<PatternMask, static_cast<std::size_t>(Name::count)> byName_{};
+  // By the document's name id, the patterns with an ending the name has;
+  // empty when no pattern lists an ending.
+  std::vector<PatternMask> byEnding_;
 };
 
 // The place of the lowest bit set in a mask that is not 0.

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/parser/checks/binding.h"
@@ -44,12 +45,16 @@ struct Site {
 };
 
 // The elements a pattern can make one of its groups: those of the names
-// listed, or every element.
+// listed, those whose local name ends in one of the endings, or every
+// element.
 struct Starts {
   std::vector<Name> names;
-  // For a context that is a test on any element (an empty leaf, a name that
-  // ends in "Amount"), which then costs a call for each element.
+  // For a context that is a test on any element (an empty leaf), which then
+  // costs a call for each element.
   bool everyElement = false;
+  // For a context told by the end of a name in any namespace (an amount, an
+  // attachment): the endings are matched once per name of the document.
+  std::vector<std::string_view> endings = {};
 };
 
 // A rule broken at a site.
