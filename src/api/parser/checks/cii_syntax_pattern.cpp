@@ -63,6 +63,37 @@ class CiiSyntaxPattern final : public Pattern {
  public:
   RuleSet ruleSet() const override { return RuleSet::en16931; }
 
+  const Starts& starts() const override {
+    // Every name and ending cii_syntax::contextOf tests for.
+    static const Starts kStarts{
+        {Name::rsm_CrossIndustryInvoice,
+         Name::rsm_ExchangedDocumentContext,
+         Name::rsm_ExchangedDocument,
+         Name::udt_DateTimeString,
+         Name::ram_SpecifiedTradeSettlementPaymentMeans,
+         Name::ram_PostalTradeAddress,
+         Name::ram_IncludedNote,
+         Name::ram_SpecifiedTradeAllowanceCharge,
+         Name::ram_AppliedTradeAllowanceCharge,
+         Name::ram_TypeCode,
+         Name::ram_CategoryCode,
+         Name::ram_IncludedSupplyChainTradeLineItem,
+         Name::ram_AssociatedDocumentLineDocument,
+         Name::ram_SpecifiedTradeProduct,
+         Name::ram_SpecifiedLineTradeAgreement,
+         Name::ram_SpecifiedLineTradeSettlement,
+         Name::ram_ApplicableHeaderTradeAgreement,
+         Name::ram_ApplicableHeaderTradeSettlement,
+         Name::ram_ApplicableProductCharacteristic,
+         Name::ram_SpecifiedLineTradeDelivery,
+         Name::ram_ApplicableHeaderTradeDelivery,
+         Name::ram_SpecifiedTradeSettlementHeaderMonetarySummation,
+         Name::ram_BillingSpecifiedPeriod},
+        false,
+        {"DocumentContextParameter", "ReferencedDocument", "Amount", "Quantity", "ID", "TradeTax"}};
+    return kStarts;
+  }
+
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
     const std::optional<Group> found = cii_syntax::contextOf(names, element, ancestors);

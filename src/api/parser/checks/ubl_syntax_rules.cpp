@@ -173,6 +173,21 @@ class UblSyntaxPattern final : public Pattern {
  public:
   RuleSet ruleSet() const override { return RuleSet::en16931; }
 
+  const Starts& starts() const override {
+    // Every name contextOf tests for, and the endings of the amounts and
+    // attachments.
+    static const Starts kStarts{
+        {Name::cac_Party, Name::cac_Address, Name::cac_PostalAddress, Name::cac_Delivery,
+         Name::cac_PayeeParty, Name::cac_InvoiceLine, Name::cac_CreditNoteLine,
+         Name::cac_TaxSubtotal, Name::cac_PaymentMeans, Name::cac_PartyTaxScheme,
+         Name::cac_AllowanceCharge, Name::cac_BillingReference, Name::cac_TaxRepresentativeParty,
+         Name::cac_AdditionalDocumentReference, Name::ubl_Invoice, Name::cn_CreditNote,
+         Name::cbc_Note},
+        false,
+        {"Amount", "BinaryObject"}};
+    return kStarts;
+  }
+
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
     // A name of the list is told by one look in the document's table, and
