@@ -152,6 +152,10 @@ void CsvTableWriter::appendRecord(text::ByteBuffer& record,
   appendFields(record, fields);
 }
 
+void CsvTableWriter::appendField(text::ByteBuffer& record, std::string_view field) {
+  accbridge::appendField(record, field);
+}
+
 void CsvTableWriter::writeRecord(const std::vector<std::string_view>& fields) {
   rowStart_ = record_.size();
   appendFields(record_, fields);

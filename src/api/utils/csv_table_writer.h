@@ -61,6 +61,9 @@ class CsvTableWriter {
   // The same text appended to `record`.
   static void appendRecord(std::string& record, const std::vector<std::string_view>& fields);
   static void appendRecord(text::ByteBuffer& record, const std::vector<std::string_view>& fields);
+  // One field as it stands in a record, quoted when it must be: for a
+  // record whose other fields are known to need no quotes.
+  static void appendField(text::ByteBuffer& record, std::string_view field);
 
  private:
   void writeRecord(const std::vector<std::string_view>& fields);

@@ -55,13 +55,14 @@ const char* levelLabel(Level level) { return level == Level::error ? "greška" :
 const char* setLabel(RuleSet set) { return set == RuleSet::en16931 ? "EN 16931" : "HR CIUS 2025"; }
 
 // The label record, then one record per fault. The ids and labels are the
-// bridge's own ASCII; the place is made of the document's names and the
-// description holds its values, so those two are checked to be UTF-8, as
-// every field of a table is.
+// bridge's own ASCII and the place is made of XML names, slashes, brackets
+// and digits: none of them needs quotes. The place and the description hold
+// the document's text, so those two are checked to be UTF-8, as every field
+// of a table is.
 PreparedCsv checkRecords(const xml::Document& document, const std::vector<Fault>& faults) {
   PreparedCsv csv;
-  std::vector<std::string_view> fields(checksColumns().begin(), checksColumns().end());
-  if (!appendPreparedRecord(csv, fields)) return csv;
+  const std::vector<std::string_view> labels(checksColumns().begin(), checksColumns().end());
+  if (!appendPreparedRecord(csv, labels)) return csv;
   text::ByteBuffer records;
   Locations locations(document);
   for (const Fault& fault : faults) {
@@ -70,9 +71,14 @@ PreparedCsv checkRecords(const xml::Document& document, const std::vector<Fault>
       csv.failure = "a value is not valid UTF-8 text";
       break;
     }
-    fields = {fault.broken.id, levelLabel(fault.broken.level), setLabel(fault.set), location,
-              fault.broken.description};
-    CsvTableWriter::appendRecord(records, fields);
+    for (const std::string_view plain :
+         {std::string_view(fault.broken.id), std::string_view(levelLabel(fault.broken.level)),
+          std::string_view(setLabel(fault.set)), std::string_view(location)}) {
+      records.append(plain);
+      records.append(';');
+    }
+    CsvTableWriter::appendField(records, fault.broken.description);
+    records.append("\r\n");
   }
   csv.bytes += records.view();
   return csv;
