@@ -313,7 +313,9 @@ const std::vector<CroatianRule> kInvoiceRules = {
      "Stvarni datum isporuke (BT-72) mora biti od 1. 1. 1900. do prije 1. 1. 2100."},
     {"HR-BR-5", ACCBRIDGE_HR_RULE({
        const auto id = scope.first(Path{Name::cbc_CustomizationID});
-       return named(id, collapsed(textOf(id)) == kCroatianCustomization, why);
+       // The identifier has no white space of its own: trimming is as good
+       // as collapsing here.
+       return named(id, trimmedXml(textOf(id)) == kCroatianCustomization, why);
      }),
      "Identifikator specifikacije (BT-24) mora glasiti "
      "'urn:cen.eu:en16931:2017#compliant#urn:mfin.gov.hr:cius-2025:1.0#conformant#urn:mfin.gov.hr:"

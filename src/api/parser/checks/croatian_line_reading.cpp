@@ -4,6 +4,21 @@ namespace accbridge::parser::checks {
 
 namespace {
 
+// Calls visit(name, child) for each child whose name is among the checks' names:
+// one look in the name table per child, however many names the caller
+// picks among.
+template <typename Visit>
+void eachNamedChild(const DocumentNames& names, const xml::Element& parent, Visit&& visit) {
+  for (const xml::Element child : parent.children()) {
+    if (const std::optional<Name> name = names.nameOf(child)) visit(*name, child);
+  }
+}
+
+// Keeps the first element found.
+void keep(std::optional<xml::Element>& kept, const xml::Element& found) {
+  if (!kept) kept = found;
+}
+
 // Keeps the step's first child of the next name, unless an earlier step of
 // the same name had one: the first match of the two steps' path.
 void keepFirst(std::optional<xml::Element>& kept, const DocumentNames& names,
@@ -17,24 +32,13 @@ bool identified(const DocumentNames& names, const xml::Element& reference, Name 
 
 void addCategory(CroatianItem& item, const DocumentNames& names, const xml::Element& category) {
   std::optional<xml::Element> id;
-  for (const xml::Element child : category.children()) {
-    const std::optional<Name> name = names.nameOf(child);
-    if (!name) continue;
-    switch (*name) {
-      case Name::cbc_ID:
-        if (!id) id = child;
-        break;
-      case Name::cbc_Name:
-        item.categoryName = true;
-        break;
-      case Name::cbc_TaxExemptionReason:
-      case Name::cbc_TaxExemptionReasonCode:
-        item.exemptionReason = true;
-        break;
-      default:
-        break;
+  eachNamedChild(names, category, [&](Name name, const xml::Element& child) {
+    if (name == Name::cbc_ID) keep(id, child);
+    if (name == Name::cbc_Name) item.categoryName = true;
+    if (name == Name::cbc_TaxExemptionReason || name == Name::cbc_TaxExemptionReasonCode) {
+      item.exemptionReason = true;
     }
-  }
+  });
   addCategoryCode(item.codes, trimmedXml(textOf(id)));
 }
 
@@ -58,10 +62,8 @@ void addClassification(CroatianItem& item, const DocumentNames& names,
 CroatianLine croatianLineOf(const DocumentNames& names, const xml::Element& line, bool invoice) {
   const Name quantity = invoice ? Name::cbc_InvoicedQuantity : Name::cbc_CreditedQuantity;
   CroatianLine read;
-  for (const xml::Element child : line.children()) {
-    const std::optional<Name> name = names.nameOf(child);
-    if (!name) continue;
-    switch (*name) {
+  eachNamedChild(names, line, [&](Name name, const xml::Element& child) {
+    switch (name) {
       case Name::cac_OrderLineReference:
         read.orderReference =
             read.orderReference || identified(names, child, Name::cac_OrderReference);
@@ -90,58 +92,34 @@ CroatianLine croatianLineOf(const DocumentNames& names, const xml::Element& line
         }
         break;
       default:
-        if (*name == quantity && !read.quantity) read.quantity = child;
+        if (name == quantity) keep(read.quantity, child);
         break;
     }
-  }
+  });
   return read;
 }
 
 CroatianItem croatianItemOf(const DocumentNames& names, const xml::Element& item) {
   CroatianItem read;
-  for (const xml::Element child : item.children()) {
-    const std::optional<Name> name = names.nameOf(child);
-    if (!name) continue;
-    switch (*name) {
-      case Name::cac_ClassifiedTaxCategory:
-        addCategory(read, names, child);
-        break;
-      case Name::cac_CommodityClassification:
-        addClassification(read, names, child);
-        break;
-      case Name::cbc_Name:
-        if (!read.name) read.name = child;
-        break;
-      case Name::cbc_Description:
-        if (!read.description) read.description = child;
-        break;
-      default:
-        break;
-    }
-  }
+  eachNamedChild(names, item, [&](Name name, const xml::Element& child) {
+    if (name == Name::cac_ClassifiedTaxCategory) addCategory(read, names, child);
+    if (name == Name::cac_CommodityClassification) addClassification(read, names, child);
+    if (name == Name::cbc_Name) keep(read.name, child);
+    if (name == Name::cbc_Description) keep(read.description, child);
+  });
   return read;
 }
 
 CroatianPrice croatianPriceOf(const DocumentNames& names, const xml::Element& price) {
   CroatianPrice read;
-  for (const xml::Element child : price.children()) {
-    const std::optional<Name> name = names.nameOf(child);
-    if (!name) continue;
-    switch (*name) {
-      case Name::cbc_PriceAmount:
-        if (!read.amount) read.amount = child;
-        break;
-      case Name::cbc_BaseQuantity:
-        if (!read.baseQuantity) read.baseQuantity = child;
-        break;
-      case Name::cac_AllowanceCharge:
-        keepFirst(read.allowanceAmount, names, child, Name::cbc_Amount);
-        keepFirst(read.allowanceBase, names, child, Name::cbc_BaseAmount);
-        break;
-      default:
-        break;
+  eachNamedChild(names, price, [&](Name name, const xml::Element& child) {
+    if (name == Name::cbc_PriceAmount) keep(read.amount, child);
+    if (name == Name::cbc_BaseQuantity) keep(read.baseQuantity, child);
+    if (name == Name::cac_AllowanceCharge) {
+      keepFirst(read.allowanceAmount, names, child, Name::cbc_Amount);
+      keepFirst(read.allowanceBase, names, child, Name::cbc_BaseAmount);
     }
-  }
+  });
   return read;
 }
 

@@ -482,22 +482,32 @@ class CroatianRulePattern final : public Pattern {
       return;
     }
     CroatianScope scope{site, nullptr, header_};
+    const std::vector<CroatianRule>& rules = *rulesOf(group);
     // The rules of a line, an item or a price read what one pass over its
     // children gathered.
-    std::optional<CroatianLine> line;
-    std::optional<CroatianItem> item;
-    std::optional<CroatianPrice> price;
-    if (group == lineGroup) {
-      line = croatianLineOf(site.names, site.node, scope.invoice());
-      scope.line = &*line;
-    } else if (group == itemGroup) {
-      item = croatianItemOf(site.names, site.node);
-      scope.item = &*item;
-    } else if (group == priceGroup) {
-      price = croatianPriceOf(site.names, site.node);
-      scope.price = &*price;
+    switch (group) {
+      case lineGroup: {
+        const CroatianLine line = croatianLineOf(site.names, site.node, scope.invoice());
+        scope.line = &line;
+        runCroatianRules(rules, order, scope, broken);
+        return;
+      }
+      case itemGroup: {
+        const CroatianItem item = croatianItemOf(site.names, site.node);
+        scope.item = &item;
+        runCroatianRules(rules, order, scope, broken);
+        return;
+      }
+      case priceGroup: {
+        const CroatianPrice price = croatianPriceOf(site.names, site.node);
+        scope.price = &price;
+        runCroatianRules(rules, order, scope, broken);
+        return;
+      }
+      default:
+        runCroatianRules(rules, order, scope, broken);
+        return;
     }
-    runCroatianRules(*rulesOf(group), order, scope, broken);
   }
 
  private:

@@ -119,14 +119,15 @@ CroatianDocumentFacts croatianDocumentFacts(const xml::Document& document,
   // The local names of the elements the facts come from, marked by the ids
   // the document interned them with: one look in this table sets aside each
   // of the many elements of other names.
-  std::vector<bool> wanted(document.nameCount());
+  std::vector<unsigned char> wanted(document.nameCount());
   for (const std::string_view local : {"ClassifiedTaxCategory", "AllowanceCharge", "InvoiceLine",
                                        "AccountingCustomerParty", "UBLExtensions"}) {
-    if (const std::optional<xml::NameId> id = document.findName(local)) wanted[*id] = true;
+    if (const std::optional<xml::NameId> id = document.findName(local)) wanted[*id] = 1;
   }
+  const unsigned char* const isWanted = wanted.data();
   CroatianDocumentFacts facts;
   for (const xml::Element element : root.descendants()) {
-    if (!wanted[element.localNameId()]) continue;
+    if (isWanted[element.localNameId()] == 0) continue;
     const std::optional<Name> name = names.nameOf(element);
     if (!name) continue;
     switch (*name) {
