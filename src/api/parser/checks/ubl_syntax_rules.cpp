@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -158,16 +159,55 @@ constexpr CountRule kCountRules[] = {
      "Razlog oslobođenja od PDV-a (BT-120)"},
 };
 
-// Whether every group's rules fit the array run() gathers them in.
-constexpr bool countRulesFit() {
+// Each group's count rules, which the table lists side by side.
+struct CountRuleRange {
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+constexpr std::size_t kGroupCount = note + 1;
+
+constexpr std::array<CountRuleRange, kGroupCount> countRuleRanges() {
+  std::array<CountRuleRange, kGroupCount> ranges{};
+  for (std::size_t i = 0; i < std::size(kCountRules); ++i) {
+    CountRuleRange& range = ranges[kCountRules[i].group];
+    if (range.count == 0) range.first = i;
+    ++range.count;
+  }
+  return ranges;
+}
+constexpr std::array<CountRuleRange, kGroupCount> kCountRuleRanges = countRuleRanges();
+
+// The names the count rules of each group start with, as bits: most of a
+// context's children start none of its paths and are passed over at once.
+constexpr std::size_t kNameWords = (static_cast<std::size_t>(Name::count) + 63) / 64;
+using NameBits = std::array<std::uint64_t, kNameWords>;
+
+constexpr std::array<NameBits, kGroupCount> firstStepsOfGroups() {
+  std::array<NameBits, kGroupCount> bits{};
   for (const CountRule& rule : kCountRules) {
-    std::size_t same = 0;
-    for (const CountRule& other : kCountRules) same += other.group == rule.group ? 1 : 0;
-    if (same > kMostCountRules) return false;
+    const auto name = static_cast<std::size_t>(rule.path.steps[0]);
+    bits[rule.group][name / 64] |= std::uint64_t{1} << (name % 64);
+  }
+  return bits;
+}
+constexpr std::array<NameBits, kGroupCount> kFirstSteps = firstStepsOfGroups();
+
+bool startsAPath(Group group, Name name) {
+  const auto bit = static_cast<std::size_t>(name);
+  return (kFirstSteps[group][bit / 64] >> (bit % 64) & 1U) != 0;
+}
+
+// Whether each group's rules are side by side, and fit the counts run()
+// keeps.
+constexpr bool countRulesSideBySide() {
+  for (std::size_t i = 0; i < std::size(kCountRules); ++i) {
+    const CountRuleRange& range = kCountRuleRanges[kCountRules[i].group];
+    if (i < range.first || i >= range.first + range.count) return false;
+    if (range.count > kMostCountRules) return false;
   }
   return true;
 }
-static_assert(countRulesFit(), "a group has more count rules than run() gathers");
+static_assert(countRulesSideBySide(), "a group's count rules are apart, or too many");
 
 class UblSyntaxPattern final : public Pattern {
  public:
@@ -232,24 +272,21 @@ class UblSyntaxPattern final : public Pattern {
     }
     // The group's rules, and what each path reaches: the context's children
     // are looked at once for all of them.
-    std::array<const CountRule*, kMostCountRules> rules{};
-    std::size_t ruleCount = 0;
-    for (const CountRule& rule : kCountRules) {
-      if (rule.group == group) rules[ruleCount++] = &rule;
-    }
+    const CountRule* const rules = kCountRules + kCountRuleRanges[group].first;
+    const std::size_t ruleCount = kCountRuleRanges[group].count;
     std::array<std::size_t, kMostCountRules> found{};
     if (ruleCount != 0) {
       for (const xml::Element child : site.node.children()) {
         const std::optional<Name> name = site.names.nameOf(child);
-        if (!name) continue;
+        if (!name || !startsAPath(group, *name)) continue;
         for (std::size_t i = 0; i < ruleCount; ++i) {
-          if (rules[i]->path.steps[0] == *name)
-            found[i] += countFrom(site.names, child, rules[i]->path, 1);
+          if (rules[i].path.steps[0] == *name)
+            found[i] += countFrom(site.names, child, rules[i].path, 1);
         }
       }
     }
     for (std::size_t i = 0; i < ruleCount; ++i) {
-      const CountRule& rule = *rules[i];
+      const CountRule& rule = rules[i];
       if (rule.exactly) {
         if (found[i] != rule.most) {
           broken.push_back({rule.id, Level::error, order,
