@@ -169,8 +169,44 @@ class CodeListPattern final : public Pattern {
 
   const Starts& starts() const override { return starts_; }
 
+  // A coded value of its list keeps the one rule of its group: only an
+  // element whose value is not is made a place to run the rule on, so that
+  // the many sound codes of a document (a currency on every amount) cost no
+  // more than their look-up.
   std::optional<Group> groupOf(const DocumentNames& names, const xml::Element& element,
                                const Ancestors& ancestors) const override {
+    const std::optional<Group> group = ruleOf(names, element, ancestors);
+    if (group && kept(rules_[*group], valueOf(rules_[*group], element))) return std::nullopt;
+    return group;
+  }
+
+  void run(Group group, const Site& site, std::vector<Broken>& broken) const override {
+    const CodeRule& rule = rules_[group];
+    const std::optional<std::string_view> value = valueOf(rule, site.node);
+    if (kept(rule, value)) return;
+    std::string description = rule.term;
+    if (!value) {
+      description += " nedostaje, a mora biti iz popisa ";
+    } else {
+      description += " '";
+      description += *value;
+      description += "' nije u popisu ";
+    }
+    description += rule.listName;
+    description += '.';
+    broken.push_back({rule.id, Level::error, group, std::move(description)});
+  }
+
+ private:
+  static std::optional<std::string_view> valueOf(const CodeRule& rule,
+                                                 const xml::Element& element) {
+    return rule.attribute == Attribute::none ? element.text()
+                                             : element.attribute(nameOf(rule.attribute));
+  }
+
+  // The first rule whose context the element is.
+  std::optional<Group> ruleOf(const DocumentNames& names, const xml::Element& element,
+                              const Ancestors& ancestors) const {
     const std::optional<Name> name = names.nameOf(element);
     if (!name) return std::nullopt;
     const ByName& byName = byName_[static_cast<std::size_t>(*name)];
@@ -212,26 +248,6 @@ class CodeListPattern final : public Pattern {
     return std::nullopt;
   }
 
-  void run(Group group, const Site& site, std::vector<Broken>& broken) const override {
-    const CodeRule& rule = rules_[group];
-    const std::optional<std::string_view> value = rule.attribute == Attribute::none
-                                                      ? site.node.text()
-                                                      : site.node.attribute(nameOf(rule.attribute));
-    if (kept(rule, value)) return;
-    std::string description = rule.term;
-    if (!value) {
-      description += " nedostaje, a mora biti iz popisa ";
-    } else {
-      description += " '";
-      description += *value;
-      description += "' nije u popisu ";
-    }
-    description += rule.listName;
-    description += '.';
-    broken.push_back({rule.id, Level::error, group, std::move(description)});
-  }
-
- private:
   static std::string_view nameOf(Attribute attribute) {
     return kAttributeNames[static_cast<std::size_t>(attribute)];
   }

@@ -240,7 +240,12 @@ class UblSyntaxPattern final : public Pattern {
     } else {
       suffix = suffixOf(element.localName());
     }
-    if (suffix == Suffix::amount && !insidePriceWithAllowance(names, ancestors)) return amount;
+    // An amount of at most two decimals keeps its one rule: only one of more
+    // is made a place to report it at.
+    if (suffix == Suffix::amount && !insidePriceWithAllowance(names, ancestors)) {
+      if (twoDecimalsAtMost(textOf(element))) return std::nullopt;
+      return amount;
+    }
     if (suffix == Suffix::binaryObject) return binaryObject;
     return std::nullopt;
   }
@@ -378,10 +383,13 @@ class UblSyntaxPattern final : public Pattern {
   }
 
   // string-length(substring-after(., '.')) <= 2, of the raw text.
+  static bool twoDecimalsAtMost(std::string_view text) {
+    const std::size_t point = text.find('.');
+    return point == std::string_view::npos || characterCount(text.substr(point + 1)) <= 2;
+  }
   static void decimals(const Site& site, std::vector<Broken>& broken) {
     const std::string_view text = textOf(site.node);
-    const std::size_t point = text.find('.');
-    if (point == std::string_view::npos || characterCount(text.substr(point + 1)) <= 2) return;
+    if (twoDecimalsAtMost(text)) return;
     broken.push_back({"UBL-DT-01", Level::error, 0,
                       "Iznos '" + std::string(text) + "' ima više od dvije decimale."});
   }
