@@ -29,25 +29,4 @@ void eachBelowWithAncestors(const xml::Element& root, Visit&& visit) {
   }
 }
 
-// The elements from `root` down to the element's parent: from the top, into
-// the one child at each level whose subtree holds the element.
-inline Ancestors ancestorsOf(const xml::Element& root, const xml::Element& element) {
-  Ancestors above;
-  above.reserve(8);  // deeper than any invoice nests its categories
-  above.push_back(root);
-  xml::Element at = root;
-  for (bool deeper = true; deeper;) {
-    deeper = false;
-    for (const xml::Element child : at.children()) {
-      if (child.index() >= element.index()) break;
-      if (element.index() >= child.subtreeEnd()) continue;
-      above.push_back(child);
-      at = child;
-      deeper = true;
-      break;
-    }
-  }
-  return above;
-}
-
 }  // namespace accbridge::parser::checks

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "api/parser/checks/ancestor_walk.h"
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/cii_vat_categories.h"
 #include "api/parser/checks/double_values.h"
 #include "api/parser/checks/term_values.h"
 
@@ -20,121 +20,9 @@ constexpr Name kTransaction = Name::rsm_SupplyChainTradeTransaction;
 constexpr Name kAgreement = Name::ram_ApplicableHeaderTradeAgreement;
 constexpr Name kSettlement = Name::ram_ApplicableHeaderTradeSettlement;
 
-// A tax of the document with category codes, read once: where it is and
-// its codes as written.
-struct TaxUse {
-  enum class Where : std::uint8_t { line, breakdown, allowanceCharge, other } where;
-  std::vector<std::string_view> codes;
-};
-
-struct CiiVatCategories {
-  std::vector<TaxUse> taxes;
-  // The seller's VAT (or, with 'FC', tax) registration at its place in the
-  // agreement and anywhere; the representative's VAT registration at its
-  // place and anywhere; the buyer's VAT registration and legal
-  // organisation anywhere.
-  bool sellerVatOrTaxAtPlace = false;
-  bool sellerVatAtPlace = false;
-  bool sellerVatOrTax = false;
-  bool sellerVat = false;
-  bool representativeVatAtPlace = false;
-  bool representativeVat = false;
-  bool buyerVat = false;
-  bool buyerLegal = false;
-  // //ram:CategoryCode = 'B', = 'S', //ram:CountryID != 'IT', as written.
-  bool splitPayment = false;
-  bool standard = false;
-  bool countryOtherThanItaly = false;
-};
-
-bool registration(const DocumentNames& names, const xml::Element& party, bool orTax) {
-  bool found = false;
-  names.each(
-      party, Path{Name::ram_SpecifiedTaxRegistration, Name::ram_ID}, [&](const xml::Element& id) {
-        const auto scheme = id.attribute("schemeID");
-        if (scheme == std::string_view("VA") || (orTax && scheme == std::string_view("FC"))) {
-          found = true;
-        }
-      });
-  return found;
-}
-
-CiiVatCategories readCategories(const Scope& scope) {
-  CiiVatCategories s;
-  const DocumentNames& names = scope.names;
-  eachBelowWithAncestors(scope.invoice, [&](const xml::Element& element, const Ancestors& above) {
-    // One look in the names' table per element, then only its own tests.
-    const std::optional<Name> name = names.nameOf(element);
-    if (!name) return;
-    switch (*name) {
-      case Name::ram_CategoryCode: {
-        const std::string_view text = element.text().value_or(std::string_view());
-        s.splitPayment = s.splitPayment || text == "B";
-        s.standard = s.standard || text == "S";
-        break;
-      }
-      case Name::ram_CountryID:
-        s.countryOtherThanItaly =
-            s.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
-        break;
-      case Name::ram_ApplicableTradeTax:
-      case Name::ram_CategoryTradeTax: {
-        const xml::Element& parent = above.back();
-        TaxUse use{TaxUse::Where::other, {}};
-        if (*name == Name::ram_CategoryTradeTax) {
-          use.where = TaxUse::Where::allowanceCharge;
-        } else if (names.is(parent, Name::ram_SpecifiedLineTradeSettlement)) {
-          use.where = TaxUse::Where::line;
-        } else if (names.is(parent, kSettlement)) {
-          use.where = TaxUse::Where::breakdown;
-        }
-        for (const xml::Element child : element.children()) {
-          if (names.is(child, Name::ram_CategoryCode)) {
-            use.codes.push_back(child.text().value_or(std::string_view()));
-          }
-        }
-        s.taxes.push_back(std::move(use));
-        break;
-      }
-      case Name::ram_SellerTradeParty:
-      case Name::ram_SellerTaxRepresentativeTradeParty: {
-        const bool atPlace =
-            above.size() == 3 && names.is(above[1], kTransaction) && names.is(above[2], kAgreement);
-        if (*name == Name::ram_SellerTradeParty) {
-          const bool vatOrTax = registration(names, element, true);
-          const bool vat = registration(names, element, false);
-          s.sellerVatOrTax = s.sellerVatOrTax || vatOrTax;
-          s.sellerVat = s.sellerVat || vat;
-          s.sellerVatOrTaxAtPlace = s.sellerVatOrTaxAtPlace || (atPlace && vatOrTax);
-          s.sellerVatAtPlace = s.sellerVatAtPlace || (atPlace && vat);
-        } else {
-          const bool vat = registration(names, element, false);
-          s.representativeVat = s.representativeVat || vat;
-          s.representativeVatAtPlace = s.representativeVatAtPlace || (atPlace && vat);
-        }
-        break;
-      }
-      case Name::ram_BuyerTradeParty:
-        s.buyerVat = s.buyerVat || registration(names, element, false);
-        s.buyerLegal =
-            s.buyerLegal ||
-            names.first(element, Path{Name::ram_SpecifiedLegalOrganization, Name::ram_ID});
-        break;
-      default:
-        break;
-    }
-  });
-  return s;
-}
-
-const CiiVatCategories& categoriesOf(const Scope& scope) {
-  return scope.facts.summary<CiiVatCategories>(DocumentSummary::ciiVatCategories,
-                                               [&] { return readCategories(scope); });
-}
-
 std::size_t count(const Scope& scope, TaxUse::Where where, std::string_view code) {
   std::size_t n = 0;
-  for (const TaxUse& use : categoriesOf(scope).taxes) {
+  for (const TaxUse& use : ciiVatCategoriesOf(scope).taxes) {
     if (use.where != where) continue;
     for (const std::string_view each : use.codes) {
       if (each == code) {
@@ -187,7 +75,7 @@ enum class Needs : std::uint8_t {
 };
 
 bool needsMet(const Scope& scope, Needs needs) {
-  const CiiVatCategories& s = categoriesOf(scope);
+  const CiiVatCategories& s = ciiVatCategoriesOf(scope);
   switch (needs) {
     case Needs::sellerAtPlace:
       return s.sellerVatOrTaxAtPlace || s.representativeVatAtPlace;
@@ -453,7 +341,7 @@ bool intraCommunityCountry(const Scope& scope, std::string&) {
 template <TaxUse::Where where>
 bool notSubjectAlone(const Scope& scope, std::string&) {
   if (categoryOf(scope) != "O") return true;
-  for (const TaxUse& use : categoriesOf(scope).taxes) {
+  for (const TaxUse& use : ciiVatCategoriesOf(scope).taxes) {
     const bool kind = where == TaxUse::Where::allowanceCharge
                           ? use.where == TaxUse::Where::allowanceCharge
                           : use.where != TaxUse::Where::allowanceCharge;
@@ -468,12 +356,12 @@ bool notSubjectAlone(const Scope& scope, std::string&) {
 // Split payment is for domestic Italian invoices only, and excludes the
 // standard rate.
 bool splitPaymentDomestic(const Scope& scope, std::string&) {
-  const CiiVatCategories& s = categoriesOf(scope);
+  const CiiVatCategories& s = ciiVatCategoriesOf(scope);
   return !s.splitPayment || !s.countryOtherThanItaly;
 }
 
 bool splitPaymentWithoutStandard(const Scope& scope, std::string&) {
-  const CiiVatCategories& s = categoriesOf(scope);
+  const CiiVatCategories& s = ciiVatCategoriesOf(scope);
   return !s.splitPayment || !s.standard;
 }
 

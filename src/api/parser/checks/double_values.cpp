@@ -8,6 +8,7 @@
 #include <string>
 
 #include "api/parser/checks/rule.h"
+#include "api/parser/checks/term_values.h"
 
 namespace accbridge::parser::checks {
 
@@ -15,10 +16,7 @@ namespace accbridge::parser::checks {
 // values reads it.
 double castDouble(const xml::Element& element, std::string_view label) {
   const std::string_view raw = element.text().value_or(std::string_view());
-  std::string text(raw);
-  const auto first = text.find_first_not_of(" \t\r\n");
-  const auto last = text.find_last_not_of(" \t\r\n");
-  text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  const std::string_view text = trimmedText(raw);
   if (text == "INF" || text == "+INF") return HUGE_VAL;
   if (text == "-INF") return -HUGE_VAL;
   if (text == "NaN") return std::nan("");
@@ -50,7 +48,14 @@ double castDouble(const xml::Element& element, std::string_view label) {
     valid = exponent > 0;
   }
   if (!valid || at != text.size()) throw NotANumber(label, raw);
-  return std::strtod(text.c_str(), nullptr);
+  // strtod reads a terminated text: an amount's fits on the stack.
+  char buffer[64];
+  if (text.size() < sizeof buffer) {
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return std::strtod(buffer, nullptr);
+  }
+  return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 // xs:decimal of a double: its exact binary value, written out in full; INF

@@ -1,5 +1,6 @@
 #include "api/parser/checks/model_pattern.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -26,16 +27,33 @@ const ModelPattern::Catalogue& ModelPattern::catalogueOf(const std::vector<Rule>
 }
 
 ModelPattern::ModelPattern(const Binding& binding, const std::vector<Rule>& rules)
-    : binding_(binding), catalogue_(catalogueOf(rules)) {}
+    : binding_(binding), catalogue_(catalogueOf(rules)), cii_(&binding == &ciiBinding()) {}
+
+namespace {
+
+// The contexts' names and those a document reader needs, each once.
+std::vector<Name> withNames(std::vector<Name> names, const std::vector<Name>& more) {
+  for (const Name name : more) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
 
 const Starts& ModelPattern::starts() const {
-  static const Starts ubl{ublBinding().contextNames()};
-  static const Starts cii{ciiBinding().contextNames()};
+  static const Starts ubl{withNames(ublBinding().contextNames(), VatCategoryReader::names())};
+  static const Starts cii{withNames(ciiBinding().contextNames(), CiiVatCategoryReader::names())};
   return &binding_ == &ciiBinding() ? cii : ubl;
 }
 
 std::optional<Group> ModelPattern::groupOf(const DocumentNames& names, const xml::Element& element,
                                            const Ancestors& ancestors) const {
+  if (cii_) {
+    ciiVatCategories_.see(names, element, ancestors);
+  } else {
+    vatCategories_.see(names, element, ancestors);
+  }
   const std::optional<Context> context = binding_.contextOf(names, element, ancestors);
   if (!context) return std::nullopt;
   return static_cast<Group>(*context);
@@ -46,6 +64,12 @@ bool ModelPattern::linesAre(Group group) const {
 }
 
 void ModelPattern::run(Group group, const Site& site, std::vector<Broken>& broken) const {
+  // Every element has been seen by now: the rules run after the walk.
+  if (cii_) {
+    keepCiiVatCategories(facts_, ciiVatCategories_);
+  } else {
+    keepVatCategories(facts_, vatCategories_);
+  }
   const Scope scope{site.document, site.names,       binding_,   site.invoice, site.node,
                     site.parent,   site.grandparent, site.lines, facts_};
   // What a rule found is kept only when it breaks: one string serves every

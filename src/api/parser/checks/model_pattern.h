@@ -3,7 +3,9 @@
 // The EN 16931 model rules as a pattern, read through one syntax's binding.
 
 #include "api/parser/checks/binding.h"
+#include "api/parser/checks/cii_vat_categories.h"
 #include "api/parser/checks/pattern.h"
+#include "api/parser/checks/vat_categories.h"
 
 namespace accbridge::parser::checks {
 
@@ -27,6 +29,12 @@ class ModelPattern final : public Pattern {
   const Binding& binding_;
   const Catalogue& catalogue_;
   mutable DocumentFacts facts_;
+  // The document's VAT categories and parties, read from the elements the
+  // walk gives groupOf rather than by a walk of their own: the invoice's or
+  // the cross-industry invoice's, as the binding is.
+  bool cii_;
+  mutable VatCategoryReader vatCategories_;
+  mutable CiiVatCategoryReader ciiVatCategories_;
 };
 
 }  // namespace accbridge::parser::checks

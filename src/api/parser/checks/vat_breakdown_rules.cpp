@@ -135,8 +135,8 @@ constexpr std::array<Category, 9> kCategories = {{
 
 // Whether the breakdown's category has the code (normalize-space(cbc:ID)),
 // as read once per document for every tax category.
-bool isCategory(const Scope& scope, const char* code) {
-  return vatCategoriesOf(scope).codeOf(scope.node) == vatCategoryCodeIndex(code);
+bool isCategory(const Scope& scope, std::uint8_t code) {
+  return vatCategoriesOf(scope).codeOf(scope.node) == code;
 }
 
 // The breakdown's term (../name) as a decimal.
@@ -246,7 +246,8 @@ bool withinOneOfBase(const Scope& scope, const Decimal& sum) {
 template <std::size_t index>
 bool baseKept(const Scope& scope, std::string& why) {
   constexpr const Category& category = kCategories[index];
-  if (!isCategory(scope, category.code)) return true;
+  constexpr std::uint8_t categoryCode = vatCategoryCodeIndex(category.code);
+  if (!isCategory(scope, categoryCode)) return true;
   const Name lines[] = {Name::cac_InvoiceLine, Name::cac_CreditNoteLine};
   if (category.base == BaseTest::exact) {
     for (const Name line : lines) {
@@ -278,7 +279,8 @@ bool baseKept(const Scope& scope, std::string& why) {
 template <std::size_t index>
 bool vatKept(const Scope& scope, std::string& why) {
   constexpr const Category& category = kCategories[index];
-  if (!isCategory(scope, category.code)) return true;
+  constexpr std::uint8_t categoryCode = vatCategoryCodeIndex(category.code);
+  if (!isCategory(scope, categoryCode)) return true;
   const Optional amount = breakdownDecimal(scope, Name::cbc_TaxAmount, "BT-117");
   if (category.vat == VatTest::zero) {
     if (amount && amount->isZero()) return true;
@@ -299,7 +301,8 @@ bool vatKept(const Scope& scope, std::string& why) {
 template <std::size_t index>
 bool exemptionKept(const Scope& scope, std::string&) {
   constexpr const Category& category = kCategories[index];
-  if (!isCategory(scope, category.code)) return true;
+  constexpr std::uint8_t categoryCode = vatCategoryCodeIndex(category.code);
+  if (!isCategory(scope, categoryCode)) return true;
   const bool given = scope.names.child(scope.node, Name::cbc_TaxExemptionReason) ||
                      scope.names.child(scope.node, Name::cbc_TaxExemptionReasonCode);
   return given == category.exemptionReason;

@@ -63,51 +63,21 @@ void addCategory(const DocumentNames& names, const xml::Element& element, const 
     use.writtenB = use.writtenB || text == "B";
     use.writtenS = use.writtenS || text == "S";
   }
+  if (summary.codeAt.size() <= element.index()) {
+    summary.codeAt.resize(element.index() + 1, kOtherCode);
+  }
   summary.codeAt[element.index()] = use.code;
   summary.counts.add(use);
   summary.uses.push_back(use);
 }
 
-// One pass over the document's elements, a look in the names' table each;
-// the few tax categories find the elements above them from the top.
+// The summary as one walk of its own reads it, where no reader was kept.
 VatCategories readVatCategories(const Scope& scope) {
-  VatCategories summary;
-  summary.codeAt.assign(scope.document.elementCount(), kOtherCode);
-  const DocumentNames& names = scope.names;
-  for (const xml::Element element : scope.invoice.descendants()) {
-    const std::optional<Name> name = names.nameOf(element);
-    if (!name) continue;
-    switch (*name) {
-      case Name::cac_TaxCategory:
-      case Name::cac_ClassifiedTaxCategory:
-        addCategory(names, element, ancestorsOf(scope.invoice, element), summary);
-        break;
-      case Name::cbc_IdentificationCode:
-        summary.countryOtherThanItaly =
-            summary.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
-        break;
-      case Name::cac_AccountingSupplierParty:
-        names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
-          summary.sellerTaxId = summary.sellerTaxId || taxId(names, party, false);
-          summary.sellerVatId = summary.sellerVatId || taxId(names, party, true);
-        });
-        break;
-      case Name::cac_TaxRepresentativeParty:
-        summary.representativeVatId = summary.representativeVatId || taxId(names, element, true);
-        break;
-      case Name::cac_AccountingCustomerParty:
-        names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
-          summary.buyerVatId = summary.buyerVatId || taxId(names, party, true);
-          summary.buyerLegalId =
-              summary.buyerLegalId ||
-              names.first(party, Path{Name::cac_PartyLegalEntity, Name::cbc_CompanyID});
-        });
-        break;
-      default:
-        break;
-    }
-  }
-  return summary;
+  VatCategoryReader reader;
+  eachBelowWithAncestors(scope.invoice, [&](const xml::Element& element, const Ancestors& above) {
+    reader.see(scope.names, element, above);
+  });
+  return reader.finish();
 }
 
 bool placed(const CategoryUse& use, Where where) {
@@ -166,6 +136,60 @@ std::size_t CategoryCounts::count(Where where, bool vat, Match match, std::uint8
       return counts.all - counts.collapsed[slot];
   }
   return 0;
+}
+
+const std::vector<Name>& VatCategoryReader::names() {
+  static const std::vector<Name> list = {
+      Name::cac_TaxCategory,
+      Name::cac_ClassifiedTaxCategory,
+      Name::cbc_IdentificationCode,
+      Name::cac_AccountingSupplierParty,
+      Name::cac_TaxRepresentativeParty,
+      Name::cac_AccountingCustomerParty,
+  };
+  return list;
+}
+
+void VatCategoryReader::see(const DocumentNames& names, const xml::Element& element,
+                            const Ancestors& above) {
+  // The rules read the categories and parties below the document element.
+  if (above.empty()) return;
+  const std::optional<Name> name = names.nameOf(element);
+  if (!name) return;
+  VatCategories& summary = summary_;
+  switch (*name) {
+    case Name::cac_TaxCategory:
+    case Name::cac_ClassifiedTaxCategory:
+      addCategory(names, element, above, summary);
+      break;
+    case Name::cbc_IdentificationCode:
+      summary.countryOtherThanItaly =
+          summary.countryOtherThanItaly || element.text().value_or(std::string_view()) != "IT";
+      break;
+    case Name::cac_AccountingSupplierParty:
+      names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
+        summary.sellerTaxId = summary.sellerTaxId || taxId(names, party, false);
+        summary.sellerVatId = summary.sellerVatId || taxId(names, party, true);
+      });
+      break;
+    case Name::cac_TaxRepresentativeParty:
+      summary.representativeVatId = summary.representativeVatId || taxId(names, element, true);
+      break;
+    case Name::cac_AccountingCustomerParty:
+      names.each(element, Path{Name::cac_Party}, [&](const xml::Element& party) {
+        summary.buyerVatId = summary.buyerVatId || taxId(names, party, true);
+        summary.buyerLegalId =
+            summary.buyerLegalId ||
+            names.first(party, Path{Name::cac_PartyLegalEntity, Name::cbc_CompanyID});
+      });
+      break;
+    default:
+      break;
+  }
+}
+
+void keepVatCategories(DocumentFacts& facts, VatCategoryReader& reader) {
+  facts.summary<VatCategories>(DocumentSummary::vatCategories, [&] { return reader.finish(); });
 }
 
 const VatCategories& vatCategoriesOf(const Scope& scope) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/parser/checks/binding.h"
 #include "api/parser/checks/rule.h"
 
 namespace accbridge::parser::checks {
@@ -105,9 +106,28 @@ struct VatCategories {
   // categories ask it of each line's, allowance's, charge's and breakdown's
   // category.
   std::vector<std::uint8_t> codeAt;
-  std::uint8_t codeOf(const xml::Element& category) const { return codeAt[category.index()]; }
+  std::uint8_t codeOf(const xml::Element& category) const {
+    return category.index() < codeAt.size() ? codeAt[category.index()] : kOtherCode;
+  }
 };
 
+// Reads the summary from the elements as a walk over the document meets
+// them, given the elements above each: the model pattern's walk hands it
+// every element of these names, so that the summary costs no walk of its
+// own.
+class VatCategoryReader {
+ public:
+  static const std::vector<Name>& names();
+  void see(const DocumentNames& names, const xml::Element& element, const Ancestors& above);
+  VatCategories finish() { return std::move(summary_); }
+
+ private:
+  VatCategories summary_;
+};
+
+// The document's summary: as a reader kept it (keepVatCategories), or read
+// on first use.
 const VatCategories& vatCategoriesOf(const Scope& scope);
+void keepVatCategories(DocumentFacts& facts, VatCategoryReader& reader);
 
 }  // namespace accbridge::parser::checks

@@ -75,14 +75,15 @@ constexpr std::array<Context, 3> kPlaces = {Context::lineVatCategory, Context::a
 // The rule applies to the context's category when its code (cbc:ID), white
 // space collapsed, is the category's: read once per document for every tax
 // category, as the nine categories' rules each ask it of every line.
-bool isCategory(const Scope& scope, const char* code) {
-  return vatCategoriesOf(scope).codeOf(scope.node) == vatCategoryCodeIndex(code);
+bool isCategory(const Scope& scope, std::uint8_t code) {
+  return vatCategoriesOf(scope).codeOf(scope.node) == code;
 }
 
 template <std::size_t index>
 bool rateKept(const Scope& scope, std::string& why) {
   constexpr const Category& category = kCategories[index];
-  if (!isCategory(scope, category.code)) return true;
+  constexpr std::uint8_t categoryCode = vatCategoryCodeIndex(category.code);
+  if (!isCategory(scope, categoryCode)) return true;
   const Term& rate = scope.binding.terms().categoryRate;
   switch (category.rate) {
     case RateTest::absent:
