@@ -116,7 +116,8 @@ PreparedCsv checksCsv(const xml::Document& document, DocumentKind kind) {
   // One walk over every element, keeping the elements above the current one,
   // finds each element's group in each pattern that can have it once; the
   // rules run after it, when every line is known to the rules that add the
-  // lines up.
+  // lines up, and the model pattern has read the document's tax categories
+  // and parties from the elements the walk showed it.
   std::vector<Place> places;
   std::vector<xml::Element> lines;
   std::vector<xml::Element> ancestors;
